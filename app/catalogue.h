@@ -1,0 +1,78 @@
+// The configured scanner instances of the application and the catalogue
+// operations over them: the lists by language and by instance name, the
+// open-dialog filter, the combo box texts and the search by extension.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/scanner.h"
+
+namespace corvane {
+
+// Owns components and frees them with itself; keeps their creation order.
+class TComponentOwner {
+ public:
+  template <class T>
+  T* Add(std::unique_ptr<T> component) {
+    T* raw = component.get();
+    components_.push_back(std::move(component));
+    return raw;
+  }
+  std::size_t ComponentCount() const { return components_.size(); }
+  TComponent* Component(std::size_t i) const { return components_[i].get(); }
+  // The component with that instance name (exact), or null.
+  TComponent* FindComponent(std::string_view name) const;
+
+ private:
+  std::vector<std::unique_ptr<TComponent>> components_;
+};
+
+// (name, scanner) pairs kept sorted by name, ignoring case.
+using TScannerList = std::vector<std::pair<std::string, TCustomScanner*>>;
+
+// Creates every scanner instance of the main window in its order, each with
+// its configuration applied (before any settings file is read).
+void CreateScannerInstances(TComponentOwner& owner);
+
+// Instance that colours the application's own HTML page; never offered.
+inline constexpr std::string_view kPageHtmlInstance = "SEHTML";
+
+void ListByLanguage(const TComponentOwner& owner, TScannerList& list, bool append);
+void ListByInstance(const TComponentOwner& owner, TScannerList& list, bool append);
+std::string CombinedFilter(const TScannerList* list);
+std::vector<std::string> FilterDescriptions(const TScannerList& list);
+// ext is the extension with its dot (".pas"); null when no scanner claims it.
+TCustomScanner* FindByExtension(const TScannerList* list, std::string_view ext);
+
+// The settings file of an instance below a settings folder:
+// <folder>/Settings/<instance name>.ini
+std::string SettingsFileOf(const std::string& folder, const TCustomScanner& scanner);
+
+// The instances and both lists, built once.
+class TScannerCatalogue {
+ public:
+  TScannerCatalogue();
+
+  const TComponentOwner& Owner() const { return owner_; }
+  const TScannerList& ByLanguage() const { return byLanguage_; }
+  const TScannerList& ByInstance() const { return byInstance_; }
+
+  // An offered scanner by instance name or language name, ignoring case.
+  TCustomScanner* FindOffered(std::string_view name) const;
+  // Any scanner instance by its exact instance name (SEHTML included).
+  TCustomScanner* Instance(std::string_view name) const;
+
+  // LoadSettings for every offered scanner from <folder>/Settings/.
+  void LoadSettings(const std::string& folder) const;
+
+ private:
+  TComponentOwner owner_;
+  TScannerList byLanguage_;
+  TScannerList byInstance_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+#include "app/token_dump.h"
+
+#include <charconv>
+
+namespace corvane {
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
+  return lines;
+}
+
+void AppendEscapedTokenText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+namespace {
+
+void AppendInt(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+void DumpTokens(TCustomScanner& scanner, std::string_view text, std::string& out,
+                const std::function<void(std::string&)>& flush) {
+  constexpr std::size_t kChunk = 1 << 16;
+  scanner.ResetRange();
+  std::string line;  // the scanner needs NUL-terminated text
+  int number = 0;
+  ForEachLine(text, [&](std::string_view bytes) {
+    line.assign(bytes);
+    ++number;
+    scanner.SetLine(line, number);
+    while (!scanner.AtEndOfLine()) {
+      AppendInt(out, number);
+      out += '\t';
+      AppendInt(out, scanner.TokenStart());
+      out += '\t';
+      const int kind = scanner.TokenKind();
+      AppendInt(out, kind);
+      out += '\t';
+      out += scanner.TokenKindName(kind);
+      out += '\t';
+      const TTokenAttributes* attr = scanner.TokenAttribute();
+      out += attr ? std::string_view(attr->Name()) : std::string_view("-");
+      out += '\t';
+      AppendEscapedTokenText(out, scanner.TokenText());
+      out += '\n';
+      scanner.Next();
+    }
+    AppendInt(out, number);
+    out += "\teol\t";
+    AppendInt(out, scanner.GetRange());
+    out += '\n';
+    if (flush && out.size() >= kChunk) flush(out);
+  });
+}
+
+}  // namespace corvane

@@ -1,0 +1,220 @@
+// corvane: the command line over the scanners.
+//   corvane languages
+//   corvane tokens [--lang NAME] [--encoding E] [--settings-dir DIR] FILE
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/settings_location.h"
+#include "app/token_dump.h"
+#include "core/encoding.h"
+#include "core/errors.h"
+#include "core/file_io.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kTitle = "Corvane 1.20";
+
+constexpr std::string_view kUsage =
+    "Usage: corvane COMMAND [OPTIONS] [FILE]\n"
+    "\n"
+    "Commands:\n"
+    "  languages             list the offered languages: index, language name,\n"
+    "                        instance name, file patterns\n"
+    "  tokens FILE           print the tokens of FILE (\"-\" reads standard input)\n"
+    "\n"
+    "Options of tokens:\n"
+    "  --lang NAME           instance name (PASCAL, INI, ...) or language name;\n"
+    "                        without it the file's extension decides\n"
+    "  --encoding E          auto (default), utf-8 or shift_jis\n"
+    "  --settings-dir DIR    folder whose Settings/<INSTANCE>.ini overrides colours\n"
+    "\n"
+    "  --help                show this help\n"
+    "  --version             show the version\n";
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // input or output could not be used
+constexpr int kExitUsage = 2;    // the command line is wrong
+
+struct UsageError {
+  std::string message;
+};
+
+// Writes all bytes to standard output; false when the output refuses them.
+bool WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void WriteErr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// Reads the whole file, or standard input for "-".
+std::string ReadInput(const std::string& path) {
+  std::string data;
+  if (const int err = ReadWholeFile(path, data, true))
+    throw Error(Format("Cannot open file \"%s\". %s", {path, std::strerror(err)}));
+  return data;
+}
+
+// The extension of a file name with its dot, as the last "." after the last "/".
+std::string_view ExtensionOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+std::string ValidNames(const TScannerCatalogue& catalogue) {
+  std::string names;
+  for (const auto& [language, scanner] : catalogue.ByLanguage()) {
+    names += "  ";
+    names += scanner->Name();
+    names += " (";
+    names += language;
+    names += ")\n";
+  }
+  return names;
+}
+
+struct ScanOptions {
+  std::optional<std::string> lang;
+  std::optional<std::string> encoding;
+  std::optional<std::string> settingsDir;
+  std::optional<std::string> file;
+};
+
+ScanOptions ParseScanOptions(const std::vector<std::string_view>& args) {
+  ScanOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    auto value = [&](std::optional<std::string>& slot) {
+      if (i + 1 >= args.size()) throw UsageError{"option " + std::string(a) + " needs a value"};
+      slot = std::string(args[++i]);
+    };
+    if (a == "--lang")
+      value(o.lang);
+    else if (a == "--encoding")
+      value(o.encoding);
+    else if (a == "--settings-dir")
+      value(o.settingsDir);
+    else if (a.size() > 1 && a[0] == '-' && a != "-")
+      throw UsageError{"unknown option " + std::string(a)};
+    else if (o.file)
+      throw UsageError{"more than one file given"};
+    else
+      o.file = std::string(a);
+  }
+  if (!o.file) throw UsageError{"no file given"};
+  return o;
+}
+
+// The configured scanner for the input, with its settings file applied.
+TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o) {
+  TCustomScanner* scanner = nullptr;
+  if (o.lang) {
+    scanner = catalogue.FindOffered(*o.lang);
+    if (!scanner)
+      throw UsageError{"unknown language \"" + *o.lang + "\"; valid names are:\n" +
+                       ValidNames(catalogue)};
+  } else if (*o.file == "-") {
+    throw UsageError{"standard input needs --lang NAME"};
+  } else {
+    const std::string_view ext = ExtensionOf(*o.file);
+    scanner = FindByExtension(&catalogue.ByLanguage(), ext);
+    if (!scanner)
+      throw UsageError{"no language claims the file \"" + *o.file + "\" by its extension" +
+                       "; choose one with --lang NAME:\n" + ValidNames(catalogue)};
+  }
+  scanner->LoadSettings(SettingsFileOf(ResolveSettingsFolder(o.settingsDir), *scanner));
+  return *scanner;
+}
+
+Encoding ChooseEncoding(const ScanOptions& o, std::string_view data) {
+  if (!o.encoding || *o.encoding == "auto") return DetectEncoding(data);
+  if (auto e = ParseEncoding(*o.encoding)) return *e;
+  throw UsageError{"unknown encoding \"" + *o.encoding + "\" (use auto, utf-8 or shift_jis)"};
+}
+
+int CommandLanguages(const std::vector<std::string_view>& args) {
+  if (!args.empty()) throw UsageError{"languages takes no arguments"};
+  const TScannerCatalogue catalogue;
+  std::string out;
+  int index = 0;
+  for (const auto& [language, scanner] : catalogue.ByLanguage()) {
+    const std::string& filter = scanner->DefaultFilter();
+    const std::size_t bar = filter.find('|');
+    out += std::to_string(index++) + "\t" + language + "\t" + scanner->Name() + "\t" +
+           (bar == std::string::npos ? std::string() : filter.substr(bar + 1)) + "\n";
+  }
+  return WriteOut(out) ? kExitOk : kExitFailure;
+}
+
+int CommandTokens(const std::vector<std::string_view>& args) {
+  const ScanOptions o = ParseScanOptions(args);
+  const TScannerCatalogue catalogue;
+  TCustomScanner& scanner = ChooseScanner(catalogue, o);
+  const std::string data = ReadInput(*o.file);
+  scanner.SetTextEncoding(ChooseEncoding(o, data));
+  std::string out;
+  bool ok = true;
+  DumpTokens(scanner, data, out, [&](std::string& chunk) {
+    ok = ok && WriteOut(chunk);
+    chunk.clear();
+  });
+  ok = ok && WriteOut(out);
+  if (!ok) {
+    WriteErr(std::string("corvane: cannot write the output: ") + std::strerror(errno) + "\n");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    WriteErr(kUsage);
+    return kExitUsage;
+  }
+  const std::string_view command = args.front();
+  args.erase(args.begin());
+  try {
+    if (command == "--help" || command == "-h") return WriteOut(kUsage) ? kExitOk : kExitFailure;
+    if (command == "--version")
+      return WriteOut(std::string(kTitle) + "\n") ? kExitOk : kExitFailure;
+    if (command == "languages") return CommandLanguages(args);
+    if (command == "tokens") return CommandTokens(args);
+    throw UsageError{"unknown command " + std::string(command)};
+  } catch (const UsageError& e) {
+    WriteErr("corvane: " + e.message + "\n");
+    if (e.message.find('\n') == std::string::npos)
+      WriteErr(std::string("\n") + std::string(kUsage));
+    return kExitUsage;
+  } catch (const Error& e) {
+    WriteErr(std::string("corvane: ") + e.what() + "\n");
+    return kExitFailure;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+  return corvane::Run(argc, argv);
+}

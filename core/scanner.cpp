@@ -1,0 +1,133 @@
+#include "core/scanner.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/ini_file.h"
+
+namespace corvane {
+
+CharSet MakeCharSet(std::string_view chars) {
+  CharSet set;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (i + 2 < chars.size() && chars[i + 1] == '-') {
+      for (int c = static_cast<unsigned char>(chars[i]);
+           c <= static_cast<unsigned char>(chars[i + 2]); ++c)
+        set.set(static_cast<std::size_t>(c));
+      i += 2;
+    } else {
+      set.set(static_cast<unsigned char>(chars[i]));
+    }
+  }
+  return set;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+namespace {
+
+const CharSet& DefaultIdentifierChars() {
+  static const CharSet set = [] {
+    CharSet s;
+    for (int c = 33; c <= 255; ++c) s.set(static_cast<std::size_t>(c));
+    return s;
+  }();
+  return set;
+}
+
+}  // namespace
+
+TCustomScanner::TCustomScanner() : wordBreakChars_(MakeCharSet("!\"'()*+,-./:;=?[\\]^{|}")) {}
+
+TCustomScanner::~TCustomScanner() = default;
+
+TTokenAttributes* TCustomScanner::AttributeAt(int index) const {
+  if (index < 0 || index >= AttributeCount()) return nullptr;
+  return attributes_[static_cast<std::size_t>(index)].get();
+}
+
+const CharSet& TCustomScanner::IdentifierChars() const {
+  return DefaultIdentifierChars();
+}
+
+void TCustomScanner::SetEnabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  NotifyChange();
+}
+
+void TCustomScanner::SetLine(const char* text, int lineNumber) {
+  line_ = text;
+  lineNumber_ = lineNumber;
+  run_ = 0;
+  tokenPos_ = 0;
+  Next();
+}
+
+void TCustomScanner::SkipToEndOfLine() {
+  while (!AtEndOfLine()) Next();
+}
+
+TCustomScanner::ListenerId TCustomScanner::HookChange(Listener listener) {
+  const ListenerId id = nextListenerId_++;
+  listeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void TCustomScanner::UnhookChange(ListenerId id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TCustomScanner::NotifyChange() {
+  // A listener may hook or unhook while being told; work on a copy.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener(*this);
+}
+
+TTokenAttributes* TCustomScanner::AddAttribute(std::unique_ptr<TTokenAttributes> attribute) {
+  const auto at = std::lower_bound(
+      attributes_.begin(), attributes_.end(), attribute->Name(),
+      [](const auto& a, const std::string& name) { return CompareText(a->Name(), name) < 0; });
+  if (at != attributes_.end() && CompareText((*at)->Name(), attribute->Name()) == 0)
+    throw Error("String list does not allow duplicates");
+  return attributes_.insert(at, std::move(attribute))->get();
+}
+
+TTokenAttributes* TCustomScanner::AddAttribute(std::string name, TColor foreground,
+                                               TFontStyles style, TColor background) {
+  auto attribute = std::make_unique<TTokenAttributes>(std::move(name));
+  attribute->SetForeground(foreground);
+  attribute->SetBackground(background);
+  attribute->SetStyle(style);
+  return AddAttribute(std::move(attribute));
+}
+
+void TCustomScanner::ConnectAttributes() {
+  for (auto& attribute : attributes_)
+    attribute->SetOnChange([this](TTokenAttributes&) { NotifyChange(); });
+}
+
+bool TCustomScanner::LoadSettings(const std::string& fileName) {
+  const TIniFile ini(fileName);
+  bool all = true;
+  for (auto& attribute : attributes_) all = attribute->LoadFromIni(ini) && all;
+  return all;
+}
+
+bool TCustomScanner::SaveSettings(const std::string& fileName) {
+  TIniFile ini(fileName);
+  for (auto& attribute : attributes_) attribute->SaveToIni(ini);
+  ini.UpdateFile();
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,141 @@
+// The base of every language scanner: the line-by-line scanning protocol, the
+// range state carried between lines, the sorted attribute list, listeners
+// told about attribute changes, and the per-language settings file.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/encoding.h"
+#include "core/token_attributes.h"
+
+namespace corvane {
+
+using CharSet = std::bitset<256>;
+
+// Roles for DefaultAttribute.
+enum TDefaultRole : int {
+  drComment = 0,
+  drIdentifier = 1,
+  drKeyword = 2,
+  drString = 3,
+  drWhitespace = 4,
+  drSymbol = 5,
+};
+
+// A named object with an owner that frees it.
+class TComponent {
+ public:
+  virtual ~TComponent() = default;
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+ private:
+  std::string name_;
+};
+
+// A character set given as a list of characters and "a-z" ranges.
+CharSet MakeCharSet(std::string_view chars);
+
+class TCustomScanner : public TComponent {
+ public:
+  using Listener = std::function<void(TCustomScanner&)>;
+  using ListenerId = std::size_t;
+
+  TCustomScanner();
+  ~TCustomScanner() override;
+  TCustomScanner(const TCustomScanner&) = delete;
+  TCustomScanner& operator=(const TCustomScanner&) = delete;
+
+  // --- Identity and configuration ---
+  int AttributeCount() const { return static_cast<int>(attributes_.size()); }
+  // The attribute at that position of the list sorted by name; null when the
+  // index is out of range.
+  TTokenAttributes* AttributeAt(int index) const;
+  // Role 0..5 (TDefaultRole) to the language's attribute; null otherwise.
+  virtual TTokenAttributes* DefaultAttribute(int role) const = 0;
+  const std::string& DefaultFilter() const { return defaultFilter_; }
+  void SetDefaultFilter(std::string filter) { defaultFilter_ = std::move(filter); }
+  virtual const CharSet& IdentifierChars() const;
+  const CharSet& WordBreakChars() const { return wordBreakChars_; }
+  void SetWordBreakChars(const CharSet& chars) { wordBreakChars_ = chars; }
+  virtual std::string_view SampleSource() const { return {}; }
+  virtual std::string_view LanguageName() const { return "<Unknown>"; }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  // How multi-byte characters are told apart where a rule keeps one together.
+  Encoding TextEncoding() const { return encoding_; }
+  void SetTextEncoding(Encoding e) { encoding_ = e; }
+
+  // --- Scanning protocol ---
+  // Starts scanning a line. The text is NOT copied: it must stay alive and
+  // unchanged until the next SetLine. It ends at its first NUL byte. The
+  // first token is scanned at once.
+  void SetLine(const char* text, int lineNumber);
+  void SetLine(const std::string& text, int lineNumber) { SetLine(text.c_str(), lineNumber); }
+  virtual bool AtEndOfLine() const = 0;
+  virtual void Next() = 0;
+  std::string_view TokenText() const { return {line_ + tokenPos_, run_ - tokenPos_}; }
+  int TokenStart() const { return static_cast<int>(tokenPos_); }
+  virtual int TokenKind() const = 0;
+  // Name of a token kind of this scanner, as its enumeration spells it
+  // ("Keyword", "EndOfLine", ...); empty for an ordinal it does not have.
+  virtual std::string_view TokenKindName(int kind) const = 0;
+  virtual TTokenAttributes* TokenAttribute() const = 0;
+  virtual int GetRange() const { return 0; }
+  virtual void SetRange(int) {}
+  virtual void ResetRange() {}
+  void SkipToEndOfLine();
+  int LineNumber() const { return lineNumber_; }
+
+  // --- Change notification ---
+  ListenerId HookChange(Listener listener);
+  void UnhookChange(ListenerId id);
+
+  // --- Settings file ---
+  // True when every attribute found its section. Never fails.
+  bool LoadSettings(const std::string& fileName);
+  // Throws Error("Unable to write to <file>") when the file cannot be written.
+  bool SaveSettings(const std::string& fileName);
+
+ protected:
+  // Adds an attribute to the sorted list and returns it. A name equal to one
+  // present (ignoring case) throws Error("String list does not allow duplicates").
+  TTokenAttributes* AddAttribute(std::unique_ptr<TTokenAttributes> attribute);
+  TTokenAttributes* AddAttribute(std::string name, TColor foreground = clNone,
+                                 TFontStyles style = 0, TColor background = clNone);
+  // Routes every attribute's change to the listeners.
+  void ConnectAttributes();
+  void NotifyChange();
+
+  // Bytes of the character at offset pos (Part of the line's text).
+  std::size_t CharLengthAt(std::size_t pos) const {
+    return MultiByteLength(encoding_, line_ + pos);
+  }
+
+  // Current line, scan position and start of the current token.
+  const char* line_ = "";
+  std::size_t run_ = 0;
+  std::size_t tokenPos_ = 0;
+
+ private:
+  std::vector<std::unique_ptr<TTokenAttributes>> attributes_;  // sorted by name
+  std::vector<std::pair<ListenerId, Listener>> listeners_;
+  ListenerId nextListenerId_ = 1;
+  CharSet wordBreakChars_;
+  std::string defaultFilter_;
+  int lineNumber_ = 0;
+  Encoding encoding_ = Encoding::ShiftJis;
+  bool enabled_ = true;
+};
+
+// Case-insensitive ordering of names (ASCII letters folded), as the
+// attribute list and the catalogue lists use it.
+int CompareText(std::string_view a, std::string_view b);
+
+}  // namespace corvane

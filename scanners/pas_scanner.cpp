@@ -1,0 +1,562 @@
+#include "scanners/pas_scanner.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kFilter =
+    "Pascal Files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc";
+constexpr std::string_view kSample =
+    "{ Syntax highlighting }\r\n"
+    "procedure TForm1.Button1Click(Sender: TObject);\r\n"
+    "var\r\n"
+    "  Number, I, X: Integer;\r\n"
+    "begin\r\n"
+    "  Number := 123456;\r\n"
+    "  Caption := 'The Number is' + #32 + IntToStr(Number);\r\n"
+    "  for I := 0 to Number do\r\n"
+    "  begin\r\n"
+    "    Inc(X);\r\n"
+    "    Dec(X);\r\n"
+    "    X := X + 1.0;\r\n"
+    "    X := X - $5E;\r\n"
+    "  end;\r\n"
+    "  {$R+}\r\n"
+    "  asm\r\n"
+    "    mov AX, 1234H\r\n"
+    "    mov Number, AX\r\n"
+    "  end;\r\n"
+    "  {$R-}\r\n"
+    "end;";
+
+constexpr std::array<std::string_view, 14> kKindNames = {
+    "Assembler", "Comment", "Identifier", "Keyword", "EndOfLine", "Number",    "Space",
+    "String",    "Symbol",  "Unknown",    "Float",   "Hex",       "Directive", "Character"};
+
+// What a keyword needs to count, or what it does when it counts.
+enum KeywordTag : int {
+  kwAlways,
+  kwAsm,       // opens an asm block
+  kwEnd,       // ends an asm block, property declaration or exports clause
+  kwProperty,  // opens a property declaration
+  kwExports,   // opens an exports clause
+  kwInProperty,
+  kwInPropertyFromD3,
+  kwInPropertyFromD4,
+  kwInPropertyOrExports,
+  kwInExports,
+  kwFromD2,
+  kwFromD3,
+  kwFromD4,
+  kwD6,
+  kwPackage,
+};
+
+// Compared in this order among words of equal hash.
+constexpr std::array<Keyword, 107> kKeywords = {{
+    {"Absolute", kwAlways},
+    {"Abstract", kwAlways},
+    {"And", kwAlways},
+    {"Array", kwAlways},
+    {"As", kwAlways},
+    {"Assembler", kwAlways},
+    {"Begin", kwAlways},
+    {"Case", kwAlways},
+    {"Class", kwAlways},
+    {"Const", kwAlways},
+    {"Constructor", kwAlways},
+    {"Default", kwAlways},
+    {"Destructor", kwAlways},
+    {"Div", kwAlways},
+    {"Do", kwAlways},
+    {"Downto", kwAlways},
+    {"Dynamic", kwAlways},
+    {"Else", kwAlways},
+    {"Except", kwAlways},
+    {"Export", kwAlways},
+    {"External", kwAlways},
+    {"Far", kwAlways},
+    {"File", kwAlways},
+    {"Finally", kwAlways},
+    {"For", kwAlways},
+    {"Forward", kwAlways},
+    {"Function", kwAlways},
+    {"Goto", kwAlways},
+    {"If", kwAlways},
+    {"Implementation", kwAlways},
+    {"In", kwAlways},
+    {"Inherited", kwAlways},
+    {"Initialization", kwAlways},
+    {"Inline", kwAlways},
+    {"Interface", kwAlways},
+    {"Is", kwAlways},
+    {"Label", kwAlways},
+    {"Library", kwAlways},
+    {"Message", kwAlways},
+    {"Mod", kwAlways},
+    {"Near", kwAlways},
+    {"Nil", kwAlways},
+    {"Not", kwAlways},
+    {"Object", kwAlways},
+    {"Of", kwAlways},
+    {"on", kwAlways},
+    {"Or", kwAlways},
+    {"Out", kwAlways},
+    {"Override", kwAlways},
+    {"Packed", kwAlways},
+    {"Pascal", kwAlways},
+    {"Private", kwAlways},
+    {"Procedure", kwAlways},
+    {"Program", kwAlways},
+    {"Protected", kwAlways},
+    {"Public", kwAlways},
+    {"Published", kwAlways},
+    {"Raise", kwAlways},
+    {"Record", kwAlways},
+    {"Register", kwAlways},
+    {"Repeat", kwAlways},
+    {"Set", kwAlways},
+    {"Shl", kwAlways},
+    {"Shr", kwAlways},
+    {"String", kwAlways},
+    {"Then", kwAlways},
+    {"To", kwAlways},
+    {"Try", kwAlways},
+    {"Type", kwAlways},
+    {"Unit", kwAlways},
+    {"Until", kwAlways},
+    {"Uses", kwAlways},
+    {"Var", kwAlways},
+    {"Virtual", kwAlways},
+    {"While", kwAlways},
+    {"With", kwAlways},
+    {"Xor", kwAlways},
+    {"Asm", kwAsm},
+    {"End", kwEnd},
+    {"Property", kwProperty},
+    {"Exports", kwExports},
+    {"Read", kwInProperty},
+    {"Write", kwInProperty},
+    {"Stored", kwInProperty},
+    {"Nodefault", kwInProperty},
+    {"Readonly", kwInPropertyFromD3},
+    {"Writeonly", kwInPropertyFromD3},
+    {"Implements", kwInPropertyFromD4},
+    {"Index", kwInPropertyOrExports},
+    {"name", kwInExports},
+    {"Cdecl", kwFromD2},
+    {"Stdcall", kwFromD2},
+    {"Finalization", kwFromD2},
+    {"Safecall", kwFromD3},
+    {"Dispid", kwFromD3},
+    {"Threadvar", kwFromD3},
+    {"Automated", kwFromD3},
+    {"Dispinterface", kwFromD3},
+    {"Resourcestring", kwFromD3},
+    {"Stringresource", kwFromD3},
+    {"overload", kwFromD4},
+    {"Reintroduce", kwFromD4},
+    {"deprecated", kwD6},
+    {"platform", kwD6},
+    {"package", kwPackage},
+    {"contains", kwPackage},
+    {"requires", kwPackage},
+}};
+
+constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
+constexpr CharTable kLetters = MakeCharTable("A-Za-z");
+constexpr CharTable kDigitOrUnderscore = MakeCharTable("0-9_");
+
+// Letters weigh their place in the alphabet, "_" 31, everything else 0.
+constexpr WeightTable MakeWeights() {
+  WeightTable w{};
+  for (int i = 0; i < 26; ++i) {
+    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
+    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
+  }
+  w['_'] = 31;
+  return w;
+}
+constexpr WeightTable kWeights = MakeWeights();
+
+// Hash of a word: the run of letters at its start, plus the character after
+// the run when that is a digit or "_".
+constexpr HashSpan HashWord(std::string_view word) {
+  std::size_t n = 0;
+  while (n < word.size() && In(kLetters, word[n])) ++n;
+  if (n < word.size() && In(kDigitOrUnderscore, word[n])) ++n;
+  int hash = 0;
+  for (std::size_t i = 0; i < n; ++i) hash += kWeights[static_cast<unsigned char>(word[i])];
+  return {hash, n};
+}
+
+// Codes 1-9, 11, 12 and 14-32: whitespace that runs on.
+constexpr bool IsBlank(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= 32 && u != 10 && u != 13;
+}
+
+constexpr bool EndsLine(char c) {
+  return c == '\0' || c == '\n' || c == '\r';
+}
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+}  // namespace
+
+TPasScanner::TPasScanner()
+    : keywords_(kKeywords, [](std::string_view word) { return HashWord(word).hash; }) {
+  AsmAttri = AddAttribute("Assembler");
+  CommentAttri = AddAttribute("Comment", clNone, fsItalic);
+  DirectiveAttri = AddAttribute("Preprocessor", clNone, fsItalic);
+  IdentifierAttri = AddAttribute("Identifier");
+  KeyAttri = AddAttribute("Reserved word", clNone, fsBold);
+  NumberAttri = AddAttribute("Number");
+  FloatAttri = AddAttribute("Float");
+  HexAttri = AddAttribute("Hexadecimal");
+  SpaceAttri = AddAttribute("Space");
+  StringAttri = AddAttribute("String");
+  CharAttri = AddAttribute("Character");
+  SymbolAttri = AddAttribute("Symbol");
+  ConnectAttributes();
+
+  kindAttri_ = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
+                NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,
+                FloatAttri,  HexAttri,     DirectiveAttri,  CharAttri};
+  const auto set = [this](int from, int to, Rule rule) {
+    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
+  };
+  set(0, 255, &TPasScanner::SymbolRule);
+  set(0, 0, &TPasScanner::EndOfLineRule);
+  set(1, 32, &TPasScanner::SpaceRule);
+  set('\n', '\n', &TPasScanner::LineFeedRule);
+  set('\r', '\r', &TPasScanner::CarriageReturnRule);
+  set('#', '#', &TPasScanner::CharacterRule);
+  set('$', '$', &TPasScanner::HexRule);
+  set('\'', '\'', &TPasScanner::StringRule);
+  set('(', '(', &TPasScanner::ParenOpenRule);
+  set('.', '.', &TPasScanner::PointRule);
+  set('/', '/', &TPasScanner::SlashRule);
+  set('0', '9', &TPasScanner::NumberRule);
+  set(':', ':', &TPasScanner::ColonOrGreaterRule);
+  set('>', '>', &TPasScanner::ColonOrGreaterRule);
+  set(';', ';', &TPasScanner::SemicolonRule);
+  set('<', '<', &TPasScanner::LowerRule);
+  set('@', '@', &TPasScanner::AtRule);
+  set('A', 'Z', &TPasScanner::IdentifierRule);
+  set('a', 'z', &TPasScanner::IdentifierRule);
+  set('_', '_', &TPasScanner::IdentifierRule);
+  set('{', '{', &TPasScanner::BraceOpenRule);
+  set('|', '|', &TPasScanner::UnknownRule);
+  set(127, 255, &TPasScanner::UnknownRule);
+
+  range_ = Normal;
+  SetDefaultFilter(std::string(kFilter));
+}
+
+TTokenAttributes* TPasScanner::DefaultAttribute(int role) const {
+  switch (role) {
+    case drComment:
+      return CommentAttri;
+    case drIdentifier:
+      return IdentifierAttri;
+    case drKeyword:
+      return KeyAttri;
+    case drString:
+      return StringAttri;
+    case drWhitespace:
+      return SpaceAttri;
+    case drSymbol:
+      return SymbolAttri;
+    default:
+      return nullptr;
+  }
+}
+
+const CharSet& TPasScanner::IdentifierChars() const {
+  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
+  return set;
+}
+
+std::string_view TPasScanner::SampleSource() const {
+  return kSample;
+}
+
+std::string_view TPasScanner::TokenKindName(int kind) const {
+  return kind >= 0 && kind < static_cast<int>(kKindNames.size()) ? kKindNames[kind]
+                                                                 : std::string_view();
+}
+
+void TPasScanner::SetDelphiVersion(TDelphiVersion value) {
+  version_ = value;
+  d4syntax_ = value >= dvDelphi4;
+  if (value <= dvDelphi2 && packageSource_) packageSource_ = false;
+}
+
+void TPasScanner::SetPackageSource(bool value) {
+  packageSource_ = value;
+  if (value && version_ <= dvDelphi2) SetDelphiVersion(dvDelphi3);
+}
+
+void TPasScanner::Next() {
+  asmStart_ = false;
+  tokenPos_ = run_;
+  switch (range_) {
+    case ParenComment:
+    case ParenCommentInAsm:
+      ContinueParenComment();
+      break;
+    case BraceComment:
+    case BraceCommentInAsm:
+      ContinueBraceComment(false);
+      break;
+    default:
+      (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+  }
+}
+
+void TPasScanner::EndOfLineRule() {
+  kind_ = EndOfLine;
+}
+
+void TPasScanner::SpaceRule() {
+  kind_ = Space;
+  do ++run_;
+  while (IsBlank(line_[run_]));
+}
+
+void TPasScanner::LineFeedRule() {
+  kind_ = Space;
+  ++run_;
+}
+
+void TPasScanner::CarriageReturnRule() {
+  kind_ = Space;
+  ++run_;
+  if (line_[run_] == '\n') ++run_;
+}
+
+void TPasScanner::CharacterRule() {
+  kind_ = Character;
+  ++run_;
+  while (line_[run_] == '$' || IsHexDigit(line_[run_])) ++run_;
+}
+
+void TPasScanner::HexRule() {
+  kind_ = Hex;
+  ++run_;
+  while (IsHexDigit(line_[run_])) ++run_;
+}
+
+void TPasScanner::StringRule() {
+  kind_ = String;
+  ++run_;
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return;
+    ++run_;
+    if (c == '\'') {
+      if (line_[run_] != '\'') return;
+      ++run_;  // a doubled quote stands for one quote
+    }
+  }
+}
+
+void TPasScanner::ParenOpenRule() {
+  switch (line_[run_ + 1]) {
+    case '*':
+      run_ += 2;
+      range_ = range_ == AsmBlock ? ParenCommentInAsm : ParenComment;
+      kind_ = Comment;
+      if (!EndsLine(line_[run_])) ContinueParenComment();
+      return;
+    case '.':
+      run_ += 2;
+      kind_ = Symbol;
+      return;
+    default:
+      ++run_;
+      kind_ = Symbol;
+  }
+}
+
+void TPasScanner::ContinueParenComment() {
+  switch (line_[run_]) {
+    case '\0':
+      return EndOfLineRule();
+    case '\n':
+      return LineFeedRule();
+    case '\r':
+      return CarriageReturnRule();
+  }
+  kind_ = Comment;
+  do {
+    if (line_[run_] == '*' && line_[run_ + 1] == ')') {
+      run_ += 2;
+      range_ = range_ == ParenCommentInAsm ? AsmBlock : Normal;
+      return;
+    }
+    ++run_;
+  } while (!EndsLine(line_[run_]));
+}
+
+void TPasScanner::PointRule() {
+  kind_ = Symbol;
+  const char c = line_[run_ + 1];
+  run_ += c == '.' || c == ')' ? 2 : 1;
+}
+
+void TPasScanner::SlashRule() {
+  if (line_[run_ + 1] == '/' && version_ != dvDelphi1) {
+    kind_ = Comment;
+    run_ += 2;
+    while (!EndsLine(line_[run_])) ++run_;
+    return;
+  }
+  kind_ = Symbol;
+  ++run_;
+}
+
+void TPasScanner::NumberRule() {
+  kind_ = Number;
+  ++run_;
+  for (;;) {
+    const char c = line_[run_];
+    if (IsDigit(c)) {
+      // part of the number
+    } else if (c == 'E' || c == 'e') {
+      kind_ = Float;
+    } else if (c == '.') {
+      if (line_[run_ + 1] == '.') return;  // a range "1..9"
+      kind_ = Float;
+    } else if (c == '+' || c == '-') {
+      const char before = line_[run_ - 1];
+      if (kind_ != Float || (before != 'E' && before != 'e')) return;
+    } else {
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TPasScanner::ColonOrGreaterRule() {
+  kind_ = Symbol;
+  run_ += line_[run_ + 1] == '=' ? 2 : 1;
+}
+
+void TPasScanner::SemicolonRule() {
+  kind_ = Symbol;
+  ++run_;
+  if (range_ == PropertyClause || range_ == ExportsClause) range_ = Normal;
+}
+
+void TPasScanner::LowerRule() {
+  kind_ = Symbol;
+  const char c = line_[run_ + 1];
+  run_ += c == '=' || c == '>' ? 2 : 1;
+}
+
+void TPasScanner::AtRule() {
+  kind_ = Symbol;
+  run_ += line_[run_ + 1] == '@' ? 2 : 1;
+}
+
+void TPasScanner::IdentifierRule() {
+  const char* word = line_ + run_;
+  std::size_t length = 1;
+  while (In(kIdentChars, word[length])) ++length;
+  const HashSpan span = HashWord({word, length});
+  kind_ = Identifier;
+  for (const corvane::Keyword* keyword : keywords_.Routine(span.hash)) {
+    if (EqualByWeights(kWeights, word, span.length, keyword->text) && AcceptKeyword(keyword->tag)) {
+      kind_ = Keyword;
+      break;
+    }
+  }
+  run_ += length;
+}
+
+bool TPasScanner::AcceptKeyword(int tag) {
+  switch (tag) {
+    case kwAlways:
+      return true;
+    case kwAsm:
+      range_ = AsmBlock;
+      asmStart_ = true;
+      return true;
+    case kwEnd:
+      range_ = Normal;
+      return true;
+    case kwProperty:
+      range_ = PropertyClause;
+      return true;
+    case kwExports:
+      range_ = ExportsClause;
+      return true;
+    case kwInProperty:
+      return range_ == PropertyClause;
+    case kwInPropertyFromD3:
+      return range_ == PropertyClause && version_ >= dvDelphi3;
+    case kwInPropertyFromD4:
+      return range_ == PropertyClause && version_ >= dvDelphi4;
+    case kwInPropertyOrExports:
+      return range_ == PropertyClause || range_ == ExportsClause;
+    case kwInExports:
+      return range_ == ExportsClause;
+    case kwFromD2:
+      return version_ >= dvDelphi2;
+    case kwFromD3:
+      return version_ >= dvDelphi3;
+    case kwFromD4:
+      return version_ >= dvDelphi4;
+    case kwD6:
+      return version_ == dvDelphi6;
+    case kwPackage:
+      return packageSource_;
+    default:
+      return false;
+  }
+}
+
+void TPasScanner::BraceOpenRule() {
+  range_ = range_ == AsmBlock ? BraceCommentInAsm : BraceComment;
+  ContinueBraceComment(line_[run_ + 1] == '$');
+}
+
+void TPasScanner::ContinueBraceComment(bool directive) {
+  switch (line_[run_]) {
+    case '\0':
+      return EndOfLineRule();
+    case '\n':
+      return LineFeedRule();
+    case '\r':
+      return CarriageReturnRule();
+  }
+  kind_ = directive ? Directive : Comment;
+  do {
+    if (line_[run_] == '}') {
+      ++run_;
+      range_ = range_ == BraceCommentInAsm ? AsmBlock : Normal;
+      return;
+    }
+    ++run_;
+  } while (!EndsLine(line_[run_]));
+}
+
+void TPasScanner::UnknownRule() {
+  kind_ = Unknown;
+  run_ += CharLengthAt(run_);
+}
+
+void TPasScanner::SymbolRule() {
+  kind_ = Symbol;
+  ++run_;
+}
+
+}  // namespace corvane

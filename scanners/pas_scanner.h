@@ -1,0 +1,147 @@
+// Scanner for Object Pascal source: units, programs, packages and include
+// files. Three comment forms, compiler directives, strings, character codes,
+// decimal, float and hexadecimal numbers, and a keyword set that depends on
+// the language version and on whether package keywords are wanted. Inside
+// asm ... end every token but comments and whitespace is reported as
+// assembler; inside property declarations and exports clauses a few extra
+// context keywords are recognised.
+#pragma once
+
+#include <array>
+
+#include "core/keyword_table.h"
+#include "core/scanner.h"
+
+namespace corvane {
+
+enum TDelphiVersion : int {
+  dvDelphi1,
+  dvDelphi2,
+  dvDelphi3,
+  dvDelphi4,
+  dvDelphi5,
+  dvDelphi6,
+};
+
+class TPasScanner : public TCustomScanner {
+ public:
+  enum Kind : int {
+    Assembler,
+    Comment,
+    Identifier,
+    Keyword,
+    EndOfLine,
+    Number,
+    Space,
+    String,
+    Symbol,
+    Unknown,
+    Float,
+    Hex,
+    Directive,
+    Character,
+  };
+
+  // State at the end of a line. 0 is never produced.
+  enum Range : int {
+    ParenComment = 1,   // inside "(*"
+    ParenCommentInAsm,  // inside "(*" opened within an asm block
+    AsmBlock,
+    BraceComment,       // inside "{" (comment or directive)
+    BraceCommentInAsm,  // inside "{" opened within an asm block
+    PropertyClause,     // after "property", before ";" or "end"
+    ExportsClause,      // after "exports", before ";" or "end"
+    Normal,
+  };
+
+  TPasScanner();
+
+  TTokenAttributes* DefaultAttribute(int role) const override;
+  const CharSet& IdentifierChars() const override;
+  std::string_view SampleSource() const override;
+  std::string_view LanguageName() const override { return "ObjectPascal"; }
+
+  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
+  void Next() override;
+  // The scanned kind, except that inside an asm block everything but
+  // comments, whitespace and the opening "asm" is reported as Assembler.
+  int TokenKind() const override { return ReportedKind(); }
+  std::string_view TokenKindName(int kind) const override;
+  TTokenAttributes* TokenAttribute() const override { return kindAttri_[ReportedKind()]; }
+  int GetRange() const override { return range_; }
+  void SetRange(int value) override { range_ = static_cast<Range>(value); }
+  void ResetRange() override { range_ = Normal; }
+
+  // Options. Versions 1 and 2 cannot have package source: turning one on
+  // moves the other.
+  TDelphiVersion DelphiVersion() const { return version_; }
+  void SetDelphiVersion(TDelphiVersion value);
+  bool PackageSource() const { return packageSource_; }
+  void SetPackageSource(bool value);
+  // True from version 4 on; follows DelphiVersion, assigning it does nothing.
+  bool D4syntax() const { return d4syntax_; }
+  void SetD4syntax(bool) {}
+
+  TTokenAttributes* AsmAttri;
+  TTokenAttributes* CommentAttri;
+  TTokenAttributes* DirectiveAttri;
+  TTokenAttributes* IdentifierAttri;
+  TTokenAttributes* KeyAttri;
+  TTokenAttributes* NumberAttri;
+  TTokenAttributes* FloatAttri;
+  TTokenAttributes* HexAttri;
+  TTokenAttributes* SpaceAttri;
+  TTokenAttributes* StringAttri;
+  TTokenAttributes* CharAttri;
+  TTokenAttributes* SymbolAttri;
+
+ private:
+  using Rule = void (TPasScanner::*)();
+  // Words whose letters weigh more than this are never keywords.
+  static constexpr int kMaxHash = 191;
+
+  Kind ReportedKind() const {
+    return range_ == AsmBlock && !asmStart_ && kind_ != Comment && kind_ != EndOfLine &&
+                   kind_ != Space
+               ? Assembler
+               : kind_;
+  }
+
+  void EndOfLineRule();
+  void SpaceRule();
+  void LineFeedRule();
+  void CarriageReturnRule();
+  void CharacterRule();
+  void HexRule();
+  void StringRule();
+  void ParenOpenRule();
+  void PointRule();
+  void SlashRule();
+  void NumberRule();
+  void ColonOrGreaterRule();
+  void SemicolonRule();
+  void LowerRule();
+  void AtRule();
+  void IdentifierRule();
+  void BraceOpenRule();
+  void UnknownRule();
+  void SymbolRule();
+
+  void ContinueParenComment();
+  void ContinueBraceComment(bool directive);
+  // Whether a keyword of the list with this tag counts here; applies its
+  // side effect when it does.
+  bool AcceptKeyword(int tag);
+
+  std::array<Rule, 256> procTable_;
+  std::array<TTokenAttributes*, 14> kindAttri_;
+  KeywordRoutineTable<kMaxHash> keywords_;
+  Range range_ = Normal;
+  Kind kind_ = EndOfLine;
+  bool asmStart_ = false;  // the current token is the "asm" opening a block
+  TDelphiVersion version_ = dvDelphi6;
+  bool packageSource_ = true;
+  bool d4syntax_ = true;
+};
+
+}  // namespace corvane

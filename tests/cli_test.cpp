@@ -1,0 +1,167 @@
+// The command line, run as a real process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "test_util.h"
+
+namespace corvane {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Drain(int fd) {
+  std::string data;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+  return data;
+}
+
+// Runs the corvane binary with args, feeding input on standard input.
+Result RunCli(std::vector<std::string> args, const std::string& input = "",
+              const std::vector<std::string>& env = {}) {
+  int in[2], out[2], err[2];
+  if (::pipe(in) || ::pipe(out) || ::pipe(err)) std::abort();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(CORVANE_CLI)};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(CORVANE_CLI, argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  std::thread feeder([&] {
+    (void)!::write(in[1], input.data(), input.size());
+    ::close(in[1]);
+  });
+  Result r;
+  std::thread errReader([&] { r.err = Drain(err[0]); });
+  r.out = Drain(out[0]);
+  errReader.join();
+  feeder.join();
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(Cli, VersionAndHelp) {
+  Result r = RunCli({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Corvane 1.20\n");
+  r = RunCli({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("tokens"), std::string::npos);
+}
+
+TEST(Cli, LanguagesListsIndexNameInstanceAndPatterns) {
+  const Result r = RunCli({"languages"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\tINI file\tINI\t*.ini\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tObjectPascal\tPASCAL\t*.pas;*.dpr;*.dpk;*.inc\n"), std::string::npos);
+  EXPECT_EQ(r.out.rfind("0\t", 0), 0u);
+}
+
+TEST(Cli, TokensDumpFormat) {
+  test::TempDir dir;
+  const std::string file = dir / "t.ini";
+  // CR LF, a lone CR and a lone LF all end lines; the final break adds none.
+  test::WriteFile(file, "[S]\r\nk=\\\t\x01\xe9\rx\n");
+  const Result r = RunCli({"tokens", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "1\t0\t2\tSection\tSection\t[S]\n"
+            "1\teol\t0\n"
+            "2\t0\t3\tKey\tKey\tk\n"
+            "2\t1\t8\tSymbol\tSymbol\t=\n"
+            "2\t2\t1\tText\tText\t\\\\\n"
+            "2\t3\t6\tSpace\tSpace\t\\t\\x01\n"
+            "2\t5\t1\tText\tText\t\\xe9\n"
+            "2\teol\t0\n"
+            "3\t0\t3\tKey\tKey\tx\n"
+            "3\teol\t0\n");
+}
+
+TEST(Cli, LinesAndStandardInput) {
+  struct Case {
+    std::string input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\n", "1\teol\t0\n"},
+      {"\r\n\r\n", "1\teol\t0\n2\teol\t0\n"},
+      {"\n\r", "1\teol\t0\n2\teol\t0\n"},
+      {"a", "1\t0\t3\tKey\tKey\ta\n1\teol\t0\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunCli({"tokens", "--lang", "ini", "-"}, c.input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out) << c.input;
+  }
+  // A language name works as well as an instance name.
+  EXPECT_EQ(RunCli({"tokens", "--lang", "INI FILE", "-"}, "a").out, cases[4].out);
+}
+
+TEST(Cli, EncodingDecidesMultiByteCharacters) {
+  const std::string line = "\xe3\x81\x82";  // one character in UTF-8
+  const Result utf8 = RunCli({"tokens", "--lang", "PASCAL", "-"}, line);
+  EXPECT_EQ(utf8.out, "1\t0\t9\tUnknown\tSymbol\t\\xe3\\x81\\x82\n1\teol\t8\n");
+  const Result sjis = RunCli({"tokens", "--lang", "PASCAL", "--encoding", "shift_jis", "-"}, line);
+  EXPECT_EQ(sjis.out,
+            "1\t0\t9\tUnknown\tSymbol\t\\xe3\\x81\n1\t2\t9\tUnknown\tSymbol\t\\x82\n1\teol\t8\n");
+  // Not valid UTF-8: auto takes Shift-JIS.
+  EXPECT_EQ(RunCli({"tokens", "--lang", "PASCAL", "-"}, "\x82\xa0").out,
+            "1\t0\t9\tUnknown\tSymbol\t\\x82\\xa0\n1\teol\t8\n");
+}
+
+TEST(Cli, Errors) {
+  test::TempDir dir;
+  test::WriteFile(dir / "notes.txt", "x");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string errPart;
+  };
+  const std::string missing = dir / "missing.pas";
+  const Case cases[] = {
+      {{"tokens", missing}, 1, "Cannot open file \"" + missing + "\". No such file or directory"},
+      {{"tokens", "--lang", "INI", dir.path().string()}, 1, "Is a directory"},
+      {{"tokens", "--lang", "cobol", dir / "notes.txt"}, 2, "PASCAL (ObjectPascal)"},
+      {{"tokens", dir / "notes.txt"}, 2, "--lang"},
+      {{"tokens", "-"}, 2, "--lang"},
+      {{"tokens", "--bogus", "x.pas"}, 2, "Usage:"},
+      {{"tokens", "--encoding", "latin1", "--lang", "INI", "-"}, 2, "unknown encoding"},
+      {{"tokens"}, 2, "no file"},
+      {{"frobnicate"}, 2, "Usage:"},
+      {{}, 2, "Usage:"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.size() << " " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "scanners/ini_scanner.h"
+#include "test_util.h"
+
+namespace corvane {
+namespace {
+
+// A minimal scanner: every byte is a token of its own.
+class ByteScanner : public TCustomScanner {
+ public:
+  explicit ByteScanner(std::initializer_list<const char*> names) {
+    for (const char* n : names) AddAttribute(n);
+    ConnectAttributes();
+  }
+  using TCustomScanner::AddAttribute;
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return atEnd_; }
+  void Next() override {
+    tokenPos_ = run_;
+    atEnd_ = line_[run_] == '\0';
+    if (!atEnd_) ++run_;
+  }
+  int TokenKind() const override { return atEnd_ ? 1 : 0; }
+  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Byte"; }
+  TTokenAttributes* TokenAttribute() const override { return nullptr; }
+
+ private:
+  bool atEnd_ = true;
+};
+
+std::vector<std::string> Names(const TCustomScanner& s) {
+  std::vector<std::string> names;
+  for (int i = 0; i < s.AttributeCount(); ++i) names.push_back(s.AttributeAt(i)->Name());
+  return names;
+}
+
+TEST(ScannerBase, AttributesAreSortedByNameIgnoringCase) {
+  ByteScanner s({"Symbol", "Comment", "Number"});
+  EXPECT_EQ(Names(s), (std::vector<std::string>{"Comment", "Number", "Symbol"}));
+  EXPECT_EQ(s.AttributeAt(3), nullptr);
+  EXPECT_EQ(s.AttributeAt(-1), nullptr);
+  ByteScanner t({"Reserved word", "space", "Assembler", "character"});
+  EXPECT_EQ(Names(t),
+            (std::vector<std::string>{"Assembler", "character", "Reserved word", "space"}));
+}
+
+TEST(ScannerBase, DuplicateNameIsRefused) {
+  ByteScanner s({"Comment"});
+  try {
+    s.AddAttribute("comment");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "String list does not allow duplicates");
+  }
+  EXPECT_EQ(s.AttributeCount(), 1);
+}
+
+TEST(ScannerBase, ListenersHearRealChangesOnce) {
+  ByteScanner s({"Comment", "Symbol"});
+  int a = 0, b = 0;
+  const auto idA = s.HookChange([&](TCustomScanner& who) {
+    EXPECT_EQ(&who, &s);
+    ++a;
+  });
+  s.HookChange([&](TCustomScanner&) { ++b; });
+  s.AttributeAt(0)->SetForeground(clRed);
+  s.AttributeAt(0)->SetForeground(clRed);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  s.SetEnabled(false);
+  s.SetEnabled(false);
+  EXPECT_EQ(a, 2);
+  s.UnhookChange(idA);
+  s.AttributeAt(1)->SetStyle(fsBold);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 3);
+}
+
+TEST(ScannerBase, DefaultsOfTheBase) {
+  ByteScanner s({});
+  EXPECT_TRUE(s.Enabled());
+  EXPECT_EQ(s.LanguageName(), "<Unknown>");
+  EXPECT_TRUE(s.DefaultFilter().empty());
+  EXPECT_EQ(s.WordBreakChars().count(), 22u);
+  for (char c : std::string_view("!\"'()*+,-./:;=?[\\]^{|}"))
+    EXPECT_TRUE(s.WordBreakChars().test(static_cast<unsigned char>(c))) << c;
+  EXPECT_EQ(s.IdentifierChars().count(), 223u);  // "!" .. 255
+  EXPECT_FALSE(s.IdentifierChars().test(' '));
+}
+
+TEST(ScannerBase, NulEndsTheLineAndTokensCoverIt) {
+  TIniScanner s;
+  const std::string line("x=abc\0def", 9);
+  s.SetLine(line, 1);
+  std::string joined;
+  while (!s.AtEndOfLine()) {
+    EXPECT_EQ(s.TokenStart(), static_cast<int>(joined.size()));
+    joined += s.TokenText();
+    s.Next();
+  }
+  EXPECT_EQ(joined, "x=abc");
+  s.Next();  // stays at the end
+  EXPECT_TRUE(s.AtEndOfLine());
+  s.SetLine("", 2);
+  EXPECT_TRUE(s.AtEndOfLine());
+  s.SetLine("[a] b", 3);
+  s.SkipToEndOfLine();
+  EXPECT_TRUE(s.AtEndOfLine());
+}
+
+TEST(ScannerBase, SettingsRoundTripAndMissingFile) {
+  test::TempDir dir;
+  const std::string file = dir / "INI.ini";
+  TIniScanner a;
+  EXPECT_FALSE(a.LoadSettings(file));
+  EXPECT_EQ(a.CommentAttri->Foreground(), clGreen);  // untouched
+
+  a.CommentAttri->SetForeground(clRed);
+  a.KeyAttri->SetBackground(clYellow);
+  a.SymbolAttri->SetStyle(fsUnderline | fsStrikeOut);
+  EXPECT_TRUE(a.SaveSettings(file));
+  const std::string text = test::ReadFile(file);
+  EXPECT_EQ(
+      text.rfind("[Comment]\r\nBackground=536870911\r\nForeground=255\r\nStyle=2\r\n[Key]", 0), 0u);
+
+  TIniScanner b;
+  EXPECT_TRUE(b.LoadSettings(file));
+  for (int i = 0; i < a.AttributeCount(); ++i) {
+    EXPECT_EQ(b.AttributeAt(i)->Background(), a.AttributeAt(i)->Background());
+    EXPECT_EQ(b.AttributeAt(i)->Foreground(), a.AttributeAt(i)->Foreground());
+    EXPECT_EQ(b.AttributeAt(i)->Style(), a.AttributeAt(i)->Style());
+  }
+}
+
+TEST(ScannerBase, SaveToAnUnwritablePlaceFailsAndKeepsNothingHalfDone) {
+  test::TempDir dir;
+  test::WriteFile(dir / "file", "x");
+  TIniScanner s;
+  for (const std::string& path : {dir / "file/INI.ini", dir / "missing/INI.ini"}) {
+    try {
+      s.SaveSettings(path);
+      FAIL() << "no error for " << path;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,63 @@
+// Shared helpers of the test suite.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "core/scanner.h"
+
+namespace corvane::test {
+
+// Scans one line (range as it stands) and describes its tokens as
+// "Kind:text Kind:text ...", kinds by name.
+inline std::string ScanLine(TCustomScanner& s, const std::string& line) {
+  std::string out;
+  s.SetLine(line, 1);
+  while (!s.AtEndOfLine()) {
+    if (!out.empty()) out += ' ';
+    out += s.TokenKindName(s.TokenKind());
+    out += ':';
+    out += s.TokenText();
+    s.Next();
+  }
+  return out;
+}
+
+// A fresh directory below the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace corvane::test
