@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ std::string Lower(std::string s) {
   return s;
 }
 
+std::vector<std::string> Words(const std::string& list) {
+  std::vector<std::string> words;
+  std::istringstream in(list);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
 // The options a keyword can depend on, as the scanner holds them.
 struct Context {
   TDelphiVersion version;
@@ -37,7 +45,7 @@ struct Context {
 // Every keyword with the circumstances under which it counts and the range
 // it leaves behind (0: the range it found).
 struct KeywordGroup {
-  std::vector<std::string> words;
+  std::string words;  // separated by blanks
   std::function<bool(const Context&)> counts;
   int rangeAfter;
 };
@@ -49,57 +57,33 @@ const std::vector<KeywordGroup>& KeywordGroups() {
     return [v](const Context& c) { return c.version >= v; };
   };
   static const std::vector<KeywordGroup> groups = {
-      {{"Absolute",   "Abstract",    "And",
-        "Array",      "As",          "Assembler",
-        "Begin",      "Case",        "Class",
-        "Const",      "Constructor", "Default",
-        "Destructor", "Div",         "Do",
-        "Downto",     "Dynamic",     "Else",
-        "Except",     "Export",      "External",
-        "Far",        "File",        "Finally",
-        "For",        "Forward",     "Function",
-        "Goto",       "If",          "Implementation",
-        "In",         "Inherited",   "Initialization",
-        "Inline",     "Interface",   "Is",
-        "Label",      "Library",     "Message",
-        "Mod",        "Near",        "Nil",
-        "Not",        "Object",      "Of",
-        "on",         "Or",          "Out",
-        "Override",   "Packed",      "Pascal",
-        "Private",    "Procedure",   "Program",
-        "Protected",  "Public",      "Published",
-        "Raise",      "Record",      "Register",
-        "Repeat",     "Set",         "Shl",
-        "Shr",        "String",      "Then",
-        "To",         "Try",         "Type",
-        "Unit",       "Until",       "Uses",
-        "Var",        "Virtual",     "While",
-        "With",       "Xor"},
-       always,
-       0},
-      {{"Asm"}, always, P::AsmBlock},
-      {{"End"}, always, P::Normal},
-      {{"Property"}, always, P::PropertyClause},
-      {{"Exports"}, always, P::ExportsClause},
-      {{"Read", "Write", "Stored", "Nodefault"}, inProperty, 0},
-      {{"Readonly", "Writeonly"},
-       [](const Context& c) { return c.range == P::PropertyClause && c.version >= dvDelphi3; },
-       0},
-      {{"Implements"},
-       [](const Context& c) { return c.range == P::PropertyClause && c.version >= dvDelphi4; },
-       0},
-      {{"Index"},
+      {"Absolute Abstract And Array As Assembler Begin Case Class Const Constructor "
+       "Default Destructor Div Do Downto Dynamic Else Except Export External Far File "
+       "Finally For Forward Function Goto If Implementation In Inherited Initialization "
+       "Inline Interface Is Label Library Message Mod Near Nil Not Object Of on Or Out "
+       "Override Packed Pascal Private Procedure Program Protected Public Published "
+       "Raise Record Register Repeat Set Shl Shr String Then To Try Type Unit Until "
+       "Uses Var Virtual While With Xor",
+       always, 0},
+      {"Asm", always, P::AsmBlock},
+      {"End", always, P::Normal},
+      {"Property", always, P::PropertyClause},
+      {"Exports", always, P::ExportsClause},
+      {"Read Write Stored Nodefault", inProperty, 0},
+      {"Readonly Writeonly",
+       [](const Context& c) { return c.range == P::PropertyClause && c.version >= dvDelphi3; }, 0},
+      {"Implements",
+       [](const Context& c) { return c.range == P::PropertyClause && c.version >= dvDelphi4; }, 0},
+      {"Index",
        [](const Context& c) { return c.range == P::PropertyClause || c.range == P::ExportsClause; },
        0},
-      {{"name"}, [](const Context& c) { return c.range == P::ExportsClause; }, 0},
-      {{"Cdecl", "Stdcall", "Finalization"}, from(dvDelphi2), 0},
-      {{"Safecall", "Dispid", "Threadvar", "Automated", "Dispinterface", "Resourcestring",
-        "Stringresource"},
-       from(dvDelphi3),
-       0},
-      {{"overload", "Reintroduce"}, from(dvDelphi4), 0},
-      {{"deprecated", "platform"}, from(dvDelphi6), 0},
-      {{"package", "contains", "requires"}, [](const Context& c) { return c.package; }, 0},
+      {"name", [](const Context& c) { return c.range == P::ExportsClause; }, 0},
+      {"Cdecl Stdcall Finalization", from(dvDelphi2), 0},
+      {"Safecall Dispid Threadvar Automated Dispinterface Resourcestring Stringresource",
+       from(dvDelphi3), 0},
+      {"overload Reintroduce", from(dvDelphi4), 0},
+      {"deprecated platform", from(dvDelphi6), 0},
+      {"package contains requires", [](const Context& c) { return c.package; }, 0},
   };
   return groups;
 }
@@ -116,7 +100,7 @@ TEST(PasScanner, KeywordsCountOnlyUnderTheirConditions) {
         const Context ctx{s.DelphiVersion(), s.PackageSource(), range};
         for (const KeywordGroup& g : KeywordGroups()) {
           const bool counts = g.counts(ctx);
-          for (const std::string& word : g.words) {
+          for (const std::string& word : Words(g.words)) {
             for (const std::string& text : {word, Upper(word), Lower(word)}) {
               s.SetRange(range);
               const std::string kind = counts ? "Keyword:" : "Identifier:";
@@ -136,7 +120,7 @@ TEST(PasScanner, KeywordsCountOnlyUnderTheirConditions) {
 TEST(PasScanner, LongerWordsAreIdentifiers) {
   P s;
   for (const KeywordGroup& g : KeywordGroups()) {
-    for (const std::string& word : g.words) {
+    for (const std::string& word : Words(g.words)) {
       for (const char* tail : {"x", "1", "_", "_1", "9z"}) {
         for (int range : {P::Normal, P::PropertyClause, P::ExportsClause}) {
           s.SetRange(range);
