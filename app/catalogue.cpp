@@ -138,6 +138,28 @@ TCustomScanner* FindByExtension(const TScannerList* list, std::string_view ext) 
   return nullptr;
 }
 
+std::unique_ptr<TOstrelExporter> MakeHtmlWriter() {
+  auto w = std::make_unique<TOstrelExporter>();
+  w->SetName("HEX");
+  w->SetColor(clWindow);
+  w->SetCreateHTMLFragment(true);
+  w->SetDefaultFilter("HTML Document (*.htm,*.html)|*.htm;*.html");
+  TFont font;
+  font.Name = DefaultFaceIn(Encoding::Utf8);
+  font.Size = 10;
+  font.Color = clBlack;
+  w->SetFont(&font);
+  w->SetHTMLFontSize(fs02);
+  w->SetTitle("Untitled");
+  w->SetUseBackground(true);
+  return w;
+}
+
+std::string DefaultFaceIn(Encoding e) {
+  return e == Encoding::Utf8 ? "ＭＳ ゴシック"
+                             : "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+}
+
 std::string SettingsFileOf(const std::string& folder, const TCustomScanner& scanner) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
@@ -146,6 +168,8 @@ std::string SettingsFileOf(const std::string& folder, const TCustomScanner& scan
 
 TScannerCatalogue::TScannerCatalogue() {
   CreateScannerInstances(owner_);
+  writer_ = owner_.Add(MakeHtmlWriter());
+  writer_->SetHighlighter(Instance("PASCAL"));
   ListByLanguage(owner_, byLanguage_, false);
   ListByInstance(owner_, byInstance_, false);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/scanner.h"
+#include "export/html_writer.h"
 
 namespace corvane {
 
@@ -38,6 +39,13 @@ using TScannerList = std::vector<std::pair<std::string, TCustomScanner*>>;
 // its configuration applied (before any settings file is read).
 void CreateScannerInstances(TComponentOwner& owner);
 
+// The application's HTML writer HEX, configured: fragment, background
+// spans, window colour, black "ＭＳ ゴシック" font, size 2, title "Untitled".
+std::unique_ptr<TOstrelExporter> MakeHtmlWriter();
+
+// The writer's font face in the document's encoding.
+std::string DefaultFaceIn(Encoding e);
+
 // Instance that colours the application's own HTML page; never offered.
 inline constexpr std::string_view kPageHtmlInstance = "SEHTML";
 
@@ -65,12 +73,15 @@ class TScannerCatalogue {
   TCustomScanner* FindOffered(std::string_view name) const;
   // Any scanner instance by its exact instance name (SEHTML included).
   TCustomScanner* Instance(std::string_view name) const;
+  // The HTML writer HEX.
+  TOstrelExporter& Writer() const { return *writer_; }
 
   // LoadSettings for every offered scanner from <folder>/Settings/.
   void LoadSettings(const std::string& folder) const;
 
  private:
   TComponentOwner owner_;
+  TOstrelExporter* writer_;
   TScannerList byLanguage_;
   TScannerList byInstance_;
 };

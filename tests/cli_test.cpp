@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "test_util.h"
@@ -161,6 +162,113 @@ TEST(Cli, Errors) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
   }
+}
+
+TEST(Cli, ConvertMatchesTheGoldenHtml) {
+  int files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(CORVANE_GOLDEN_DIR)) {
+    if (e.path().extension() != ".in") continue;
+    const std::string instance = e.path().parent_path().filename().string();
+    std::filesystem::path html = e.path();
+    html.replace_extension(".html");
+    const Result r = RunCli({"convert", "--lang", instance, e.path().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, test::ReadFile(html.string())) << e.path();
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(Cli, ConvertOptions) {
+  const std::string head = "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック\">";
+  const std::string foot = "</font>\r\n</code></pre>\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{}, "", head + "\r\n\r\n" + foot},
+      {{}, "\r\n", head + "\r\n\r\n\r\n" + foot},
+      {{}, "\n\n", head + "\r\n\r\n" + foot},
+      {{"--size", "5"},
+       "x",
+       "<pre>\r\n<code><font  size=\"5\" face=\"ＭＳ ゴシック\">x\r\n" + foot},
+      {{"--size", "default", "--font", "Mono \"x\""},
+       "x",
+       "<pre>\r\n<code><font  face=\"Mono &quot;x&quot;\">x\r\n" + foot},
+      {{"--full", "--title", "<t>"},
+       "x",
+       "<html>\r\n<head>\r\n<title>&lt;t&gt;</title>\r\n</head>\r\n"
+       "<body text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n" +
+           head + "x\r\n" + foot + "</body>\r\n</html>"},
+      // The face is written in the document's encoding.
+      {{"--encoding", "shift_jis"},
+       "x",
+       "<pre>\r\n<code><font  size=\"2\" "
+       "face=\"\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e\">x\r\n" +
+           foot},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", "--lang", "INI"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const Result r = RunCli(args, c.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+  }
+  // Background spans follow --no-background.
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Settings");
+  test::WriteFile(dir / "Settings/INI.ini", "[Key]\nBackground=65535\n");
+  const std::vector<std::string> base = {"convert", "--lang", "INI", "--settings-dir",
+                                         dir.path().string()};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("-");
+    return RunCli(args, "k").out;
+  };
+  EXPECT_EQ(with({}), head + "<span style=\"background-color: #FFFF00\">k\r\n</span>" + foot);
+  EXPECT_EQ(with({"--no-background"}), head + "k\r\n" + foot);
+}
+
+TEST(Cli, ConvertWritesOutOnlyWhenComplete) {
+  test::TempDir dir;
+  const std::string in = dir / "a.pas";
+  const std::string out = dir / "a.htm";
+  test::WriteFile(in, "begin end;");
+  Result r = RunCli({"convert", "-o", out, in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(test::ReadFile(out).find("<b>begin end</b>;"), std::string::npos);
+
+  // A NUL byte is refused, naming its line; the old output stays.
+  test::WriteFile(out, "old");
+  test::WriteFile(in, std::string("a\nb\nc\0d\n", 8));
+  r = RunCli({"convert", "-o", out, in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(out), "old");
+  r = RunCli({"convert", "--lang", "PASCAL", "-"}, std::string("x\0", 2));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+
+  // Unwritable places fail with the file's name and leave nothing behind.
+  test::WriteFile(in, "x");
+  for (const std::string& bad : {dir / "a.htm/x.htm", dir / "no/x.htm", dir.path().string()}) {
+    r = RunCli({"convert", "-o", bad, in});
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_NE(r.err.find("Cannot create file \"" + bad + "\""), std::string::npos) << r.err;
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2);  // a.pas and a.htm only
+  EXPECT_EQ(test::ReadFile(out), "old");
+  // Bad option values.
+  EXPECT_EQ(RunCli({"convert", "--size", "8", in}).status, 2);
+  EXPECT_EQ(RunCli({"convert", "--full", "--bogus", in}).status, 2);
 }
 
 }  // namespace

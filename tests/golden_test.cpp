@@ -1,6 +1,8 @@
-// Golden token dumps: every tests/golden/<INSTANCE>/<name>.in is scanned by
-// the configured instance of that name and must give <name>.tokens exactly.
-// CORVANE_UPDATE_GOLDEN=1 writes the .tokens files instead (review them!).
+// Golden files: every tests/golden/<INSTANCE>/<name>.in is scanned by the
+// configured instance of that name and must give the token dump
+// <name>.tokens and, converted with the application's HTML writer as
+// `corvane convert` does by default, <name>.html, byte for byte.
+// CORVANE_UPDATE_GOLDEN=1 writes the expected files instead (review them!).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,19 @@ std::vector<fs::path> GoldenInputs() {
   return inputs;
 }
 
-class Golden : public ::testing::TestWithParam<fs::path> {};
+class Golden : public ::testing::TestWithParam<fs::path> {
+ protected:
+  void Compare(const std::string& actual, const char* extension) {
+    fs::path expected = GetParam();
+    expected.replace_extension(extension);
+    if (const char* update = std::getenv("CORVANE_UPDATE_GOLDEN"); update && *update == '1') {
+      test::WriteFile(expected.string(), actual);
+      return;
+    }
+    ASSERT_TRUE(fs::exists(expected)) << expected;
+    EXPECT_EQ(actual, test::ReadFile(expected.string())) << expected;
+  }
+};
 
 TEST_P(Golden, TokenDump) {
   const fs::path& input = GetParam();
@@ -36,14 +50,28 @@ TEST_P(Golden, TokenDump) {
   scanner->SetTextEncoding(DetectEncoding(text));
   std::string dump;
   DumpTokens(*scanner, text, dump);
-  fs::path expected = input;
-  expected.replace_extension(".tokens");
-  if (const char* update = std::getenv("CORVANE_UPDATE_GOLDEN"); update && *update == '1') {
-    test::WriteFile(expected.string(), dump);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(expected)) << expected;
-  EXPECT_EQ(dump, test::ReadFile(expected.string())) << input;
+  Compare(dump, ".tokens");
+}
+
+TEST_P(Golden, Html) {
+  const fs::path& input = GetParam();
+  const TScannerCatalogue catalogue;
+  TCustomScanner* scanner = catalogue.Instance(input.parent_path().filename().string());
+  ASSERT_NE(scanner, nullptr);
+  const std::string text = test::ReadFile(input.string());
+  const Encoding encoding = DetectEncoding(text);
+  scanner->SetTextEncoding(encoding);
+  TOstrelExporter& writer = catalogue.Writer();
+  writer.SetHighlighter(scanner);
+  writer.SetTextEncoding(encoding);
+  TFont font = writer.Font();
+  font.Name = DefaultFaceIn(encoding);
+  writer.SetFont(&font);
+  std::vector<std::string_view> lines = SplitLines(text);
+  // An editor without lines converts two empty lines; with one empty line, three.
+  if (lines.empty() || (lines.size() == 1 && lines[0].empty())) lines.resize(lines.size() + 2);
+  ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
+  Compare(std::string(writer.Buffer()), ".html");
 }
 
 std::string NameOf(const ::testing::TestParamInfo<fs::path>& info) {

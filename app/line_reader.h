@@ -1,0 +1,29 @@
+// Reads a file descriptor line by line with a bounded buffer: lines split at
+// CR LF, LF or CR, a final line break starting no further line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line without its break, valid until the next call; false at
+  // the end. Throws Error on a read failure.
+  bool Next(std::string_view& line);
+  // Starts again from the beginning of a seekable file.
+  void Rewind();
+
+ private:
+  bool Fill();  // reads more; false at the end of input
+
+  int fd_;
+  std::string buf_;
+  std::size_t pos_ = 0;  // start of unread data in buf_
+  bool eof_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,207 @@
+#include "export/exporter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/errors.h"
+#include "core/file_io.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kStreamChunk = 1 << 16;
+
+// Shift-JIS trail bytes; a lead byte followed by anything else stands alone.
+inline bool IsShiftJisTrail(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+}  // namespace
+
+TCustomExporter::TCustomExporter() = default;
+TCustomExporter::~TCustomExporter() = default;
+
+void TCustomExporter::SetFont(const TFont* font) {
+  font_ = font ? *font : TFont();
+}
+
+void TCustomExporter::SetHighlighter(TCustomScanner* scanner) {
+  if (scanner == highlighter_) return;
+  highlighter_ = scanner;
+  ResetBuffer();
+}
+
+void TCustomExporter::SetTitle(std::string title) {
+  title_ = title.empty() ? std::string("Untitled") : std::move(title);
+}
+
+void TCustomExporter::ResetBuffer() {
+  buffer_.clear();
+  lastStyle_ = 0;
+  lastBackground_ = clWindow;
+  lastForeground_ = clWindowText;
+}
+
+bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
+  out.clear();
+  bool isSpace = true;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c != ' ') isSpace = false;
+    if (!replacements_[c].empty()) {
+      out.append(replacements_[c]);
+      ++i;
+      continue;
+    }
+    std::size_t len = 1;
+    if (c >= 0x80 && i + 1 < n) {
+      if (encoding_ == Encoding::ShiftJis) {
+        if (IsShiftJisLead(c) && IsShiftJisTrail(p[i + 1])) len = 2;
+      } else {
+        // A complete sequence within the token; the NUL-terminated copy of
+        // the line is not at hand here, so bound the look-ahead by hand.
+        char seq[5] = {};
+        std::memcpy(seq, p + i, std::min<std::size_t>(4, n - i));
+        len = Utf8SequenceLength(seq);
+      }
+    }
+    if (len > 1) {
+      EncodeDoubleByte(text.substr(i, len), out);
+      i += len;
+      continue;
+    }
+    // A run of bytes that pass through unchanged.
+    std::size_t j = i + 1;
+    while (j < n && p[j] < 0x80 && p[j] != ' ' && replacements_[p[j]].empty()) ++j;
+    if (j > i + 1) isSpace = false;  // the run's later bytes are never blanks
+    out.append(text.data() + i, j - i);
+    i = j;
+  }
+  return isSpace;
+}
+
+void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
+  // A token without attribute shows in the document's defaults.
+  TColor b = color_, f = font_.Color;
+  TFontStyles s = 0;
+  if (attribute) {
+    if (attribute->Background() != clNone) b = attribute->Background();
+    if (attribute->Foreground() != clNone) f = attribute->Foreground();
+    s = attribute->Style();
+  }
+  if (firstAttribute_) {
+    firstAttribute_ = false;
+    lastBackground_ = b;
+    lastForeground_ = f;
+    lastStyle_ = s;
+    OpenFirstAttribute(useBackground_ && b != color_, f != font_.Color, s);
+    return;
+  }
+  const bool backgroundChanged = useBackground_ && b != lastBackground_;
+  const bool foregroundChanged = !isSpace && f != lastForeground_;
+  const TFontStyles removed = isSpace ? 0 : static_cast<TFontStyles>(lastStyle_ & ~s);
+  if (!backgroundChanged && !foregroundChanged && s == lastStyle_) return;
+  CloseAttribute(backgroundChanged, foregroundChanged, removed);
+  const TFontStyles added = isSpace ? 0 : static_cast<TFontStyles>(s & ~lastStyle_);
+  lastBackground_ = b;
+  if (!isSpace) {
+    lastForeground_ = f;
+    lastStyle_ = s;
+  }
+  OpenAttribute(backgroundChanged, foregroundChanged, added);
+}
+
+void TCustomExporter::BeginExport() {
+  highlighter_->ResetRange();
+  firstAttribute_ = true;
+}
+
+void TCustomExporter::ExportLine(std::string_view text, long long lineNumber) {
+  line_.assign(text);  // the scanner needs NUL-terminated text that stays put
+  TCustomScanner& s = *highlighter_;
+  s.SetLine(line_,
+            static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
+  while (!s.AtEndOfLine()) {
+    const TTokenAttributes* attribute = s.TokenAttribute();
+    const bool isSpace = EscapeText(s.TokenText(), escaped_);
+    TrackAttribute(isSpace, attribute);
+    WriteToken(escaped_);
+    s.Next();
+  }
+  WriteLineBreak();
+}
+
+ExportResult TCustomExporter::ExportLines(std::span<const std::string_view> lines) {
+  constexpr long long kMax = std::numeric_limits<long long>::max();
+  return ExportLineRange(lines, {1, 1}, {kMax, kMax});
+}
+
+ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> lines,
+                                              TBufferCoord start, TBufferCoord stop) {
+  const auto count = static_cast<long long>(lines.size());
+  if (highlighter_ == nullptr || count == 0 || start.Line > count || start.Line > stop.Line)
+    return ExportResult::Aborted;
+  start.Line = std::max(start.Line, 1LL);
+  stop.Line = std::clamp(stop.Line, 1LL, count);
+  const auto lengthOf = [&](long long line) {
+    return static_cast<long long>(lines[static_cast<std::size_t>(line - 1)].size());
+  };
+  stop.Char = std::clamp(stop.Char, 1LL, lengthOf(stop.Line) + 1);
+  start.Char = std::clamp(start.Char, 1LL, lengthOf(start.Line) + 1);
+  if (start.Line == stop.Line && start.Char >= stop.Char) return ExportResult::Aborted;
+
+  buffer_.clear();
+  buffer_.reserve(static_cast<std::size_t>(std::max(4096LL, (stop.Line - start.Line) * 128)));
+  BeginExport();
+  for (long long i = start.Line; i <= stop.Line; ++i) {
+    std::string_view text = lines[static_cast<std::size_t>(i - 1)];
+    if (i == stop.Line) text = text.substr(0, static_cast<std::size_t>(stop.Char - 1));
+    if (i == start.Line && start.Char > 1)
+      text.remove_prefix(std::min(text.size(), static_cast<std::size_t>(start.Char - 1)));
+    ExportLine(text, i);
+  }
+  if (!firstAttribute_) CloseLastAttribute();
+  buffer_.insert(0, Header());
+  Append(Footer());
+  return ExportResult::Done;
+}
+
+void TCustomExporter::WriteToFile(const std::string& fileName) const {
+  if (const int err = ReplaceFileAtomically(fileName, buffer_))
+    throw Error(Format("Cannot create file \"%s\". %s", {fileName, std::strerror(err)}));
+}
+
+void TCustomExporter::BeginStream(Sink sink) {
+  if (highlighter_ == nullptr) throw Error("No scanner to export with");
+  sink_ = std::move(sink);
+  buffer_.clear();
+  streamLine_ = 0;
+  BeginExport();
+  Append(Header());
+}
+
+void TCustomExporter::StreamLine(std::string_view line) {
+  ExportLine(line, ++streamLine_);
+  FlushIfLarge();
+}
+
+void TCustomExporter::EndStream() {
+  if (!firstAttribute_) CloseLastAttribute();
+  Append(Footer());
+  sink_(buffer_);
+  buffer_.clear();
+  sink_ = nullptr;
+}
+
+void TCustomExporter::FlushIfLarge() {
+  if (buffer_.size() < kStreamChunk) return;
+  sink_(buffer_);
+  buffer_.clear();
+}
+
+}  // namespace corvane

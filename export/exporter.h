@@ -1,0 +1,135 @@
+// The export engine: drives a scanner over lines of text and hands every
+// token, escaped, to a format writer, tracking colour and style from token
+// to token so the writer only emits markup where something changes.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/colors.h"
+#include "core/encoding.h"
+#include "core/scanner.h"
+#include "core/token_attributes.h"
+
+namespace corvane {
+
+struct TFont {
+  std::string Name = "Courier New";
+  int Size = 10;  // points
+  TColor Color = clBlack;
+  TFontStyles Style = 0;
+};
+
+// How an export ended. Aborted is the silent abort: nothing to export, the
+// output is left as it was, and nobody is told.
+enum class ExportResult { Done, Aborted };
+
+// A 1-based (column, line) position; columns count bytes.
+struct TBufferCoord {
+  long long Char;
+  long long Line;
+};
+
+class TCustomExporter : public TComponent {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+
+  TCustomExporter();
+  ~TCustomExporter() override;
+
+  // --- Configuration ---
+  TColor Color() const { return color_; }
+  void SetColor(TColor c) { color_ = c; }
+  const TFont& Font() const { return font_; }
+  // Copies the font; null restores the default font.
+  void SetFont(const TFont* font);
+  TCustomScanner* Highlighter() const { return highlighter_; }
+  // A different scanner is stored and the buffer cleared.
+  void SetHighlighter(TCustomScanner* scanner);
+  const std::string& Title() const { return title_; }
+  // An empty title becomes "Untitled".
+  void SetTitle(std::string title);
+  bool UseBackground() const { return useBackground_; }
+  void SetUseBackground(bool v) { useBackground_ = v; }
+  // Tells which bytes of token text form one multi-byte character.
+  Encoding TextEncoding() const { return encoding_; }
+  void SetTextEncoding(Encoding e) { encoding_ = e; }
+
+  // --- Export into the buffer ---
+  ExportResult ExportLines(std::span<const std::string_view> lines);
+  ExportResult ExportLineRange(std::span<const std::string_view> lines, TBufferCoord start,
+                               TBufferCoord stop);
+  // The document built by the last export.
+  std::string_view Buffer() const { return buffer_; }
+  // Writes the buffer to the file, replacing it (through a temporary file, so
+  // a failure leaves the old file as it was). Throws
+  // Error("Cannot create file \"<name>\". <reason>").
+  void WriteToFile(const std::string& fileName) const;
+  void ResetBuffer();
+
+  // --- Streaming export ---
+  // The same bytes as ExportLines, handed to the sink piece by piece: the
+  // header at once, then the markup of each line as it is scanned, then the
+  // footer. Memory stays bounded whatever the number of lines.
+  void BeginStream(Sink sink);
+  void StreamLine(std::string_view line);
+  void EndStream();
+
+  // Appends text at the buffer position; writers use it for all markup.
+  void Append(std::string_view text) { buffer_.append(text); }
+
+ protected:
+  // --- Supplied by the format writer ---
+  virtual void CloseAttribute(bool backgroundChanged, bool foregroundChanged,
+                              TFontStyles removed) = 0;
+  virtual void OpenAttribute(bool backgroundChanged, bool foregroundChanged, TFontStyles added) = 0;
+  virtual void CloseLastAttribute() = 0;
+  virtual void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
+                                  TFontStyles styles) = 0;
+  virtual void WriteToken(std::string_view escaped) { Append(escaped); }
+  virtual void WriteLineBreak() = 0;
+  virtual std::string Footer() = 0;
+  virtual std::string Header() = 0;
+  // Output of one multi-byte character; the bytes unchanged by default.
+  virtual void EncodeDoubleByte(std::string_view character, std::string& out) {
+    out.append(character);
+  }
+  virtual void TrackAttribute(bool isSpace, const TTokenAttributes* attribute);
+
+  // Escapes text into out with the replacement table; returns the is-space
+  // flag (true for a token made of blanks only, or an empty one).
+  bool EscapeText(std::string_view text, std::string& out);
+  // Escape text of one byte, or empty for none.
+  void SetReplacement(unsigned char byte, std::string_view text) { replacements_[byte] = text; }
+
+  TColor LastBackground() const { return lastBackground_; }
+  TColor LastForeground() const { return lastForeground_; }
+  TFontStyles LastStyle() const { return lastStyle_; }
+
+ private:
+  void BeginExport();
+  void ExportLine(std::string_view text, long long lineNumber);
+  void FlushIfLarge();
+
+  std::string buffer_;
+  std::string line_;     // NUL-terminated copy of the line being scanned
+  std::string escaped_;  // escaped text of the current token
+  std::array<std::string_view, 256> replacements_{};
+  TColor color_ = clWindow;
+  TFont font_;
+  TCustomScanner* highlighter_ = nullptr;
+  std::string title_ = "Untitled";
+  bool useBackground_ = false;
+  Encoding encoding_ = Encoding::ShiftJis;
+  bool firstAttribute_ = true;
+  TColor lastBackground_ = clWindow;
+  TColor lastForeground_ = clWindowText;
+  TFontStyles lastStyle_ = 0;
+  Sink sink_;
+  long long streamLine_ = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,167 @@
+#include "export/html_writer.h"
+
+#include <array>
+
+namespace corvane {
+
+namespace {
+
+// What the system colours show as: index nn of 0xFF0000nn to 0x00BBGGRR.
+// A classic light desktop scheme; the window is white and its text black.
+constexpr std::array<TColor, 31> kSystemColors = {
+    0xC0C0C0,  //  0 scroll bar
+    0x808000,  //  1 desktop
+    0x800000,  //  2 active caption
+    0x808080,  //  3 inactive caption
+    0xC0C0C0,  //  4 menu
+    0xFFFFFF,  //  5 window
+    0x000000,  //  6 window frame
+    0x000000,  //  7 menu text
+    0x000000,  //  8 window text
+    0xFFFFFF,  //  9 caption text
+    0xC0C0C0,  // 10 active border
+    0xC0C0C0,  // 11 inactive border
+    0x808080,  // 12 application workspace
+    0x800000,  // 13 highlight
+    0xFFFFFF,  // 14 highlight text
+    0xC0C0C0,  // 15 button face
+    0x808080,  // 16 button shadow
+    0x808080,  // 17 grey text
+    0x000000,  // 18 button text
+    0xC0C0C0,  // 19 inactive caption text
+    0xFFFFFF,  // 20 button highlight
+    0x000000,  // 21 3D dark shadow
+    0xDFDFDF,  // 22 3D light
+    0x000000,  // 23 info text
+    0xE1FFFF,  // 24 info background
+    0x000000,  // 25 (unused)
+    0xFF0000,  // 26 hot light
+    0xD08410,  // 27 gradient active caption
+    0xB4B4B4,  // 28 gradient inactive caption
+    0x800000,  // 29 menu highlight
+    0xC0C0C0,  // 30 menu bar
+};
+
+constexpr std::string_view kStyleOpen[] = {"<b>", "<i>", "<u>", "<strike>"};
+constexpr std::string_view kStyleClose[] = {"</b>", "</i>", "</u>", "</strike>"};
+
+}  // namespace
+
+TColor ResolveColor(TColor c) {
+  const auto u = static_cast<std::uint32_t>(c);
+  if ((u & 0xFF000000u) == 0xFF000000u) {
+    const std::uint32_t index = u & 0xFFu;
+    return index < kSystemColors.size() ? kSystemColors[index] : clBlack;
+  }
+  return static_cast<TColor>(u & 0x00FFFFFFu);
+}
+
+std::string ColorText(TColor c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto rgb = static_cast<std::uint32_t>(ResolveColor(c));
+  std::string out = "\"#";
+  for (int shift : {0, 8, 16}) {  // red, green, blue
+    const std::uint32_t v = (rgb >> shift) & 0xFFu;
+    out += kHex[v >> 4];
+    out += kHex[v & 15];
+  }
+  out += '"';
+  return out;
+}
+
+TOstrelExporter::TOstrelExporter() {
+  SetReplacement('&', "&amp;");
+  SetReplacement('<', "&lt;");
+  SetReplacement('>', "&gt;");
+  SetReplacement('"', "&quot;");
+}
+
+std::string TOstrelExporter::Escaped(std::string_view text) {
+  std::string out;
+  EscapeText(text, out);
+  return out;
+}
+
+std::string TOstrelExporter::Header() {
+  std::string h;
+  if (!createHTMLFragment_) {
+    // The title is escaped like token text: file names and user text reach it.
+    h += "<html>\r\n<head>\r\n<title>" + Escaped(Title()) +
+         "</title>\r\n</head>\r\n<body text=" + ColorText(Font().Color) +
+         " bgcolor=" + ColorText(Color()) + ">\r\n";
+  }
+  std::string size;
+  if (htmlFontSize_ != fsDefault) size = " size=\"" + std::to_string(htmlFontSize_ + 1) + "\"";
+  h += "<pre>\r\n<code><font " + size + " face=\"" + Escaped(Font().Name) + "\">";
+  return h;
+}
+
+std::string TOstrelExporter::Footer() {
+  std::string f = "</font>\r\n</code></pre>\r\n";
+  if (!createHTMLFragment_) f += "</body>\r\n</html>";
+  return f;
+}
+
+void TOstrelExporter::OpenSpan() {
+  Append("<span style=\"background-color: ");
+  Append(std::string_view(ColorText(LastBackground())).substr(1));
+  Append(">");
+}
+
+void TOstrelExporter::OpenFontColor() {
+  Append("<font color=");
+  Append(ColorText(LastForeground()));
+  Append(">");
+}
+
+void TOstrelExporter::OpenStyles(TFontStyles styles) {
+  for (int bit = 0; bit < 4; ++bit)
+    if (styles & (1 << bit)) Append(kStyleOpen[bit]);
+  openStyles_ |= styles;
+}
+
+void TOstrelExporter::CloseStyles() {
+  for (int bit = 3; bit >= 0; --bit)
+    if (openStyles_ & (1 << bit)) Append(kStyleClose[bit]);
+  openStyles_ = 0;
+}
+
+void TOstrelExporter::OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
+                                         TFontStyles styles) {
+  openStyles_ = 0;
+  if (backgroundDiffers) OpenSpan();
+  if (foregroundDiffers) OpenFontColor();
+  OpenStyles(styles);
+}
+
+void TOstrelExporter::CloseAttribute(bool backgroundChanged, bool foregroundChanged,
+                                     TFontStyles removed) {
+  const bool colorChanged = backgroundChanged || foregroundChanged;
+  if (colorChanged || removed) CloseStyles();
+  if (colorChanged && FontColorOpen()) Append("</font>");
+  if (backgroundChanged && SpanOpen()) Append("</span>");
+}
+
+void TOstrelExporter::OpenAttribute(bool backgroundChanged, bool foregroundChanged,
+                                    TFontStyles added) {
+  const bool colorChanged = backgroundChanged || foregroundChanged;
+  if (backgroundChanged && SpanOpen()) OpenSpan();
+  if (colorChanged && FontColorOpen()) OpenFontColor();
+  const TFontStyles want = LastStyle();
+  if (!colorChanged && !added && openStyles_ == want) return;
+  // Open what is missing. A style that sorts before one already open cannot
+  // be nested inside it, so then everything is closed and opened afresh.
+  const auto missing = static_cast<TFontStyles>(want & ~openStyles_);
+  const bool extraOpen = (openStyles_ & ~want) != 0;
+  const bool outOfOrder = missing && openStyles_ && (missing & -missing) < openStyles_;
+  if (extraOpen || outOfOrder) CloseStyles();
+  OpenStyles(static_cast<TFontStyles>(want & ~openStyles_));
+}
+
+void TOstrelExporter::CloseLastAttribute() {
+  CloseStyles();
+  if (FontColorOpen()) Append("</font>");
+  if (SpanOpen()) Append("</span>");
+}
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+// The HTML format writer: a pre/code block inside a font element, with font
+// colour, background span and style elements where the tokens change.
+#pragma once
+
+#include <string>
+
+#include "export/exporter.h"
+
+namespace corvane {
+
+enum THTMLFontSize { fs01, fs02, fs03, fs04, fs05, fs06, fs07, fsDefault };
+
+// The RGB colour (0x00BBGGRR) a colour value shows as. System colours use a
+// fixed table (window white, window text black; see the .cpp); other
+// values keep their low 24 bits.
+TColor ResolveColor(TColor c);
+// The 9-character colour text: a double quote, "#RRGGBB" and a double quote.
+std::string ColorText(TColor c);
+
+class TOstrelExporter : public TCustomExporter {
+ public:
+  TOstrelExporter();
+
+  bool CreateHTMLFragment() const { return createHTMLFragment_; }
+  void SetCreateHTMLFragment(bool v) { createHTMLFragment_ = v; }
+  THTMLFontSize HTMLFontSize() const { return htmlFontSize_; }
+  void SetHTMLFontSize(THTMLFontSize v) { htmlFontSize_ = v; }
+  const std::string& DefaultFilter() const { return defaultFilter_; }
+  void SetDefaultFilter(std::string f) { defaultFilter_ = std::move(f); }
+
+  std::string Header() override;
+  std::string Footer() override;
+
+ protected:
+  void CloseAttribute(bool backgroundChanged, bool foregroundChanged, TFontStyles removed) override;
+  void OpenAttribute(bool backgroundChanged, bool foregroundChanged, TFontStyles added) override;
+  void CloseLastAttribute() override;
+  void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
+                          TFontStyles styles) override;
+  void WriteLineBreak() override { Append("\r\n"); }
+
+ private:
+  void OpenSpan();
+  void OpenFontColor();
+  void OpenStyles(TFontStyles styles);
+  void CloseStyles();
+  bool SpanOpen() const { return UseBackground() && LastBackground() != Color(); }
+  bool FontColorOpen() const { return LastForeground() != Font().Color; }
+  std::string Escaped(std::string_view text);
+
+  bool createHTMLFragment_ = false;
+  THTMLFontSize htmlFontSize_ = fs03;
+  std::string defaultFilter_ = "HTML Document (*.htm,*.html)|*.htm;*.html";
+  // Style elements open now, innermost last; always in the order b, i, u,
+  // strike, so closing in reverse keeps the markup balanced.
+  TFontStyles openStyles_ = 0;
+};
+
+}  // namespace corvane

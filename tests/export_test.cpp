@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "app/catalogue.h"
+#include "core/errors.h"
+#include "export/html_writer.h"
+#include "scanners/ini_scanner.h"
+#include "scanners/pas_scanner.h"
+#include "test_util.h"
+
+namespace corvane {
+namespace {
+
+// A scanner driven by a script: a line is pieces separated by "|", each a
+// key character choosing the attribute and then the token's text.
+class ScriptScanner : public TCustomScanner {
+ public:
+  ScriptScanner() {
+    plain = AddAttribute("Plain");
+    bold = AddAttribute("Bold", clNone, fsBold);
+    italic = AddAttribute("Italic", clNone, fsItalic);
+    boldItalic = AddAttribute("BoldItalic", clNone, fsBold | fsItalic);
+    all = AddAttribute("All", clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    navy = AddAttribute("Navy", clNavy);
+    yellow = AddAttribute("Yellow", clNone, 0, clYellow);
+    black = AddAttribute("Black", clBlack);
+    windowText = AddAttribute("WindowText", clWindowText);
+    ConnectAttributes();
+  }
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return atEnd_; }
+  void Next() override {
+    if (line_[run_] == '|') ++run_;
+    atEnd_ = line_[run_] == '\0';
+    if (atEnd_) {
+      tokenPos_ = run_;
+      return;
+    }
+    key_ = line_[run_++];
+    tokenPos_ = run_;
+    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
+  }
+  int TokenKind() const override { return atEnd_ ? 1 : 0; }
+  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }
+  TTokenAttributes* TokenAttribute() const override {
+    switch (key_) {
+      case 'p':
+        return plain;
+      case 'b':
+        return bold;
+      case 'i':
+        return italic;
+      case 'B':
+        return boldItalic;
+      case 'A':
+        return all;
+      case 'n':
+        return navy;
+      case 'y':
+        return yellow;
+      case 'k':
+        return black;
+      case 'w':
+        return windowText;
+      default:
+        return nullptr;
+    }
+  }
+  TTokenAttributes *plain, *bold, *italic, *boldItalic, *all, *navy, *yellow, *black, *windowText;
+
+ private:
+  bool atEnd_ = true;
+  char key_ = 0;
+};
+
+constexpr std::string_view kFragmentHead = "<pre>\r\n<code><font  size=\"2\" face=\"F\">";
+constexpr std::string_view kFoot = "</font>\r\n</code></pre>\r\n";
+
+struct Fixture {
+  ScriptScanner scanner;
+  TOstrelExporter writer;
+  Fixture() {
+    writer.SetCreateHTMLFragment(true);
+    writer.SetUseBackground(true);
+    writer.SetHTMLFontSize(fs02);
+    TFont font;
+    font.Name = "F";
+    writer.SetFont(&font);
+    writer.SetHighlighter(&scanner);
+  }
+  // The body between the fragment's header and footer.
+  std::string Body(std::vector<std::string_view> lines) {
+    EXPECT_EQ(writer.ExportLines(lines), ExportResult::Done);
+    std::string out(writer.Buffer());
+    EXPECT_EQ(out.substr(0, kFragmentHead.size()), kFragmentHead);
+    EXPECT_EQ(out.substr(out.size() - kFoot.size()), kFoot);
+    return out.substr(kFragmentHead.size(), out.size() - kFragmentHead.size() - kFoot.size());
+  }
+};
+
+TEST(HtmlWriter, WorkedExample) {
+  const TScannerCatalogue catalogue;
+  TOstrelExporter& hex = catalogue.Writer();
+  auto* pas = dynamic_cast<TPasScanner*>(catalogue.Instance("PASCAL"));
+  hex.SetHighlighter(pas);
+  const std::vector<std::string_view> lines = {"end;"};
+  ASSERT_EQ(hex.ExportLines(lines), ExportResult::Done);
+  EXPECT_EQ(hex.Buffer(),
+            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック\"><b>end</b>;\r\n"
+            "</font>\r\n</code></pre>\r\n");
+  const std::vector<std::string_view> comment = {"{ note }"};
+  hex.ExportLines(comment);
+  EXPECT_EQ(hex.Buffer(),
+            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック\"><font color=\"#000080\"><i>"
+            "{ note }\r\n</i></font></font>\r\n</code></pre>\r\n");
+}
+
+TEST(HtmlWriter, Markup) {
+  struct Case {
+    std::vector<std::string_view> lines;
+    std::string body;
+  };
+  const Case cases[] = {
+      // Empty lines: only line breaks, no attribute markup at all.
+      {{"", ""}, "\r\n\r\n"},
+      // Blanks between two colours make no markup of their own.
+      {{"nx|p  |py"}, "<font color=\"#000080\">x  </font>y\r\n"},
+      // Blanks after a bold token stay inside the bold markup.
+      {{"bx|p |py"}, "<b>x </b>y\r\n"},
+      // A tab makes a whitespace token an ordinary one.
+      {{"bx|p \t|py"}, "<b>x</b> \ty\r\n"},
+      // Same resolved colours and style: nothing between the tokens.
+      {{"px|ky|0z"}, "xyz\r\n"},
+      // A system colour is a different value from the RGB colour it shows.
+      {{"px|wy"}, "x<font color=\"#000000\">y\r\n</font>"},
+      // Style changes.
+      {{"bx|iy|pz|bw"}, "<b>x</b><i>y</i>z<b>w\r\n</b>"},
+      // Backgrounds: a span while the background differs from the document's.
+      {{"yx|py|yz"},
+       "<span style=\"background-color: #FFFF00\">x</span>y"
+       "<span style=\"background-color: #FFFF00\">z\r\n</span>"},
+      // Several styles: each token shows exactly its own, balanced.
+      {{"Bx|by|iz|Bw|Aa|pb"},
+       "<b><i>x</i></b><b>y</b><i>z</i><b><i>w<u><strike>a</strike></u></i></b>b\r\n"},
+      {{"bx|By"}, "<b>x<i>y\r\n</i></b>"},
+      // A token without attribute: document colours, no style.
+      {{"nx|0y"}, "<font color=\"#000080\">x</font>y\r\n"},
+      // Escaping: & < > and the double quote; the apostrophe stays.
+      {{"p&<>\"'"}, "&amp;&lt;&gt;&quot;'\r\n"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.Body(c.lines), c.body) << c.lines[0];
+  }
+}
+
+TEST(HtmlWriter, BackgroundOnlyWithUseBackground) {
+  Fixture f;
+  f.writer.SetUseBackground(false);
+  EXPECT_EQ(f.Body({"yx|py|bz"}), "xy<b>z\r\n</b>");
+}
+
+TEST(HtmlWriter, HeaderAndFooterOfACompleteDocument) {
+  Fixture f;
+  f.writer.SetCreateHTMLFragment(false);
+  f.writer.SetHTMLFontSize(fsDefault);
+  f.writer.SetTitle("a<b & \"c\"");
+  f.writer.SetColor(clNone);
+  const std::vector<std::string_view> lines = {"px"};
+  f.writer.ExportLines(lines);
+  EXPECT_EQ(f.writer.Buffer(),
+            "<html>\r\n<head>\r\n<title>a&lt;b &amp; &quot;c&quot;</title>\r\n</head>\r\n"
+            "<body text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n"
+            "<pre>\r\n<code><font  face=\"F\">x\r\n</font>\r\n</code></pre>\r\n</body>\r\n</html>");
+  f.writer.SetTitle("");
+  EXPECT_EQ(f.writer.Title(), "Untitled");
+}
+
+TEST(HtmlWriter, ColorText) {
+  EXPECT_EQ(ColorText(clBlack), "\"#000000\"");
+  EXPECT_EQ(ColorText(clNavy), "\"#000080\"");
+  EXPECT_EQ(ColorText(clGreen), "\"#008000\"");
+  EXPECT_EQ(ColorText(0x123456), "\"#563412\"");
+  EXPECT_EQ(ColorText(clNone), "\"#FFFFFF\"");
+  EXPECT_EQ(ColorText(clWindow), "\"#FFFFFF\"");
+  EXPECT_EQ(ColorText(clWindowText), "\"#000000\"");
+  EXPECT_EQ(ColorText(static_cast<TColor>(0xFF0000FFu)), "\"#000000\"");  // unknown index
+}
+
+TEST(HtmlWriter, MultiByteCharactersNeverHideMarkup) {
+  struct Case {
+    Encoding e;
+    std::string_view text;
+    std::string_view escaped;
+  };
+  const Case cases[] = {
+      {Encoding::ShiftJis, "p\x82\xa0<", "\x82\xa0&lt;"},
+      {Encoding::ShiftJis, "p\x83\x5c", "\x83\x5c"},  // trail byte may be a backslash
+      {Encoding::ShiftJis, "p\x82<\x82&\x82\"\x82>", "\x82&lt;\x82&amp;\x82&quot;\x82&gt;"},
+      {Encoding::ShiftJis, "p\x82", "\x82"},
+      {Encoding::Utf8, "p\xe3\x81\x82<", "\xe3\x81\x82&lt;"},
+      {Encoding::Utf8, "p\xe3<\xc3&", "\xe3&lt;\xc3&amp;"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.writer.SetTextEncoding(c.e);
+    EXPECT_EQ(f.Body({c.text}), std::string(c.escaped) + "\r\n");
+  }
+}
+
+TEST(Exporter, LineRangeClampsAndAbortsSilently) {
+  Fixture f;
+  TIniScanner ini;  // plain text throughout
+  f.writer.SetHighlighter(&ini);
+  const std::vector<std::string_view> lines = {"abcdef", "123456", "xyz"};
+  ASSERT_EQ(f.writer.ExportLineRange(lines, {3, 2}, {5, 2}), ExportResult::Done);
+  const std::string before(f.writer.Buffer());
+  EXPECT_EQ(before, std::string(kFragmentHead) + "34\r\n" + std::string(kFoot));
+
+  struct Abort {
+    std::vector<std::string_view> lines;
+    TBufferCoord start, stop;
+  };
+  const Abort aborts[] = {
+      {lines, {5, 2}, {5, 2}},  // nothing between start and stop
+      {lines, {7, 2}, {9, 2}},  // both clamped to the end of the line
+      {lines, {1, 4}, {1, 9}},  // start beyond the last line
+      {lines, {1, 3}, {1, 2}},  // start after stop
+      {{}, {1, 1}, {1, 1}},     // no lines
+  };
+  for (const Abort& a : aborts) {
+    EXPECT_EQ(f.writer.ExportLineRange(a.lines, a.start, a.stop), ExportResult::Aborted);
+    EXPECT_EQ(f.writer.Buffer(), before);
+  }
+  // Across lines; a stop beyond the end is clamped to the end of the last line.
+  ASSERT_EQ(f.writer.ExportLineRange(lines, {5, 1}, {99, 99}), ExportResult::Done);
+  EXPECT_EQ(f.writer.Buffer(),
+            std::string(kFragmentHead) + "ef\r\n123456\r\nxyz\r\n" + std::string(kFoot));
+  ASSERT_EQ(f.writer.ExportLineRange(lines, {0, 0}, {2, 2}), ExportResult::Done);
+  EXPECT_EQ(f.writer.Buffer(), std::string(kFragmentHead) + "abcdef\r\n1\r\n" + std::string(kFoot));
+  TOstrelExporter lonely;
+  EXPECT_EQ(lonely.ExportLines(lines), ExportResult::Aborted);  // no scanner
+}
+
+TEST(Exporter, NewScannerClearsTheBuffer) {
+  Fixture f;
+  f.Body({"px"});
+  ScriptScanner other;
+  f.writer.SetHighlighter(&other);
+  EXPECT_TRUE(f.writer.Buffer().empty());
+}
+
+TEST(Exporter, WriteToFileReplacesOrFailsCleanly) {
+  test::TempDir dir;
+  Fixture f;
+  f.Body({"px"});
+  const std::string file = dir / "out.htm";
+  test::WriteFile(file, "old");
+  f.writer.WriteToFile(file);
+  EXPECT_EQ(test::ReadFile(file), f.writer.Buffer());
+  for (const std::string& bad : {dir / "out.htm/x.htm", dir / "no/x.htm", dir.path().string()}) {
+    try {
+      f.writer.WriteToFile(bad);
+      FAIL() << bad;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + bad + "\". ", 0), 0u)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(test::ReadFile(file), f.writer.Buffer());
+}
+
+TEST(Exporter, StreamingGivesTheBufferBytes) {
+  for (bool fragment : {true, false}) {
+    Fixture f;
+    f.writer.SetCreateHTMLFragment(fragment);
+    std::vector<std::string> big;
+    for (int i = 0; i < 5000; ++i) big.push_back(i % 7 ? "bx|yy|p  |Bz&" : "");
+    const std::vector<std::string_view> lines(big.begin(), big.end());
+    ASSERT_EQ(f.writer.ExportLines(lines), ExportResult::Done);
+    const std::string whole(f.writer.Buffer());
+    std::string streamed;
+    int pieces = 0;
+    f.writer.BeginStream([&](std::string_view b) {
+      streamed += b;
+      ++pieces;
+    });
+    for (std::string_view l : lines) f.writer.StreamLine(l);
+    f.writer.EndStream();
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(pieces, 1);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
