@@ -10,8 +10,18 @@
 namespace corvane {
 
 namespace {
+
 constexpr std::size_t kChunk = 1 << 18;
+
+// Offset of the first CR or LF in data[from, end), or end.
+std::size_t FindLineBreak(const char* data, std::size_t from, std::size_t end) {
+  const void* lf = std::memchr(data + from, '\n', end - from);
+  const std::size_t stop = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : end;
+  const void* cr = std::memchr(data + from, '\r', stop - from);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : stop;
 }
+
+}  // namespace
 
 bool LineReader::Fill() {
   if (eof_) return false;
@@ -39,8 +49,7 @@ bool LineReader::Next(std::string_view& line) {
   for (;;) {
     const char* data = buf_.data() + pos_;
     const std::size_t avail = buf_.size() - pos_;
-    std::size_t end = scanned;
-    while (end < avail && data[end] != '\n' && data[end] != '\r') ++end;
+    const std::size_t end = FindLineBreak(data, scanned, avail);
     if (end < avail) {
       // A CR at the end of the data may be the first half of CR LF.
       if (data[end] == '\r' && end + 1 == avail && !eof_) {

@@ -3,36 +3,19 @@
 // CORVANE_BENCH_PASCAL / CORVANE_BENCH_INI name other input files.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/catalogue.h"
 #include "app/token_dump.h"
+#include "bench_input.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::size_t kTargetBytes = 8 << 20;
-
-std::string Load(const char* envName, const char* example) {
-  const char* path = std::getenv(envName);
-  const std::string file = path ? path : std::string(CORVANE_EXAMPLES_DIR) + "/" + example;
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.empty()) return text;
-  if (text.back() != '\n') text += '\n';
-  std::string big;
-  big.reserve(kTargetBytes + text.size());
-  while (big.size() < kTargetBytes) big += text;
-  return big;
-}
-
 void ScanAll(benchmark::State& state, const char* instance, const char* envName,
              const char* example) {
-  const std::string text = Load(envName, example);
+  const std::string text = bench::LoadInput(envName, example);
   if (text.empty()) {
     state.SkipWithError("no input");
     return;
@@ -72,5 +55,3 @@ BENCHMARK(BM_ScanIni)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane
-
-BENCHMARK_MAIN();

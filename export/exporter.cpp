@@ -46,43 +46,41 @@ void TCustomExporter::ResetBuffer() {
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
   out.clear();
-  bool isSpace = true;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    // A run of bytes that pass through unchanged.
+    std::size_t j = i;
+    while (j < n && byteClass_[p[j]] == kPlain) ++j;
+    out.append(text.data() + i, j - i);
+    if (j == n) break;
+    i = j;
     const unsigned char c = p[i];
-    if (c != ' ') isSpace = false;
-    if (!replacements_[c].empty()) {
+    if (byteClass_[c] == kReplaced) {
       out.append(replacements_[c]);
       ++i;
       continue;
     }
-    std::size_t len = 1;
-    if (c >= 0x80 && i + 1 < n) {
+    std::size_t len = 1;  // c >= 0x80
+    if (i + 1 < n) {
       if (encoding_ == Encoding::ShiftJis) {
         if (IsShiftJisLead(c) && IsShiftJisTrail(p[i + 1])) len = 2;
       } else {
-        // A complete sequence within the token; the NUL-terminated copy of
-        // the line is not at hand here, so bound the look-ahead by hand.
+        // A complete sequence within the token.
         char seq[5] = {};
         std::memcpy(seq, p + i, std::min<std::size_t>(4, n - i));
         len = Utf8SequenceLength(seq);
       }
     }
-    if (len > 1) {
+    if (len > 1)
       EncodeDoubleByte(text.substr(i, len), out);
-      i += len;
-      continue;
-    }
-    // A run of bytes that pass through unchanged.
-    std::size_t j = i + 1;
-    while (j < n && p[j] < 0x80 && p[j] != ' ' && replacements_[p[j]].empty()) ++j;
-    if (j > i + 1) isSpace = false;  // the run's later bytes are never blanks
-    out.append(text.data() + i, j - i);
-    i = j;
+    else
+      out.push_back(static_cast<char>(c));
+    i += len;
   }
-  return isSpace;
+  // Only a token of blanks (or an empty one) is a space token.
+  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
 void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {

@@ -103,7 +103,10 @@ class TCustomExporter : public TComponent {
   // flag (true for a token made of blanks only, or an empty one).
   bool EscapeText(std::string_view text, std::string& out);
   // Escape text of one byte, or empty for none.
-  void SetReplacement(unsigned char byte, std::string_view text) { replacements_[byte] = text; }
+  void SetReplacement(unsigned char byte, std::string_view text) {
+    replacements_[byte] = text;
+    byteClass_[byte] = !text.empty() ? kReplaced : byte < 0x80 ? kPlain : kHigh;
+  }
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -118,6 +121,14 @@ class TCustomExporter : public TComponent {
   std::string line_;     // NUL-terminated copy of the line being scanned
   std::string escaped_;  // escaped text of the current token
   std::array<std::string_view, 256> replacements_{};
+  // How escaping treats each byte: as it is, replaced, or as the possible
+  // start of a multi-byte character (every byte from 0x80).
+  enum ByteClass : unsigned char { kPlain, kReplaced, kHigh };
+  std::array<ByteClass, 256> byteClass_ = [] {
+    std::array<ByteClass, 256> t{};
+    for (std::size_t c = 0x80; c < 256; ++c) t[c] = kHigh;
+    return t;
+  }();
   TColor color_ = clWindow;
   TFont font_;
   TCustomScanner* highlighter_ = nullptr;
