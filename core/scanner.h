@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +114,29 @@ class TCustomScanner : public TComponent {
   void ConnectAttributes();
   void NotifyChange();
 
-  // Bytes of the character at offset pos (Part of the line's text).
+  // Character classes most scanners share: blanks that run on (codes 1-9,
+  // 11, 12 and 14-32), and the bytes where a line's text ends.
+  static constexpr bool IsBlank(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32 && u != '\n' && u != '\r';
+  }
+  static constexpr bool EndsLine(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+  // The whitespace rules most scanners share: a run of blanks from the scan
+  // position; a line feed alone; a carriage return with a line feed after it.
+  void SkipBlankRun() {
+    do ++run_;
+    while (IsBlank(line_[run_]));
+  }
+  void SkipLineBreak() {
+    if (line_[run_++] == '\r' && line_[run_] == '\n') ++run_;
+  }
+  // A scanner's kind name from its table of names in ordinal order.
+  static std::string_view KindName(std::span<const std::string_view> names, int kind) {
+    return kind >= 0 && static_cast<std::size_t>(kind) < names.size() ? names[kind]
+                                                                      : std::string_view();
+  }
+
+  // Bytes of the character at offset pos of the line.
   std::size_t CharLengthAt(std::size_t pos) const {
     return MultiByteLength(encoding_, line_ + pos);
   }

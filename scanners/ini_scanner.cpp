@@ -17,16 +17,6 @@ constexpr std::string_view kSample =
 constexpr std::array<std::string_view, 9> kKindNames = {
     "Comment", "Text", "Section", "Key", "EndOfLine", "Number", "Space", "String", "Symbol"};
 
-// Codes 1-9, 11, 12 and 14-32: whitespace that runs on.
-constexpr bool IsBlank(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 1 && u <= 32 && u != 10 && u != 13;
-}
-
-constexpr bool EndsLine(char c) {
-  return c == '\0' || c == '\n' || c == '\r';
-}
-
 }  // namespace
 
 TIniScanner::TIniScanner() {
@@ -47,10 +37,8 @@ TIniScanner::TIniScanner() {
     Rule rule = &TIniScanner::WordRule;
     if (c == 0)
       rule = &TIniScanner::EndOfLineRule;
-    else if (c == 10)
-      rule = &TIniScanner::LineFeedRule;
-    else if (c == 13)
-      rule = &TIniScanner::CarriageReturnRule;
+    else if (c == '\n' || c == '\r')
+      rule = &TIniScanner::LineBreakRule;
     else if (c <= 32)
       rule = &TIniScanner::SpaceRule;
     else if (c == '"' || c == '\'')
@@ -94,8 +82,7 @@ std::string_view TIniScanner::SampleSource() const {
 }
 
 std::string_view TIniScanner::TokenKindName(int kind) const {
-  return kind >= 0 && kind < static_cast<int>(kKindNames.size()) ? kKindNames[kind]
-                                                                 : std::string_view();
+  return KindName(kKindNames, kind);
 }
 
 void TIniScanner::Next() {
@@ -109,19 +96,12 @@ void TIniScanner::EndOfLineRule() {
 
 void TIniScanner::SpaceRule() {
   kind_ = Space;
-  do ++run_;
-  while (IsBlank(line_[run_]));
+  SkipBlankRun();
 }
 
-void TIniScanner::LineFeedRule() {
+void TIniScanner::LineBreakRule() {
   kind_ = Space;
-  ++run_;
-}
-
-void TIniScanner::CarriageReturnRule() {
-  kind_ = Space;
-  ++run_;
-  if (line_[run_] == '\n') ++run_;
+  SkipLineBreak();
 }
 
 void TIniScanner::StringRule() {

@@ -49,8 +49,7 @@ class TIniScanner : public TCustomScanner {
   using Rule = void (TIniScanner::*)();
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void NumberRule();
   void CommentRule();

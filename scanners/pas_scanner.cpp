@@ -190,16 +190,6 @@ constexpr HashSpan HashWord(std::string_view word) {
   return {hash, n};
 }
 
-// Codes 1-9, 11, 12 and 14-32: whitespace that runs on.
-constexpr bool IsBlank(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 1 && u <= 32 && u != 10 && u != 13;
-}
-
-constexpr bool EndsLine(char c) {
-  return c == '\0' || c == '\n' || c == '\r';
-}
-
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -235,8 +225,8 @@ TPasScanner::TPasScanner()
   set(0, 255, &TPasScanner::SymbolRule);
   set(0, 0, &TPasScanner::EndOfLineRule);
   set(1, 32, &TPasScanner::SpaceRule);
-  set('\n', '\n', &TPasScanner::LineFeedRule);
-  set('\r', '\r', &TPasScanner::CarriageReturnRule);
+  set('\n', '\n', &TPasScanner::LineBreakRule);
+  set('\r', '\r', &TPasScanner::LineBreakRule);
   set('#', '#', &TPasScanner::CharacterRule);
   set('$', '$', &TPasScanner::HexRule);
   set('\'', '\'', &TPasScanner::StringRule);
@@ -289,8 +279,7 @@ std::string_view TPasScanner::SampleSource() const {
 }
 
 std::string_view TPasScanner::TokenKindName(int kind) const {
-  return kind >= 0 && kind < static_cast<int>(kKindNames.size()) ? kKindNames[kind]
-                                                                 : std::string_view();
+  return KindName(kKindNames, kind);
 }
 
 void TPasScanner::SetDelphiVersion(TDelphiVersion value) {
@@ -327,19 +316,12 @@ void TPasScanner::EndOfLineRule() {
 
 void TPasScanner::SpaceRule() {
   kind_ = Space;
-  do ++run_;
-  while (IsBlank(line_[run_]));
+  SkipBlankRun();
 }
 
-void TPasScanner::LineFeedRule() {
+void TPasScanner::LineBreakRule() {
   kind_ = Space;
-  ++run_;
-}
-
-void TPasScanner::CarriageReturnRule() {
-  kind_ = Space;
-  ++run_;
-  if (line_[run_] == '\n') ++run_;
+  SkipLineBreak();
 }
 
 void TPasScanner::CharacterRule() {
@@ -391,9 +373,9 @@ void TPasScanner::ContinueParenComment() {
     case '\0':
       return EndOfLineRule();
     case '\n':
-      return LineFeedRule();
+      return LineBreakRule();
     case '\r':
-      return CarriageReturnRule();
+      return LineBreakRule();
   }
   kind_ = Comment;
   do {
@@ -534,9 +516,9 @@ void TPasScanner::ContinueBraceComment(bool directive) {
     case '\0':
       return EndOfLineRule();
     case '\n':
-      return LineFeedRule();
+      return LineBreakRule();
     case '\r':
-      return CarriageReturnRule();
+      return LineBreakRule();
   }
   kind_ = directive ? Directive : Comment;
   do {

@@ -109,8 +109,7 @@ class TPasScanner : public TCustomScanner {
 
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void CharacterRule();
   void HexRule();
   void StringRule();
