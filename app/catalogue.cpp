@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "scanners/ini_scanner.h"
-#include "scanners/pas_scanner.h"
+#include "app/instances/instances.h"
 
 namespace corvane {
 
@@ -16,35 +15,28 @@ TComponent* TComponentOwner::FindComponent(std::string_view name) const {
 
 namespace {
 
-// --- The instances, in the main window's creation order ---
-// Each offered language joins with one entry here.
-
-std::unique_ptr<TCustomScanner> MakePascal() {
-  auto s = std::make_unique<TPasScanner>();
-  s->CommentAttri->SetForeground(clNavy);
-  s->DirectiveAttri->SetForeground(clGreen);
-  s->DirectiveAttri->SetStyle(0);
-  s->NumberAttri->SetForeground(clNavy);
-  s->SetPackageSource(false);
-  s->SetDefaultFilter(
-      "Pascal (Delphi) ファイル  (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc");
-  return s;
-}
-
-std::unique_ptr<TCustomScanner> MakeIni() {
-  auto s = std::make_unique<TIniScanner>();
-  s->SetDefaultFilter("INI ファイル  (*.ini)|*.ini");
-  return s;
-}
-
+// The instances, in the main window's creation order. Each language joins
+// with its factory in app/instances/.
 struct InstanceEntry {
   std::string_view name;
   std::unique_ptr<TCustomScanner> (*make)();
 };
 
 const InstanceEntry kInstances[] = {
-    {"PASCAL", MakePascal},
-    {"INI", MakeIni},
+    {"PASCAL", instances::MakePASCAL},
+    {"SEHTML", instances::MakeSEHTML},
+    {"HTML", instances::MakeHTML},
+    {"PHP", instances::MakePHP},
+    {"PERL", instances::MakePERL},
+    {"INI", instances::MakeINI},
+    {"VisualBasic", instances::MakeVisualBasic},
+    {"CPP", instances::MakeCPP},
+    {"INNO", instances::MakeINNO},
+    {"JAVA", instances::MakeJAVA},
+    {"JAVASCRIPT", instances::MakeJAVASCRIPT},
+    {"XML", instances::MakeXML},
+    {"BORLANDFORM", instances::MakeBORLANDFORM},
+    {"FOXPRO", instances::MakeFOXPRO},
 };
 
 void SortByText(TScannerList& list) {
@@ -81,6 +73,7 @@ std::string LowerAscii(std::string_view s) {
 void CreateScannerInstances(TComponentOwner& owner) {
   for (const InstanceEntry& entry : kInstances) {
     auto scanner = entry.make();
+    if (!scanner) continue;  // not offered yet
     scanner->SetName(std::string(entry.name));
     owner.Add(std::move(scanner));
   }

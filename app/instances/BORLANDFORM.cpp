@@ -1,0 +1,10 @@
+#include "app/instances/instances.h"
+
+namespace corvane::instances {
+
+// Not offered yet.
+std::unique_ptr<TCustomScanner> MakeBORLANDFORM() {
+  return nullptr;
+}
+
+}  // namespace corvane::instances
