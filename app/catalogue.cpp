@@ -22,7 +22,7 @@ struct InstanceEntry {
   std::unique_ptr<TCustomScanner> (*make)();
 };
 
-const InstanceEntry kInstances[] = {
+constexpr InstanceEntry kInstances[] = {
     {"PASCAL", instances::MakePASCAL},
     {"SEHTML", instances::MakeSEHTML},
     {"HTML", instances::MakeHTML},

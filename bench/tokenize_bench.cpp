@@ -1,8 +1,10 @@
-// Scanning throughput: a large input is split into lines once, then every
-// iteration scans all lines through the scanner protocol.
-// CORVANE_BENCH_PASCAL / CORVANE_BENCH_INI name other input files.
+// Scanning and export throughput for every offered language: each bundled
+// example (examples/example.<ext>, the language found by extension) is
+// repeated to about 8 MB and split into lines once; every iteration scans or
+// exports all lines. CORVANE_BENCH_<INSTANCE>=FILE measures another input.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,23 +15,30 @@
 namespace corvane {
 namespace {
 
-void ScanAll(benchmark::State& state, const char* instance, const char* envName,
-             const char* example) {
-  const std::string text = bench::LoadInput(envName, example);
-  if (text.empty()) {
-    state.SkipWithError("no input");
-    return;
-  }
-  std::vector<std::string> lines;
-  for (std::string_view l : SplitLines(text)) lines.emplace_back(l);
+struct Input {
+  std::string text;
+  std::vector<std::string> lines;  // NUL-terminated copies for SetLine
+  std::vector<std::string_view> views;
+};
+
+Input Prepare(const std::string& instance, const std::string& example) {
+  Input in;
+  in.text = bench::LoadInput(("CORVANE_BENCH_" + instance).c_str(), example.c_str());
+  in.views = SplitLines(in.text);
+  for (std::string_view l : in.views) in.lines.emplace_back(l);
+  return in;
+}
+
+void Scan(benchmark::State& state, const std::string& instance, const std::string& example) {
+  const Input in = Prepare(instance, example);
   const TScannerCatalogue catalogue;
   TCustomScanner& s = *catalogue.Instance(instance);
-  s.SetTextEncoding(DetectEncoding(text));
+  s.SetTextEncoding(DetectEncoding(in.text));
   std::size_t tokens = 0;
   for (auto _ : state) {
     s.ResetRange();
     int n = 0;
-    for (const std::string& line : lines) {
+    for (const std::string& line : in.lines) {
       s.SetLine(line, ++n);
       while (!s.AtEndOfLine()) {
         benchmark::DoNotOptimize(s.TokenAttribute());
@@ -39,19 +48,41 @@ void ScanAll(benchmark::State& state, const char* instance, const char* envName,
       }
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
   state.counters["tokens/s"] =
       benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
 }
 
-void BM_ScanPascal(benchmark::State& state) {
-  ScanAll(state, "PASCAL", "CORVANE_BENCH_PASCAL", "example.pas");
+void Export(benchmark::State& state, const std::string& instance, const std::string& example) {
+  const Input in = Prepare(instance, example);
+  const TScannerCatalogue catalogue;
+  TOstrelExporter& writer = catalogue.Writer();
+  TCustomScanner* scanner = catalogue.Instance(instance);
+  scanner->SetTextEncoding(DetectEncoding(in.text));
+  writer.SetTextEncoding(scanner->TextEncoding());
+  writer.SetHighlighter(scanner);
+  for (auto _ : state) {
+    writer.ExportLines(in.views);
+    benchmark::DoNotOptimize(writer.Buffer().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
 }
-void BM_ScanIni(benchmark::State& state) {
-  ScanAll(state, "INI", "CORVANE_BENCH_INI", "example.ini");
-}
-BENCHMARK(BM_ScanPascal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanIni)->Unit(benchmark::kMillisecond);
+
+// One scan and one export benchmark per offered language with an example.
+const bool kRegistered = [] {
+  const TScannerCatalogue catalogue;
+  for (const auto& entry : std::filesystem::directory_iterator(CORVANE_EXAMPLES_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    const TCustomScanner* s = FindByExtension(&catalogue.ByLanguage(), ext);
+    if (s == nullptr) continue;
+    const std::string instance = s->Name(), file = entry.path().filename().string();
+    benchmark::RegisterBenchmark(("BM_Scan/" + instance).c_str(), Scan, instance, file)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Export/" + instance).c_str(), Export, instance, file)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace corvane
