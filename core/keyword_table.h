@@ -17,7 +17,8 @@ namespace corvane {
 using CharTable = std::array<bool, 256>;
 using WeightTable = std::array<std::uint16_t, 256>;
 
-// A table that is true for the listed characters and "a-z" ranges.
+// A table that is true for the listed characters and "a-z" ranges. Any
+// "x-y" is read as a range, so a literal "-" must come first or last.
 constexpr CharTable MakeCharTable(std::string_view chars) {
   CharTable t{};
   for (std::size_t i = 0; i < chars.size(); ++i) {

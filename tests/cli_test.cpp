@@ -169,9 +169,15 @@ TEST(Cli, ConvertMatchesTheGoldenHtml) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(CORVANE_GOLDEN_DIR)) {
     if (e.path().extension() != ".in") continue;
     const std::string instance = e.path().parent_path().filename().string();
+    if (instance == "SEHTML") continue;  // colours the HTML page; not offered to convert
     std::filesystem::path html = e.path();
     html.replace_extension(".html");
     const Result r = RunCli({"convert", "--lang", instance, e.path().string()});
+    if (test::ReadFile(e.path().string()).find('\0') != std::string::npos) {
+      EXPECT_EQ(r.status, 1) << e.path();  // refused: a NUL would cut its line short
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, test::ReadFile(html.string())) << e.path();
     ++files;

@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/dfm_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeBORLANDFORM() {
-  return nullptr;
+  auto s = std::make_unique<TDfmScanner>();
+  s->SetDefaultFilter("Borland フォーム ファイル  (*.dfm;*.xfm)|*.dfm;*.xfm");
+  return s;
 }
 
 }  // namespace corvane::instances

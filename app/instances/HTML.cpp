@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/html_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeHTML() {
-  return nullptr;
+  auto s = std::make_unique<THTMLScanner>();
+  s->SetDefaultFilter("HTML ドキュメント  (*.htm,*.html)|*.htm;*.html");
+  return s;
 }
 
 }  // namespace corvane::instances

@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/java_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeJAVA() {
-  return nullptr;
+  auto s = std::make_unique<TJavaScanner>();
+  s->SetDefaultFilter("Java ファイル  (*.java)|*.java");
+  return s;
 }
 
 }  // namespace corvane::instances

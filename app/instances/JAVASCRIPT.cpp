@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/jscript_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeJAVASCRIPT() {
-  return nullptr;
+  auto s = std::make_unique<TJScriptScanner>();
+  s->SetDefaultFilter("Javascript ファイル  (*.js)|*.js");
+  return s;
 }
 
 }  // namespace corvane::instances

@@ -1,10 +1,13 @@
 #include "app/instances/instances.h"
+#include "scanners/perl_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakePERL() {
-  return nullptr;
+  auto s = std::make_unique<TPerlScanner>();
+  s->SpaceAttri->SetForeground(clNone);
+  s->SetDefaultFilter("Perl ファイル  (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi");
+  return s;
 }
 
 }  // namespace corvane::instances

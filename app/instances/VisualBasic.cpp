@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/vb_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeVisualBasic() {
-  return nullptr;
+  auto s = std::make_unique<TVBScanner>();
+  s->SetDefaultFilter("Visual Basic ファイル  (*.bas)|*.bas");
+  return s;
 }
 
 }  // namespace corvane::instances

@@ -1,10 +1,14 @@
 #include "app/instances/instances.h"
+#include "scanners/xml_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeXML() {
-  return nullptr;
+  auto s = std::make_unique<TXMLScanner>();
+  s->SetDefaultFilter(
+      "XML ドキュメント  (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
+  s->SetWantBracesParsed(false);
+  return s;
 }
 
 }  // namespace corvane::instances

@@ -1,0 +1,666 @@
+#include "scanners/cpp_scanner.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kFilter = "C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp";
+constexpr std::string_view kSample =
+    "// Syntax Highlighting\r\n"
+    "void __fastcall TForm1::Button1Click(TObject *Sender)\r\n"
+    "{\r\n"
+    "  int number = 123456;\r\n"
+    "  char c = 'a';\r\n"
+    "  Caption = \"The number is \" + IntToStr(i);\r\n"
+    "  for (int i = 0; i <= number; i++)\r\n"
+    "  {\r\n"
+    "    x -= 0xff;\r\n"
+    "    x -= 023;\r\n"
+    "    x += 1.0;\r\n"
+    "    x += @; /* illegal character */\r\n"
+    "  }\r\n"
+    "  #ifdef USE_ASM\r\n"
+    "    asm\r\n"
+    "    {\r\n"
+    "      ASM MOV AX, 0x1234\r\n"
+    "      ASM MOV i, AX\r\n"
+    "    }\r\n"
+    "  #endif\r\n"
+    "}";
+
+constexpr std::array<std::string_view, 15> kKindNames = {
+    "Asm",    "Comment", "Directive", "Identifier", "Keyword", "EndOfLine", "Number", "Space",
+    "String", "Symbol",  "Unknown",   "Char",       "Float",   "Hex",       "Octal"};
+
+enum KeywordTag : int {
+  kwPlain,
+  kwAsm,  // opens an assembler statement
+};
+
+// Compared in this order among words of equal hash.
+constexpr std::array<Keyword, 94> kKeywords = {{
+    {"__asm", kwAsm},
+    {"__automated", kwPlain},
+    {"__cdecl", kwPlain},
+    {"__classid", kwPlain},
+    {"__closure", kwPlain},
+    {"__declspec", kwPlain},
+    {"__dispid", kwPlain},
+    {"__except", kwPlain},
+    {"__export", kwPlain},
+    {"__fastcall", kwPlain},
+    {"__finally", kwPlain},
+    {"__import", kwPlain},
+    {"__int16", kwPlain},
+    {"__int32", kwPlain},
+    {"__int64", kwPlain},
+    {"__int8", kwPlain},
+    {"__pascal", kwPlain},
+    {"__property", kwPlain},
+    {"__published", kwPlain},
+    {"__rtti", kwPlain},
+    {"__stdcall", kwPlain},
+    {"__thread", kwPlain},
+    {"__try", kwPlain},
+    {"_asm", kwAsm},
+    {"_cdecl", kwPlain},
+    {"_export", kwPlain},
+    {"_fastcall", kwPlain},
+    {"_import", kwPlain},
+    {"_pascal", kwPlain},
+    {"_stdcall", kwPlain},
+    {"asm", kwAsm},
+    {"auto", kwPlain},
+    {"bool", kwPlain},
+    {"break", kwPlain},
+    {"case", kwPlain},
+    {"catch", kwPlain},
+    {"cdecl", kwPlain},
+    {"char", kwPlain},
+    {"class", kwPlain},
+    {"const", kwPlain},
+    {"const_cast", kwPlain},
+    {"continue", kwPlain},
+    {"default", kwPlain},
+    {"delete", kwPlain},
+    {"do", kwPlain},
+    {"double", kwPlain},
+    {"dynamic_cast", kwPlain},
+    {"else", kwPlain},
+    {"enum", kwPlain},
+    {"explicit", kwPlain},
+    {"extern", kwPlain},
+    {"false", kwPlain},
+    {"float", kwPlain},
+    {"for", kwPlain},
+    {"friend", kwPlain},
+    {"goto", kwPlain},
+    {"if", kwPlain},
+    {"inline", kwPlain},
+    {"int", kwPlain},
+    {"long", kwPlain},
+    {"mutable", kwPlain},
+    {"namespace", kwPlain},
+    {"new", kwPlain},
+    {"operator", kwPlain},
+    {"pascal", kwPlain},
+    {"private", kwPlain},
+    {"protected", kwPlain},
+    {"public", kwPlain},
+    {"register", kwPlain},
+    {"reinterpret_cast", kwPlain},
+    {"return", kwPlain},
+    {"short", kwPlain},
+    {"signed", kwPlain},
+    {"sizeof", kwPlain},
+    {"static", kwPlain},
+    {"static_cast", kwPlain},
+    {"struct", kwPlain},
+    {"switch", kwPlain},
+    {"template", kwPlain},
+    {"this", kwPlain},
+    {"throw", kwPlain},
+    {"true", kwPlain},
+    {"try", kwPlain},
+    {"typedef", kwPlain},
+    {"typeid", kwPlain},
+    {"typename", kwPlain},
+    {"union", kwPlain},
+    {"unsigned", kwPlain},
+    {"using", kwPlain},
+    {"virtual", kwPlain},
+    {"void", kwPlain},
+    {"volatile", kwPlain},
+    {"wchar_t", kwPlain},
+    {"while", kwPlain},
+}};
+
+constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
+constexpr CharTable kLetterOrUnderscore = MakeCharTable("A-Z_a-z");
+constexpr CharTable kHexDigits = MakeCharTable("0-9A-Fa-f");
+// Bytes the number rule looks at; any other byte ends a number. ("-" goes
+// last: between two characters it would make a range.)
+constexpr CharTable kNumberBytes = MakeCharTable(".0-9A-Fa-fLlUuXx+-");
+
+// Capitals weigh 1..26, small letters 2..27; digits, "_" and the rest 0.
+constexpr WeightTable MakeWeights() {
+  WeightTable w{};
+  for (int i = 0; i < 26; ++i) {
+    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
+    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 2);
+  }
+  return w;
+}
+constexpr WeightTable kWeights = MakeWeights();
+
+constexpr int HashWord(std::string_view word) {
+  int hash = 0;
+  for (const char c : word) hash += kWeights[static_cast<unsigned char>(c)];
+  return hash;
+}
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether one of the two letters occurs in [from, to).
+bool Contains(const char* from, const char* to, char upper, char lower) {
+  for (; from < to; ++from)
+    if (*from == upper || *from == lower) return true;
+  return false;
+}
+
+}  // namespace
+
+TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
+  AsmAttri = AddAttribute("Assembler");
+  CommentAttri = AddAttribute("Comment", clNone, fsItalic);
+  IdentifierAttri = AddAttribute("Identifier");
+  InvalidAttri = AddAttribute("Illegal char");
+  KeyAttri = AddAttribute("Reserved word", clNone, fsBold);
+  NumberAttri = AddAttribute("Number");
+  CharAttri = AddAttribute("Character");
+  FloatAttri = AddAttribute("Float");
+  HexAttri = AddAttribute("Hexadecimal");
+  OctalAttri = AddAttribute("Octal");
+  SpaceAttri = AddAttribute("Space", clWindow);
+  StringAttri = AddAttribute("String");
+  SymbolAttri = AddAttribute("Symbol");
+  DirecAttri = AddAttribute("Preprocessor");
+  ConnectAttributes();
+
+  kindAttri_ = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
+                nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,
+                InvalidAttri, CharAttri,    FloatAttri, HexAttri,        OctalAttri};
+
+  const auto set = [this](int from, int to, Rule rule) {
+    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
+  };
+  const auto each = [this](std::string_view bytes, Rule rule) {
+    for (const char c : bytes) procTable_[static_cast<unsigned char>(c)] = rule;
+  };
+  set(0, 0, &TCppScanner::EndOfLineRule);
+  set(1, 32, &TCppScanner::SpaceRule);
+  set('\n', '\n', &TCppScanner::LineFeedRule);
+  set('\r', '\r', &TCppScanner::CarriageReturnRule);
+  each("\"", &TCppScanner::StringRule);
+  each("'", &TCppScanner::CharRule);
+  each("#", &TCppScanner::DirectiveRule);
+  each("/", &TCppScanner::SlashRule);
+  set('0', '9', &TCppScanner::NumberRule);
+  each(".", &TCppScanner::PointRule);
+  set('A', 'Z', &TCppScanner::IdentifierRule);
+  set('a', 'z', &TCppScanner::IdentifierRule);
+  each("_", &TCppScanner::IdentifierRule);
+  each("!%&()*+,-:;<=>?[]^{|}~", &TCppScanner::OperatorRule);
+  each("$@\\`", &TCppScanner::OtherByteRule);
+  set(127, 255, &TCppScanner::OtherByteRule);
+
+  range_ = Normal;
+  asmOpener_ = false;
+  SetDefaultFilter(std::string(kFilter));
+}
+
+TTokenAttributes* TCppScanner::DefaultAttribute(int role) const {
+  switch (role) {
+    case drComment:
+      return CommentAttri;
+    case drIdentifier:
+      return IdentifierAttri;
+    case drKeyword:
+      return KeyAttri;
+    case drString:
+      return StringAttri;
+    case drWhitespace:
+      return SpaceAttri;
+    case drSymbol:
+      return SymbolAttri;
+    default:
+      return nullptr;
+  }
+}
+
+const CharSet& TCppScanner::IdentifierChars() const {
+  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
+  return set;
+}
+
+std::string_view TCppScanner::SampleSource() const {
+  return kSample;
+}
+
+std::string_view TCppScanner::TokenKindName(int kind) const {
+  return KindName(kKindNames, kind);
+}
+
+void TCppScanner::Next() {
+  asmOpener_ = false;
+  tokenPos_ = run_;
+  switch (range_) {
+    case InComment:
+    case InAsmComment:
+    case InAsmBlockComment:
+    case InDirectiveComment:
+      ContinueComment();
+      return;
+    case InMultiLineString:
+      ContinueString();
+      return;
+    case InMultiLineDirective:
+      ContinueDirective();
+      return;
+    case InAsm:
+    case InAsmBlock:
+      break;
+    default:
+      range_ = Normal;
+  }
+  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+}
+
+void TCppScanner::EndOfLineRule() {
+  kind_ = EndOfLine;
+}
+
+void TCppScanner::SpaceRule() {
+  kind_ = Space;
+  SkipBlankRun();
+}
+
+void TCppScanner::LineFeedRule() {
+  kind_ = Space;
+  ++run_;
+}
+
+void TCppScanner::CarriageReturnRule() {
+  kind_ = Space;
+  SkipLineBreak();
+}
+
+bool TCppScanner::LineEndRule() {
+  switch (line_[run_]) {
+    case '\0':
+      EndOfLineRule();
+      return true;
+    case '\n':
+      LineFeedRule();
+      return true;
+    case '\r':
+      CarriageReturnRule();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TCppScanner::OperatorRule() {
+  kind_ = Symbol;
+  const char c = line_[run_];
+  const char next = line_[run_ + 1];
+  std::size_t length = 1;
+  switch (c) {
+    case '!':
+    case '%':
+    case '*':
+    case '=':
+    case '^':
+      if (next == '=') length = 2;  // != %= *= == ^=
+      break;
+    case '&':
+      if (next == '&' || next == '=') length = 2;  // && &=
+      break;
+    case '|':
+      if (next == '|' || next == '=') length = 2;  // || |=
+      break;
+    case '+':
+      if (next == '+' || next == '=') length = 2;  // ++ +=
+      break;
+    case '-':
+      if (next == '-' || next == '=' || next == '>') length = 2;  // -- -= ->
+      break;
+    case ':':
+      if (next == ':') length = 2;  // ::
+      break;
+    case '<':
+    case '>':
+      if (next == c)
+        length = line_[run_ + 2] == '=' ? 3 : 2;  // <<= << >>= >>
+      else if (next == '=')
+        length = 2;  // <= >=
+      break;
+    case '{':
+      if (range_ == InAsm) {
+        range_ = InAsmBlock;
+        asmOpener_ = true;
+      }
+      break;
+    case '}':
+      if (range_ == InAsmBlock) range_ = Normal;
+      break;
+    case ';':
+      if (range_ == InAsm) range_ = Normal;
+      break;
+    default:  // ( ) , ? [ ] ~
+      break;
+  }
+  run_ += length;
+}
+
+void TCppScanner::PointRule() {
+  if (line_[run_ + 1] == '.' && line_[run_ + 2] == '.') {
+    kind_ = Symbol;
+    run_ += 3;
+  } else if (IsDigit(line_[run_ + 1])) {
+    NumberRule();
+  } else {
+    kind_ = Symbol;
+    ++run_;
+  }
+}
+
+void TCppScanner::SlashRule() {
+  switch (line_[run_ + 1]) {
+    case '/':
+      kind_ = Comment;
+      run_ += 2;
+      while (!EndsLine(line_[run_])) ++run_;
+      return;
+    case '*':
+      BlockCommentRule();
+      return;
+    case '=':
+      kind_ = Symbol;
+      run_ += 2;
+      return;
+    default:
+      kind_ = Symbol;
+      ++run_;
+  }
+}
+
+void TCppScanner::BlockCommentRule() {
+  kind_ = Comment;
+  range_ = range_ == InAsm ? InAsmComment : range_ == InAsmBlock ? InAsmBlockComment : InComment;
+  run_ += 2;
+  ScanCommentEnd();
+}
+
+void TCppScanner::ScanCommentEnd() {
+  for (; !EndsLine(line_[run_]); ++run_) {
+    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
+      run_ += 2;
+      switch (range_) {
+        case InAsmComment:
+          range_ = InAsm;
+          break;
+        case InAsmBlockComment:
+          range_ = InAsmBlock;
+          break;
+        case InDirectiveComment:
+          // The preprocessor line goes on when more text follows.
+          range_ = EndsLine(line_[run_]) ? Normal : InMultiLineDirective;
+          break;
+        default:
+          range_ = Normal;
+      }
+      return;
+    }
+  }
+}
+
+void TCppScanner::ContinueComment() {
+  if (LineEndRule()) return;
+  kind_ = Comment;
+  ScanCommentEnd();
+}
+
+bool TCppScanner::LineStartsWithHash() const {
+  std::size_t i = 0;
+  while (line_[i] != '\0' && static_cast<unsigned char>(line_[i]) <= 32) ++i;
+  return line_[i] == '#';
+}
+
+void TCppScanner::DirectiveRule() {
+  if (!LineStartsWithHash()) {
+    kind_ = Unknown;
+    ++run_;
+    return;
+  }
+  kind_ = Directive;
+  ScanDirectiveBody();
+}
+
+void TCppScanner::ContinueDirective() {
+  if (LineEndRule()) return;
+  kind_ = Directive;
+  range_ = Normal;
+  ScanDirectiveBody();
+}
+
+// Runs to the end of the line, but stops before a comment, and after a
+// backslash that ends the line (the line then goes on).
+void TCppScanner::ScanDirectiveBody() {
+  for (;;) {
+    const char c = line_[run_];
+    if (c == '/' && line_[run_ + 1] == '/') {
+      range_ = Normal;
+      return;
+    }
+    if (c == '/' && line_[run_ + 1] == '*') {
+      range_ = InDirectiveComment;
+      return;
+    }
+    if (c == '\\' && line_[run_ + 1] == '\0') {
+      ++run_;
+      range_ = InMultiLineDirective;
+      return;
+    }
+    ++run_;
+    if (EndsLine(line_[run_])) return;
+  }
+}
+
+void TCppScanner::StringRule() {
+  kind_ = String;
+  ++run_;
+  ScanStringBody();
+}
+
+void TCppScanner::ContinueString() {
+  if (LineEndRule()) return;
+  kind_ = String;
+  range_ = Normal;
+  ScanStringBody();
+}
+
+// From inside a string to its closing quote, which it takes, or to the end of
+// the line. A backslash that is the line's last byte continues the string on
+// the next line.
+void TCppScanner::ScanStringBody() {
+  for (char c = line_[run_]; !EndsLine(c) && c != '"'; c = line_[run_]) {
+    if (c == '\\') {
+      const char next = line_[run_ + 1];
+      if (next == '\0') {
+        ++run_;
+        range_ = InMultiLineString;
+        return;
+      }
+      if (next == '"' || next == '\\') ++run_;
+    }
+    ++run_;
+  }
+  if (line_[run_] == '"') ++run_;
+}
+
+void TCppScanner::CharRule() {
+  kind_ = Char;
+  for (;;) {
+    if (line_[run_] == '\\' && (line_[run_ + 1] == '\'' || line_[run_ + 1] == '\\')) ++run_;
+    ++run_;
+    const char c = line_[run_];
+    if (EndsLine(c) || c == '\'') break;
+  }
+  if (line_[run_] == '\'') ++run_;
+}
+
+void TCppScanner::NumberRule() {
+  kind_ = Number;
+  const char* const s = line_ + run_;
+  // Entered from the point rule the scan starts at the "." itself.
+  if (*s != '.') ++run_;
+  // A number that runs straight into a word is malformed; the word is not
+  // part of it.
+  if (ScanNumberBody(s) && In(kLetterOrUnderscore, line_[run_])) kind_ = Unknown;
+}
+
+// Looks back only at the token itself, from its first byte s. Returns false
+// when the number ended at once, true when it ended at a byte that may still
+// make it malformed.
+bool TCppScanner::ScanNumberBody(const char* s) {
+  for (;; ++run_) {
+    const char* const p = line_ + run_;
+    const char c = *p;
+    if (!In(kNumberBytes, c)) return true;
+    switch (c) {
+      case '.':
+        if (p[1] == '.') return true;  // a range "1..2"
+        if (kind_ == Hex) {
+          kind_ = Unknown;
+          return false;
+        }
+        kind_ = Float;
+        break;
+      case '+':
+      case '-':
+        // Only the sign of an exponent belongs to the number.
+        if (kind_ != Float || (p[-1] != 'E' && p[-1] != 'e')) return false;
+        if (p[1] != '+' && p[1] != '-' && !IsDigit(p[1])) {
+          ++run_;
+          kind_ = Unknown;
+          return false;
+        }
+        break;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+        if (p == s + 1 && *s == '0') kind_ = Octal;
+        break;
+      case '8':
+      case '9':
+        if (*s == '0' && kind_ != Hex && kind_ != Float) kind_ = Unknown;
+        break;
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'a':
+      case 'b':
+      case 'c':
+      case 'd':
+        if (kind_ != Hex) return true;
+        break;
+      case 'E':
+      case 'e':
+        if (kind_ == Hex) break;
+        if (!IsDigit(p[-1])) return true;
+        if (Contains(s, p, 'E', 'e')) {
+          kind_ = Unknown;
+          return false;
+        }
+        if (p[1] != '+' && p[1] != '-' && !IsDigit(p[1])) return true;
+        kind_ = Float;
+        break;
+      case 'F':
+      case 'f':
+        if (kind_ == Hex) break;
+        if (Contains(s, p, 'F', 'f')) {
+          kind_ = Unknown;
+          return false;
+        }
+        if (kind_ == Float && (p[-1] == 'L' || p[-1] == 'l')) return true;
+        kind_ = Float;
+        break;
+      case 'L':
+      case 'l':
+        if (Contains(s, p, 'L', 'l')) {
+          kind_ = Unknown;
+          return false;
+        }
+        if (kind_ == Float && (p[-1] == 'F' || p[-1] == 'f')) return true;
+        break;
+      case 'U':
+      case 'u':
+        if (kind_ == Float) return true;
+        if (Contains(s, p, 'U', 'u')) {
+          kind_ = Unknown;
+          return false;
+        }
+        break;
+      default:  // X x
+        if (p == s + 1 && *s == '0' && In(kHexDigits, p[1])) {
+          kind_ = Hex;
+          break;
+        }
+        // When the second byte is an "x", an "x" with no word character after
+        // it still joins the token, which is then malformed ("0x;", "0x1x").
+        if (!In(kIdentChars, p[1]) && (s[1] == 'X' || s[1] == 'x')) {
+          ++run_;
+          kind_ = Unknown;
+        }
+        return true;
+    }
+  }
+}
+
+void TCppScanner::IdentifierRule() {
+  const char* const word = line_ + run_;
+  std::size_t length = 0;
+  int hash = 0;
+  while (In(kIdentChars, word[length]))
+    hash += kWeights[static_cast<unsigned char>(word[length++])];
+  wordLength_ = length;
+  kind_ = Identifier;
+  for (const corvane::Keyword* keyword : keywords_.Routine(hash)) {
+    if (EqualExactly(word, wordLength_, keyword->text)) {
+      kind_ = Keyword;
+      if (keyword->tag == kwAsm) {
+        range_ = InAsm;
+        asmOpener_ = true;
+      }
+      break;
+    }
+  }
+  run_ += length;
+}
+
+void TCppScanner::OtherByteRule() {
+  kind_ = Unknown;
+  run_ += CharLengthAt(run_);
+}
+
+}  // namespace corvane

@@ -1,0 +1,351 @@
+#include "scanners/java_scanner.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kFilter = "Java Files (*.java)|*.java";
+constexpr std::string_view kSample =
+    "/* Java syntax highlighting */\r\n"
+    "import java.util.*;\r\n"
+    "\r\n"
+    "/** Example class */\r\n"
+    "public class Sample {\r\n"
+    "  public static void main(String[] args) {\r\n"
+    "    int i = 0;\r\n"
+    "    for(i = 0; i < 10; i++)\r\n"
+    "      System.out.println(\"Hello world\");\r\n"
+    "  }\r\n"
+    "}";
+
+constexpr std::array<std::string_view, 11> kKindNames = {
+    "Comment", "Documentation", "Identifier", "Invalid", "Keyword", "EndOfLine",
+    "Number",  "Space",         "String",     "Symbol",  "Unknown"};
+
+// All keywords yield the keyword kind unconditionally; the tag is unused.
+constexpr std::array<Keyword, 52> kKeywords = {{
+    {"abstract", 0},   {"assert", 0},    {"boolean", 0},      {"break", 0},      {"byte", 0},
+    {"case", 0},       {"catch", 0},     {"char", 0},         {"class", 0},      {"const", 0},
+    {"continue", 0},   {"default", 0},   {"do", 0},           {"double", 0},     {"else", 0},
+    {"extends", 0},    {"false", 0},     {"final", 0},        {"finally", 0},    {"float", 0},
+    {"for", 0},        {"goto", 0},      {"if", 0},           {"implements", 0}, {"import", 0},
+    {"instanceof", 0}, {"int", 0},       {"interface", 0},    {"long", 0},       {"native", 0},
+    {"new", 0},        {"null", 0},      {"package", 0},      {"private", 0},    {"protected", 0},
+    {"public", 0},     {"return", 0},    {"short", 0},        {"static", 0},     {"strictfp", 0},
+    {"super", 0},      {"switch", 0},    {"synchronized", 0}, {"this", 0},       {"throw", 0},
+    {"throws", 0},     {"transient", 0}, {"true", 0},         {"try", 0},        {"void", 0},
+    {"volatile", 0},   {"while", 0},
+}};
+
+// Operators by first byte, each row longest first: the first form that the
+// text starts with is the token. "/" and "." have rules of their own.
+struct OperatorRow {
+  char first;
+  std::array<std::string_view, 6> forms;  // unused slots are empty
+};
+constexpr OperatorRow kOperators[] = {
+    {'!', {"!=", "!"}},
+    {'%', {"%=", "%"}},
+    {'&', {"&&", "&=", "&"}},
+    {'*', {"*=", "*"}},
+    {'+', {"++", "+=", "+"}},
+    {'-', {"--", "-=", "-"}},
+    {'<', {"<<=", "<<", "<=", "<"}},
+    {'=', {"==", "="}},
+    {'>', {">>>=", ">>>", ">>=", ">>", ">=", ">"}},
+    {'|', {"|=", "||", "|"}},
+    {'^', {"^=", "^"}},
+    {'(', {"("}},
+    {')', {")"}},
+    {',', {","}},
+    {':', {":"}},
+    {';', {";"}},
+    {'?', {"?"}},
+    {'[', {"["}},
+    {']', {"]"}},
+    {'{', {"{"}},
+    {'}', {"}"}},
+    {'~', {"~"}},
+};
+
+// For each byte, the index of its row in kOperators plus one; 0 when none.
+constexpr std::array<unsigned char, 256> MakeOperatorIndex() {
+  std::array<unsigned char, 256> index{};
+  for (std::size_t i = 0; i < std::size(kOperators); ++i)
+    index[static_cast<unsigned char>(kOperators[i].first)] = static_cast<unsigned char>(i + 1);
+  return index;
+}
+constexpr std::array<unsigned char, 256> kOperatorIndex = MakeOperatorIndex();
+
+constexpr CharTable kIdentChars = MakeCharTable("$0-9A-Z_a-z");
+// Bytes that continue a number after its first byte.
+constexpr CharTable kNumberChars = MakeCharTable("-.0-9A-Fa-fLlXx");
+
+// "A".."Z" weigh 1..26 and "a".."z" 2..27; everything else 0.
+constexpr WeightTable MakeWeights() {
+  WeightTable w{};
+  for (int i = 0; i < 26; ++i) {
+    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
+    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 2);
+  }
+  return w;
+}
+constexpr WeightTable kWeights = MakeWeights();
+
+constexpr int HashWord(std::string_view word) {
+  int hash = 0;
+  for (char c : word) hash += kWeights[static_cast<unsigned char>(c)];
+  return hash;
+}
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether the NUL-terminated text at p starts with s (s holds no NUL, so the
+// comparison stops at the end of the text at the latest).
+bool StartsWith(const char* p, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (p[i] != s[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
+  CommentAttri = AddAttribute("Comment", clNone, fsItalic);
+  DocumentAttri = AddAttribute("Documentation", clNone, fsItalic);
+  IdentifierAttri = AddAttribute("Identifier");
+  InvalidAttri = AddAttribute("Invalid symbol");
+  KeyAttri = AddAttribute("Reserved word", clNone, fsBold);
+  NumberAttri = AddAttribute("Number");
+  SpaceAttri = AddAttribute("Space", clWindow);
+  StringAttri = AddAttribute("String");
+  SymbolAttri = AddAttribute("Symbol");
+  range_ = Normal;
+  ConnectAttributes();
+
+  kindAttri_ = {CommentAttri, DocumentAttri, IdentifierAttri, InvalidAttri, KeyAttri,    nullptr,
+                NumberAttri,  SpaceAttri,    StringAttri,     SymbolAttri,  InvalidAttri};
+  const auto set = [this](int from, int to, Rule rule) {
+    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
+  };
+  set(0, 255, &TJavaScanner::OtherRule);  // "\", "`" and 127..255 keep this
+  set(0, 0, &TJavaScanner::EndOfLineRule);
+  set(1, 32, &TJavaScanner::SpaceRule);
+  set('\n', '\n', &TJavaScanner::LineFeedRule);
+  set('\r', '\r', &TJavaScanner::CarriageReturnRule);
+  set('"', '"', &TJavaScanner::StringRule);
+  set('\'', '\'', &TJavaScanner::SingleQuotedRule);
+  set('/', '/', &TJavaScanner::SlashRule);
+  set('0', '9', &TJavaScanner::NumberRule);
+  set('.', '.', &TJavaScanner::PointRule);
+  set('$', '$', &TJavaScanner::IdentifierRule);
+  set('A', 'Z', &TJavaScanner::IdentifierRule);
+  set('_', '_', &TJavaScanner::IdentifierRule);
+  set('a', 'z', &TJavaScanner::IdentifierRule);
+  for (const OperatorRow& row : kOperators)
+    set(static_cast<unsigned char>(row.first), static_cast<unsigned char>(row.first),
+        &TJavaScanner::OperatorRule);
+  set('@', '@', &TJavaScanner::InvalidRule);
+  set('#', '#', &TJavaScanner::InvalidRule);
+
+  SetDefaultFilter(std::string(kFilter));
+}
+
+TTokenAttributes* TJavaScanner::DefaultAttribute(int role) const {
+  switch (role) {
+    case drComment:
+      return CommentAttri;
+    case drIdentifier:
+      return IdentifierAttri;
+    case drKeyword:
+      return KeyAttri;
+    case drString:
+      return StringAttri;
+    case drWhitespace:
+      return SpaceAttri;
+    case drSymbol:
+      return SymbolAttri;
+    default:
+      return nullptr;
+  }
+}
+
+const CharSet& TJavaScanner::IdentifierChars() const {
+  static const CharSet set = MakeCharSet("$0-9A-Z_a-z");
+  return set;
+}
+
+std::string_view TJavaScanner::SampleSource() const {
+  return kSample;
+}
+
+std::string_view TJavaScanner::TokenKindName(int kind) const {
+  return KindName(kKindNames, kind);
+}
+
+void TJavaScanner::Next() {
+  tokenPos_ = run_;
+  if (range_ == InComment || range_ == InDocumentation) return ContinueComment();
+  range_ = Normal;
+  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+}
+
+void TJavaScanner::EndOfLineRule() {
+  kind_ = EndOfLine;
+}
+
+void TJavaScanner::SpaceRule() {
+  kind_ = Space;
+  SkipBlankRun();
+}
+
+void TJavaScanner::LineFeedRule() {
+  kind_ = Space;
+  ++run_;
+}
+
+void TJavaScanner::CarriageReturnRule() {
+  kind_ = Space;
+  SkipLineBreak();
+}
+
+void TJavaScanner::OperatorRule() {
+  kind_ = Symbol;
+  const OperatorRow& row = kOperators[kOperatorIndex[static_cast<unsigned char>(line_[run_])] - 1];
+  for (std::string_view form : row.forms) {
+    if (!form.empty() && StartsWith(line_ + run_, form)) {
+      run_ += form.size();
+      return;
+    }
+  }
+}
+
+void TJavaScanner::PointRule() {
+  if (IsDigit(line_[run_ + 1])) {
+    ++run_;  // the number begins at the point and goes on as from its digit
+    NumberRule();
+    return;
+  }
+  kind_ = Symbol;
+  ++run_;
+}
+
+void TJavaScanner::NumberRule() {
+  kind_ = Number;
+  ++run_;
+  for (;;) {
+    const char c = line_[run_];
+    if (!In(kNumberChars, c)) return;
+    if (c == '.' && line_[run_ + 1] == '.') return;
+    ++run_;
+  }
+}
+
+void TJavaScanner::SlashRule() {
+  switch (line_[run_ + 1]) {
+    case '/':
+      kind_ = Comment;
+      run_ += 2;
+      while (!EndsLine(line_[run_])) ++run_;
+      return;
+    case '*':
+      if (line_[run_ + 2] == '*') {
+        kind_ = Documentation;
+        range_ = InDocumentation;
+      } else {
+        kind_ = Comment;
+        range_ = InComment;
+      }
+      run_ += 2;
+      ScanCommentBody();
+      return;
+    case '=':
+      kind_ = Symbol;
+      run_ += 2;
+      return;
+    default:
+      kind_ = Symbol;
+      ++run_;
+  }
+}
+
+void TJavaScanner::ContinueComment() {
+  switch (line_[run_]) {
+    case '\0':
+      return EndOfLineRule();
+    case '\n':
+      return LineFeedRule();
+    case '\r':
+      return CarriageReturnRule();
+  }
+  kind_ = range_ == InDocumentation ? Documentation : Comment;
+  ScanCommentBody();
+}
+
+void TJavaScanner::ScanCommentBody() {
+  while (!EndsLine(line_[run_])) {
+    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
+      run_ += 2;
+      range_ = Normal;
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TJavaScanner::IdentifierRule() {
+  const char* word = line_ + run_;
+  // One pass measures the run and sums its weights; past kMaxHash the sum
+  // no longer matters, so it stops growing there.
+  std::size_t length = 0;
+  int hash = 0;
+  do {
+    if (hash <= kMaxHash) hash += kWeights[static_cast<unsigned char>(word[length])];
+    ++length;
+  } while (In(kIdentChars, word[length]));
+  kind_ = Identifier;
+  for (const corvane::Keyword* keyword : keywords_.Routine(hash)) {
+    if (EqualExactly(word, length, keyword->text)) {
+      kind_ = Keyword;
+      break;
+    }
+  }
+  run_ += length;
+}
+
+void TJavaScanner::StringRule() {
+  if (line_[run_ + 1] == '"' && line_[run_ + 2] == '"') run_ += 2;
+  ScanQuoted('"');
+}
+
+void TJavaScanner::SingleQuotedRule() {
+  ScanQuoted('\'');
+}
+
+// Byte by byte: a backslash takes the byte after it along, whatever it is;
+// the first quote that is not taken along ends the literal, and so does the
+// end of the line piece (the LF or CR there joins the token).
+void TJavaScanner::ScanQuoted(char quote) {
+  kind_ = String;
+  for (;;) {
+    if (EndsLine(line_[run_])) break;
+    if (line_[run_] == '\\') ++run_;
+    if (line_[run_] != '\0') ++run_;
+    if (line_[run_] == quote) break;
+  }
+  if (line_[run_] != '\0') ++run_;
+}
+
+void TJavaScanner::InvalidRule() {
+  kind_ = Invalid;
+  ++run_;
+}
+
+void TJavaScanner::OtherRule() {
+  kind_ = Unknown;
+  run_ += CharLengthAt(run_);
+}
+
+}  // namespace corvane

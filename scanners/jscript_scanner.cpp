@@ -1,0 +1,406 @@
+#include "scanners/jscript_scanner.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kFilter = "Javascript Files (*.js)|*.js";
+constexpr std::string_view kSample =
+    "// Syntax highlighting\r\n"
+    "function printNumber()\r\n"
+    "{\r\n"
+    "  var number = 1234;\r\n"
+    "  var x;\r\n"
+    "  document.write(\"The number is \" + number);\r\n"
+    "  for (var i = 0; i <= number; i++)\r\n"
+    "  {\r\n"
+    "    x++;\r\n"
+    "    x--;\r\n"
+    "    x += 1.0;\r\n"
+    "  }\r\n"
+    "  i += @; // illegal character\r\n"
+    "}\r\n"
+    "body.onLoad = printNumber;";
+
+constexpr std::array<std::string_view, 11> kKindNames = {
+    "Comment", "Identifier", "Keyword", "EndOfLine",      "Number", "Space",
+    "String",  "Symbol",     "Unknown", "NonReservedKey", "Event"};
+
+// Reserved words.
+constexpr std::array<std::string_view, 63> kReservedWords = {
+    "abstract",  "boolean",    "break",        "byte",        "callee",     "case",     "catch",
+    "char",      "class",      "const",        "constructor", "continue",   "debugger", "default",
+    "delete",    "do",         "double",       "else",        "enum",       "export",   "extends",
+    "false",     "final",      "finally",      "float",       "for",        "function", "goto",
+    "if",        "implements", "import",       "in",          "instanceof", "int",      "interface",
+    "long",      "NaN",        "native",       "new",         "null",       "package",  "private",
+    "protected", "prototype",  "public",       "return",      "short",      "start",    "static",
+    "super",     "switch",     "synchronized", "this",        "throw",      "throws",   "transient",
+    "true",      "try",        "typeof",       "var",         "void",       "while",    "with",
+};
+
+// Built-in objects, properties and methods, one line or more per initial.
+// clang-format off
+constexpr std::array<std::string_view, 316> kNonReservedWords = {
+    "abs", "acos", "action", "alert", "align", "alinkColor", "All", "all", "Anchor", "anchor",
+    "anchors", "appCodeName", "Applet", "applets", "appName", "appVersion", "Area", "Arguments",
+    "arguments", "Array", "asin", "atan", "atan2",
+    "back", "background", "bgColor", "big", "blink", "blur", "body", "bold", "Boolean", "border",
+    "bottom", "Button",
+    "call", "caller", "captureEvents", "ceil", "charAt", "charCodeAt", "Checkbox", "checked",
+    "clear", "clearInterval", "clearTimeout", "click", "close", "closed", "color", "complete",
+    "concat", "confirm", "cookie", "cos", "current",
+    "Date", "defaultChecked", "defaultSelected", "defaultStatus", "defaultValue", "description",
+    "display", "document", "domain",
+    "E", "elements", "Embed", "embeds", "enabledPlugin", "encoding", "escape", "eval", "event",
+    "exp",
+    "fgColor", "filename", "FileUpload", "find", "fixed", "Float", "floor", "focus", "fontcolor",
+    "fontsize", "Form", "form", "forms", "forward", "Frame", "frames", "fromCharCode", "Function",
+    "getDate", "getDay", "getElementById", "getFullYear", "getHours", "getMilliseconds",
+    "getMinutes", "getMonth", "getSeconds", "getTime", "getTimezoneOffset", "getUTCDate",
+    "getUTCDay", "getUTCFullYear", "getUTCHours", "getUTCMilliseconds", "getUTCMinutes",
+    "getUTCMonth", "getUTCSeconds", "getYear", "Global", "go",
+    "handleEvent", "hash", "height", "Hidden", "History", "history", "home", "host", "hostname",
+    "href", "hspace",
+    "Image", "images", "index", "indexOf", "Infinity", "innerHeight", "innerWidth", "input",
+    "isFinite", "isNaN", "italics",
+    "java", "javaEnabled", "join",
+    "lastIndexOf", "lastModified", "Layer", "layers", "left", "length", "Link", "link", "linkColor",
+    "links", "LN10", "LN2", "Location", "location", "locationbar", "log", "LOG10E", "LOG2E",
+    "logon", "lowsrc",
+    "match", "Math", "max", "MAX_VALUE", "menubar", "method", "MimeType", "mimeTypes", "min",
+    "MIN_VALUE", "moveBy", "moveTo",
+    "name", "Navigator", "navigator", "NEGATIVE_INFINITY", "netscape", "next", "Null", "Number",
+    "Object", "open", "opener", "Option", "options", "outerHeight", "outerWidth",
+    "Packages", "pageX", "pageXOffset", "pageY", "pageYOffset", "parent", "parse", "parseFloat",
+    "parseInt", "Password", "pathname", "personalbar", "PI", "platform", "Plugin", "plugins",
+    "port", "POSITIVE_INFINITY", "pow", "previous", "print", "prompt", "protocol",
+    "Radio", "random", "referrer", "refresh", "RegExp", "releaseEvents", "reload", "replace",
+    "Reset", "reset", "resizeBy", "resizeTo", "reverse", "right", "round", "routeEvent",
+    "screen", "scroll", "scrollbars", "scrollBy", "scrollTo", "search", "Select", "select",
+    "selected", "selectedIndex", "self", "setDate", "setFullYear", "setHours", "setInterval",
+    "setMilliseconds", "setMinutes", "setMonth", "setSeconds", "setTime", "setTimeout",
+    "setUTCDate", "setUTCFullYear", "setUTCHours", "setUTCMilliseconds", "setUTCMinutes",
+    "setUTCMonth", "setUTCSeconds", "setYear", "sin", "slice", "small", "sort", "split", "sqrt",
+    "SQRT1_2", "SQRT2", "src", "status", "statusbar", "stop", "strike", "String", "style", "sub",
+    "Submit", "submit", "substr", "substring", "suffixes", "sup",
+    "tags", "taint", "taintEnabled", "tan", "target", "Text", "text", "Textarea", "title",
+    "toGMTString", "toLocaleString", "toLowerCase", "toolbar", "top", "toSource", "toString",
+    "toUpperCase", "toUTCString", "type",
+    "Undefined", "undefined", "unescape", "untaint", "unwatch", "URL", "userAgent", "UTC",
+    "value", "valueOf", "visibility", "vlinkColor", "vspace",
+    "watch", "width", "Window", "window", "write", "writeln",
+    "zIndex",
+};
+// clang-format on
+
+// Event handlers.
+constexpr std::array<std::string_view, 20> kEventNames = {
+    "onAbort",     "onBlur",     "onChange", "onClick",  "onDblClick",  "onError",     "onFocus",
+    "onKeyDown",   "onKeyPress", "onKeyUp",  "onLoad",   "onMouseDown", "onMouseMove", "onMouseOut",
+    "onMouseOver", "onMouseUp",  "onReset",  "onSelect", "onSubmit",    "onUnload",
+};
+
+// The three lists in one, each word tagged with the kind it yields. Words of
+// equal hash are compared in this order; as the lists share no word and
+// matching is exact, the order decides nothing.
+template <std::size_t R, std::size_t N, std::size_t E>
+constexpr std::array<Keyword, R + N + E> JoinWords(const std::array<std::string_view, R>& reserved,
+                                                   const std::array<std::string_view, N>& builtIn,
+                                                   const std::array<std::string_view, E>& events) {
+  std::array<Keyword, R + N + E> words{};
+  std::size_t i = 0;
+  for (std::string_view w : reserved) words[i++] = {w, TJScriptScanner::Keyword};
+  for (std::string_view w : builtIn) words[i++] = {w, TJScriptScanner::NonReservedKey};
+  for (std::string_view w : events) words[i++] = {w, TJScriptScanner::Event};
+  return words;
+}
+constexpr auto kWords = JoinWords(kReservedWords, kNonReservedWords, kEventNames);
+
+constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
+
+// Letters weigh their place in the alphabet whatever their case, "_" 31,
+// everything else 0.
+constexpr WeightTable MakeWeights() {
+  WeightTable w{};
+  for (int i = 0; i < 26; ++i) {
+    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
+    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
+  }
+  w['_'] = 31;
+  return w;
+}
+constexpr WeightTable kWeights = MakeWeights();
+
+// The hash covers the whole word.
+constexpr int HashWord(std::string_view word) {
+  int hash = 0;
+  for (char c : word) hash += kWeights[static_cast<unsigned char>(c)];
+  return hash;
+}
+
+// Operators of more than one byte, by first byte, longest first; a first
+// byte alone is always a token.
+struct OperatorTokens {
+  char first;
+  std::array<std::string_view, 3> longer;
+};
+constexpr std::array<OperatorTokens, 7> kOperators = {{
+    {'%', {"%="}},
+    {'&', {"&&", "&="}},
+    {'*', {"*="}},
+    {'+', {"++", "+="}},
+    {'-', {"--", "-=", "->"}},
+    {'.', {"..."}},
+    {'|', {"||", "|="}},
+}};
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr bool IsHexLetter(char c) {
+  return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+constexpr bool IsHexDigit(char c) {
+  return IsDigit(c) || IsHexLetter(c);
+}
+
+}  // namespace
+
+TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
+  CommentAttri = AddAttribute("Comment", clNone, fsItalic);
+  IdentifierAttri = AddAttribute("Identifier");
+  KeyAttri = AddAttribute("Reserved word", clNone, fsBold);
+  NonReservedKeyAttri = AddAttribute("Non-reserved keyword");
+  EventAttri = AddAttribute("Event");
+  NumberAttri = AddAttribute("Number");
+  SpaceAttri = AddAttribute("Space");
+  StringAttri = AddAttribute("String");
+  SymbolAttri = AddAttribute("Symbol");
+  ConnectAttributes();
+
+  kindAttri_ = {CommentAttri, IdentifierAttri,     KeyAttri,    nullptr,
+                NumberAttri,  SpaceAttri,          StringAttri, SymbolAttri,
+                nullptr,      NonReservedKeyAttri, EventAttri};
+
+  const auto set = [this](int from, int to, Rule rule) {
+    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
+  };
+  const auto each = [this](std::string_view chars, Rule rule) {
+    for (char c : chars) procTable_[static_cast<unsigned char>(c)] = rule;
+  };
+  set(0, 0, &TJScriptScanner::EndOfLineRule);
+  set(1, 32, &TJScriptScanner::SpaceRule);
+  set('\n', '\n', &TJScriptScanner::LineBreakRule);
+  set('\r', '\r', &TJScriptScanner::LineBreakRule);
+  each("\"'", &TJScriptScanner::StringRule);
+  each("/", &TJScriptScanner::SlashRule);
+  set('0', '9', &TJScriptScanner::NumberRule);
+  set('A', 'Z', &TJScriptScanner::IdentifierRule);
+  set('a', 'z', &TJScriptScanner::IdentifierRule);
+  each("_", &TJScriptScanner::IdentifierRule);
+  each("%&*+-.|", &TJScriptScanner::OperatorRule);
+  each("!(),:;<=>?[]{}~", &TJScriptScanner::SymbolRule);
+  each("#$@\\^`", &TJScriptScanner::UnknownRule);
+  set(127, 255, &TJScriptScanner::UnknownRule);
+
+  SetDefaultFilter(std::string(kFilter));
+  range_ = Normal;
+}
+
+TTokenAttributes* TJScriptScanner::DefaultAttribute(int role) const {
+  switch (role) {
+    case drComment:
+      return CommentAttri;
+    case drIdentifier:
+      return IdentifierAttri;
+    case drKeyword:
+      return KeyAttri;
+    case drString:
+      return StringAttri;
+    case drWhitespace:
+      return SpaceAttri;
+    case drSymbol:
+      return SymbolAttri;
+    default:
+      return nullptr;
+  }
+}
+
+const CharSet& TJScriptScanner::IdentifierChars() const {
+  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
+  return set;
+}
+
+std::string_view TJScriptScanner::SampleSource() const {
+  return kSample;
+}
+
+std::string_view TJScriptScanner::TokenKindName(int kind) const {
+  return KindName(kKindNames, kind);
+}
+
+void TJScriptScanner::Next() {
+  tokenPos_ = run_;
+  if (range_ == InComment)
+    ContinueBlockComment();
+  else
+    (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+}
+
+void TJScriptScanner::EndOfLineRule() {
+  kind_ = EndOfLine;
+}
+
+void TJScriptScanner::SpaceRule() {
+  kind_ = Space;
+  SkipBlankRun();
+}
+
+void TJScriptScanner::LineBreakRule() {
+  kind_ = Space;
+  SkipLineBreak();
+}
+
+// A string ends at the next quote of its own kind that does not follow a
+// backslash, or at the end of the line; it never continues on the next line.
+// A line break that ends it is taken into the string.
+void TJScriptScanner::StringRule() {
+  kind_ = String;
+  const char quote = line_[run_];
+  if (line_[run_ + 1] == quote && line_[run_ + 2] == quote) run_ += 2;
+  for (;;) {
+    if (EndsLine(line_[run_])) break;
+    ++run_;
+    if (line_[run_] == quote && line_[run_ - 1] != '\\') break;
+  }
+  if (line_[run_] != '\0') ++run_;
+}
+
+void TJScriptScanner::SlashRule() {
+  switch (line_[run_ + 1]) {
+    case '/':
+      kind_ = Comment;
+      run_ += 2;
+      while (!EndsLine(line_[run_])) ++run_;
+      return;
+    case '*':
+      return BlockComment();
+    case '=':
+      kind_ = Symbol;
+      run_ += 2;
+      return;
+    default:
+      kind_ = Symbol;
+      ++run_;
+  }
+}
+
+// From "/*" to the first "*/" after it, or up to the end of the line, where
+// the comment stays open.
+void TJScriptScanner::BlockComment() {
+  kind_ = Comment;
+  range_ = InComment;
+  run_ += 2;
+  while (!EndsLine(line_[run_])) {
+    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
+      run_ += 2;
+      range_ = Normal;
+      return;
+    }
+    ++run_;
+  }
+}
+
+// Inside an open block comment. A line break here is part of the comment:
+// the token takes at least one byte and ends before the next line break.
+void TJScriptScanner::ContinueBlockComment() {
+  if (line_[run_] == '\0') return EndOfLineRule();
+  kind_ = Comment;
+  for (;;) {
+    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
+      run_ += 2;
+      range_ = Normal;
+      return;
+    }
+    ++run_;
+    if (EndsLine(line_[run_])) return;
+  }
+}
+
+// Digits with any dots (but not "..", which starts an operator), and
+// hexadecimal digits after a leading "0x". No sign, no exponent.
+void TJScriptScanner::NumberRule() {
+  kind_ = Number;
+  const std::size_t start = run_;
+  bool hex = false;
+  ++run_;
+  for (;;) {
+    const char c = line_[run_];
+    if (c == '.') {
+      if (line_[run_ + 1] == '.') return;
+    } else if (IsDigit(c) || (hex && IsHexLetter(c))) {
+      // part of the number
+    } else if ((c == 'x' || c == 'X') && run_ == start + 1 && line_[start] == '0' &&
+               IsHexDigit(line_[run_ + 1])) {
+      hex = true;
+    } else {
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TJScriptScanner::IdentifierRule() {
+  const char* word = line_ + run_;
+  std::size_t length = 0;
+  std::size_t hash = 0;
+  do hash += kWeights[static_cast<unsigned char>(word[length++])];
+  while (In(kIdentChars, word[length]));
+  kind_ = Identifier;
+  if (hash <= kMaxHash) {
+    for (const corvane::Keyword* w : keywords_.Routine(static_cast<int>(hash))) {
+      if (EqualExactly(word, length, w->text)) {
+        kind_ = static_cast<Kind>(w->tag);
+        break;
+      }
+    }
+  }
+  run_ += length;
+}
+
+void TJScriptScanner::OperatorRule() {
+  kind_ = Symbol;
+  const char* at = line_ + run_;
+  for (const OperatorTokens& op : kOperators) {
+    if (op.first != *at) continue;
+    for (std::string_view token : op.longer) {
+      // Compared byte by byte: a mismatch at the line's NUL stops the loop.
+      std::size_t i = 0;
+      while (i < token.size() && at[i] == token[i]) ++i;
+      if (!token.empty() && i == token.size()) {
+        run_ += token.size();
+        return;
+      }
+    }
+    break;
+  }
+  ++run_;
+}
+
+void TJScriptScanner::SymbolRule() {
+  kind_ = Symbol;
+  ++run_;
+}
+
+// One byte, or a whole multi-byte character.
+void TJScriptScanner::UnknownRule() {
+  kind_ = Unknown;
+  run_ += CharLengthAt(run_);
+}
+
+}  // namespace corvane

@@ -1,0 +1,457 @@
+#include "scanners/xml_scanner.h"
+
+#include "core/keyword_table.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clOlive = 0x008080;
+
+
+constexpr std::string_view kFilter =
+    "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd";
+constexpr std::string_view kSample =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<!DOCTYPE root [\r\n"
+    "  ]>\r\n"
+    "<!-- Comment -->\r\n"
+    "<root version=\"&test;\">\r\n"
+    "  <![CDATA[ **CDATA section** ]]>\r\n"
+    "</root>";
+
+constexpr std::array<std::string_view, 22> kKindNames = {
+    "AposValue",        "AposEntityRef",   "AttributeName",   "CData",     "Comment",
+    "ElementName",      "EntityRef",       "Equals",          "EndOfLine", "ProcessingInstruction",
+    "QuoteValue",       "QuoteEntityRef",  "Space",           "Symbol",    "Text",
+    "NsAposValue",      "NsAposEntityRef", "NsAttributeName", "NsEquals",  "NsQuoteValue",
+    "NsQuoteEntityRef", "DocType"};
+
+// Characters of element and attribute names.
+constexpr CharTable kNameChars = MakeCharTable("-.0-9:A-Za-z_");
+
+// Characters that continue a whitespace token once it has started: the
+// blanks without the tab.
+constexpr bool ContinuesSpace(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= 32 && u != '\t' && u != '\n' && u != '\r';
+}
+
+constexpr unsigned char Code(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+}  // namespace
+
+TXMLScanner::TXMLScanner() {
+  SymbolAttri = AddAttribute("Symbol", clBlue);
+  ProcessingInstructionAttri = AddAttribute("Processing Instruction", clBlue);
+  DocTypeAttri = AddAttribute("DOCTYPE Section", clBlue, fsItalic);
+  CommentAttri = AddAttribute("Comment", clGray, fsBold | fsItalic, clSilver);
+  ElementAttri = AddAttribute("Element Name", clMaroon, fsBold);
+  AttributeAttri = AddAttribute("Attribute Name", clMaroon);
+  NamespaceAttributeAttri = AddAttribute("Namespace Attribute Name", clRed);
+  AttributeValueAttri = AddAttribute("Attribute Value", clNavy, fsBold);
+  NamespaceAttributeValueAttri = AddAttribute("Namespace Attribute Value", clRed, fsBold);
+  EntityRefAttri = AddAttribute("Entity Reference", clBlue, fsBold);
+  CDATAAttri = AddAttribute("CDATA Section", clOlive, fsItalic);
+  SpaceAttri = AddAttribute("Whitespace");
+  TextAttri = AddAttribute("Text", clBlack, fsBold);
+  ConnectAttributes();
+
+  kindAttri_ = {AttributeValueAttri,
+                EntityRefAttri,
+                AttributeAttri,
+                CDATAAttri,
+                CommentAttri,
+                ElementAttri,
+                EntityRefAttri,
+                SymbolAttri,
+                nullptr,
+                ProcessingInstructionAttri,
+                AttributeValueAttri,
+                EntityRefAttri,
+                SpaceAttri,
+                SymbolAttri,
+                TextAttri,
+                NamespaceAttributeValueAttri,
+                EntityRefAttri,
+                NamespaceAttributeAttri,
+                SymbolAttri,
+                NamespaceAttributeValueAttri,
+                EntityRefAttri,
+                DocTypeAttri};
+
+  for (int c = 0; c < 256; ++c) {
+    Rule rule = &TXMLScanner::RangeRule;
+    if (c == 0)
+      rule = &TXMLScanner::EndOfLineRule;
+    else if (c == '\n')
+      rule = &TXMLScanner::LineFeedRule;
+    else if (c == '\r')
+      rule = &TXMLScanner::CarriageReturnRule;
+    else if (c <= 32)
+      rule = &TXMLScanner::SpaceRule;
+    else if (c == '<')
+      rule = &TXMLScanner::OpenRule;
+    else if (c == '>')
+      rule = &TXMLScanner::GreaterRule;
+    procTable_[static_cast<std::size_t>(c)] = rule;
+  }
+  rangeRules_ = {
+      &TXMLScanner::AposValueRule,              // InAposValue
+      &TXMLScanner::EntityRefRule,              // InAposEntityRef
+      &TXMLScanner::AttributeNameRule,          // InAttributeName
+      &TXMLScanner::CDataRule,                  // InCData
+      &TXMLScanner::CommentRule,                // InComment
+      &TXMLScanner::ElementNameRule,            // InElementName
+      &TXMLScanner::EntityRefRule,              // InEntityRef
+      &TXMLScanner::EqualsRule,                 // InEquals
+      &TXMLScanner::ProcessingInstructionRule,  // InProcessingInstruction
+      &TXMLScanner::QuoteValueRule,             // InQuoteValue
+      &TXMLScanner::EntityRefRule,              // InQuoteEntityRef
+      &TXMLScanner::TextRule,                   // InText
+      &TXMLScanner::AposValueRule,              // InNsAposValue
+      &TXMLScanner::EntityRefRule,              // InNsAposEntityRef
+      &TXMLScanner::EqualsRule,                 // InNsEquals
+      &TXMLScanner::QuoteValueRule,             // InNsQuoteValue
+      &TXMLScanner::EntityRefRule,              // InNsQuoteEntityRef
+      &TXMLScanner::DocTypeRule,                // InDocType
+      &TXMLScanner::DocTypeRule,                // InDocTypeSubset
+  };
+
+  range_ = InText;
+  SetDefaultFilter(std::string(kFilter));
+}
+
+TTokenAttributes* TXMLScanner::DefaultAttribute(int role) const {
+  switch (role) {
+    case drComment:
+      return CommentAttri;
+    case drIdentifier:
+      return AttributeAttri;
+    case drKeyword:
+      return ElementAttri;
+    case drWhitespace:
+      return SpaceAttri;
+    case drSymbol:
+      return SymbolAttri;
+    default:
+      return nullptr;
+  }
+}
+
+const CharSet& TXMLScanner::IdentifierChars() const {
+  static const CharSet set = MakeCharSet("-.0-9A-Za-z_");
+  return set;
+}
+
+std::string_view TXMLScanner::SampleSource() const {
+  return kSample;
+}
+
+std::string_view TXMLScanner::TokenKindName(int kind) const {
+  return KindName(kKindNames, kind);
+}
+
+void TXMLScanner::SetRange(int value) {
+  if (value >= 0 && value < kRangeCount) range_ = static_cast<Range>(value);
+}
+
+void TXMLScanner::Next() {
+  tokenPos_ = run_;
+  switch (range_) {
+    case InCData:
+      return CDataRule();
+    case InComment:
+      return CommentRule();
+    case InProcessingInstruction:
+      return ProcessingInstructionRule();
+    case InText:
+      return TextRule();
+    case InDocType:
+    case InDocTypeSubset:
+      return DocTypeRule();
+    default:
+      return Dispatch();
+  }
+}
+
+std::size_t TXMLScanner::CharStep(std::size_t) const {
+  // Sections are read byte by byte, like every rule of this scanner.
+  return 1;
+}
+
+bool TXMLScanner::TextAt(std::size_t pos, std::string_view text) const {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (line_[pos + i] != text[i]) return false;  // stops at the line's NUL
+  return true;
+}
+
+// --- First-character dispatch ---
+
+void TXMLScanner::EndOfLineRule() {
+  kind_ = EndOfLine;
+}
+
+void TXMLScanner::LineFeedRule() {
+  kind_ = Space;
+  ++run_;
+}
+
+void TXMLScanner::CarriageReturnRule() {
+  kind_ = Space;
+  SkipLineBreak();
+}
+
+void TXMLScanner::SpaceRule() {
+  kind_ = Space;
+  do ++run_;
+  while (ContinuesSpace(line_[run_]));
+}
+
+void TXMLScanner::OpenRule() {
+  kind_ = Symbol;
+  range_ = InElementName;
+  ++run_;
+  if (line_[run_] == '/') ++run_;
+  if (line_[run_] == '!') {
+    if (TextAt(run_ + 1, "--")) {
+      run_ += 3;
+      range_ = InComment;
+    } else if (TextAt(run_ + 1, "DOCTYPE")) {
+      run_ += 8;
+      kind_ = DocType;
+      range_ = InDocType;
+    } else if (TextAt(run_ + 1, "[CDATA[")) {
+      run_ += 8;
+      kind_ = CData;
+      range_ = InCData;
+    } else {
+      ++run_;
+    }
+  } else if (line_[run_] == '?') {
+    ++run_;
+    kind_ = ProcessingInstruction;
+    range_ = InProcessingInstruction;
+  }
+}
+
+void TXMLScanner::GreaterRule() {
+  kind_ = Symbol;
+  ++run_;
+  range_ = InText;
+}
+
+// --- Inside tags ---
+
+void TXMLScanner::ElementNameRule() {
+  if (line_[run_] == '/') ++run_;
+  while (In(kNameChars, line_[run_])) ++run_;
+  kind_ = ElementName;
+  range_ = InAttributeName;
+}
+
+void TXMLScanner::AttributeNameRule() {
+  if (line_[run_] == '"' || line_[run_] == '\'') {
+    ++run_;
+    kind_ = Symbol;
+    return;
+  }
+  while (In(kNameChars, line_[run_])) ++run_;
+  if (TokenText().find("xmlns") != std::string_view::npos) {
+    kind_ = NsAttributeName;
+    range_ = InNsEquals;
+  } else {
+    kind_ = AttributeName;
+    range_ = InEquals;
+  }
+}
+
+// "=" and the opening quote make one token; anything up to the quote
+// (blanks and ">" included) joins it.
+void TXMLScanner::EqualsRule() {
+  const bool ns = range_ == InNsEquals;
+  kind_ = ns ? NsEquals : Equals;
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return;
+    ++run_;
+    switch (c) {
+      case '/':
+        kind_ = Symbol;
+        range_ = InElementName;
+        return;
+      case '"':
+        range_ = ns ? InNsQuoteValue : InQuoteValue;
+        return;
+      case '\'':
+        range_ = ns ? InNsAposValue : InAposValue;
+        return;
+    }
+  }
+}
+
+void TXMLScanner::QuoteValueRule() {
+  ValueRule('"');
+}
+
+void TXMLScanner::AposValueRule() {
+  ValueRule('\'');
+}
+
+void TXMLScanner::ValueRule(char quote) {
+  Range entity;
+  switch (range_) {
+    case InQuoteValue:
+      kind_ = QuoteValue;
+      entity = InQuoteEntityRef;
+      break;
+    case InNsQuoteValue:
+      kind_ = NsQuoteValue;
+      entity = InNsQuoteEntityRef;
+      break;
+    case InNsAposValue:
+      kind_ = NsAposValue;
+      entity = InNsAposEntityRef;
+      break;
+    default:
+      kind_ = AposValue;
+      entity = InAposEntityRef;
+  }
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return;
+    if (c == '&') {
+      range_ = entity;
+      return;
+    }
+    if (c == quote) {  // left for the attribute-name rule
+      range_ = InAttributeName;
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TXMLScanner::EntityRefRule() {
+  while (Code(line_[run_]) > 32 && line_[run_] != ';') ++run_;
+  if (line_[run_] == ';') ++run_;
+  switch (range_) {
+    case InQuoteEntityRef:
+      kind_ = QuoteEntityRef;
+      range_ = InQuoteValue;
+      break;
+    case InNsQuoteEntityRef:
+      kind_ = NsQuoteEntityRef;
+      range_ = InNsQuoteValue;
+      break;
+    case InAposEntityRef:
+      kind_ = AposEntityRef;
+      range_ = InAposValue;
+      break;
+    case InNsAposEntityRef:
+      kind_ = NsAposEntityRef;
+      range_ = InNsAposValue;
+      break;
+    default:
+      kind_ = EntityRef;
+      range_ = InText;
+  }
+}
+
+// --- Outside tags ---
+
+void TXMLScanner::TextRule() {
+  if (Code(line_[run_]) < 32 || line_[run_] == '<') return Dispatch();
+  kind_ = Text;
+  for (;;) {
+    const char c = line_[run_];
+    if (Code(c) < 32 || c == '<') return;
+    if (c == '&') {  // an empty token when the run starts with it
+      range_ = InEntityRef;
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TXMLScanner::CommentRule() {
+  if (TextAt(run_, "-->")) {
+    run_ += 3;
+    kind_ = Symbol;
+    range_ = InText;
+    return;
+  }
+  if (EndsLine(line_[run_])) return Dispatch();
+  kind_ = Comment;
+  do ++run_;
+  while (!EndsLine(line_[run_]) && !TextAt(run_, "-->"));
+}
+
+void TXMLScanner::ProcessingInstructionRule() {
+  ScanUntilCloser(ProcessingInstruction, '?');
+}
+
+void TXMLScanner::CDataRule() {
+  ScanUntilCloser(CData, ']');
+}
+
+void TXMLScanner::ScanUntilCloser(Kind kind, char closer) {
+  if (EndsLine(line_[run_])) return Dispatch();
+  kind_ = kind;
+  // The closer may end the token before (as the "?" of "<?>"); a ">" in the
+  // first column never closes.
+  bool afterCloser = run_ > 0 && line_[run_ - 1] == closer;
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return;
+    if (c == '>' && afterCloser) {
+      ++run_;
+      range_ = InText;
+      return;
+    }
+    const std::size_t step = CharStep(run_);
+    afterCloser = step == 1 && c == closer;
+    run_ += step;
+  }
+}
+
+void TXMLScanner::DocTypeRule() {
+  if (EndsLine(line_[run_])) return Dispatch();
+  kind_ = DocType;
+  if (range_ == InDocTypeSubset) {
+    if (ScanThroughCloseBracket()) range_ = InDocType;
+    return;
+  }
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return;
+    if (c == '>') {
+      ++run_;
+      range_ = InAttributeName;
+      return;
+    }
+    if (c == '[') {
+      ++run_;
+      if (!ScanThroughCloseBracket()) range_ = InDocTypeSubset;
+      return;
+    }
+    run_ += CharStep(run_);
+  }
+}
+
+bool TXMLScanner::ScanThroughCloseBracket() {
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return false;
+    if (c == ']') {
+      ++run_;
+      return true;
+    }
+    run_ += CharStep(run_);
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,431 @@
+#include "scanners/jscript_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/token_dump.h"
+#include "test_util.h"
+
+namespace corvane {
+namespace {
+
+using test::ScanLine;
+using J = TJScriptScanner;
+using namespace std::string_view_literals;
+
+std::vector<std::string> Words(const std::string& list) {
+  std::vector<std::string> words;
+  std::istringstream in(list);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The three word classes, written out independently of the scanner's tables.
+struct WordClass {
+  J::Kind kind;
+  std::string words;
+};
+
+const std::vector<WordClass>& WordClasses() {
+  static const std::vector<WordClass> classes = {
+      {J::Keyword,
+       "abstract boolean break byte callee case catch char class const constructor continue "
+       "debugger default delete do double else enum export extends false final finally float "
+       "for function goto if implements import in instanceof int interface long NaN native new "
+       "null package private protected prototype public return short start static super switch "
+       "synchronized this throw throws transient true try typeof var void while with"},
+      {J::NonReservedKey,
+       "abs acos action alert align alinkColor All all Anchor anchor anchors appCodeName Applet "
+       "applets appName appVersion Area Arguments arguments Array asin atan atan2 back background "
+       "bgColor big blink blur body bold Boolean border bottom Button call caller captureEvents "
+       "ceil charAt charCodeAt Checkbox checked clear clearInterval clearTimeout click close "
+       "closed color complete concat confirm cookie cos current Date defaultChecked "
+       "defaultSelected defaultStatus defaultValue description display document domain E "
+       "elements Embed embeds enabledPlugin encoding escape eval event exp fgColor filename "
+       "FileUpload find fixed Float floor focus fontcolor fontsize Form form forms forward Frame "
+       "frames fromCharCode Function getDate getDay getElementById getFullYear getHours "
+       "getMilliseconds getMinutes getMonth getSeconds getTime getTimezoneOffset getUTCDate "
+       "getUTCDay getUTCFullYear getUTCHours getUTCMilliseconds getUTCMinutes getUTCMonth "
+       "getUTCSeconds getYear Global go handleEvent hash height Hidden History history home host "
+       "hostname href hspace Image images index indexOf Infinity innerHeight innerWidth input "
+       "isFinite isNaN italics java javaEnabled join lastIndexOf lastModified Layer layers left "
+       "length Link link linkColor links LN10 LN2 Location location locationbar log LOG10E LOG2E "
+       "logon lowsrc match Math max MAX_VALUE menubar method MimeType mimeTypes min MIN_VALUE "
+       "moveBy moveTo name Navigator navigator NEGATIVE_INFINITY netscape next Null Number "
+       "Object open opener Option options outerHeight outerWidth Packages pageX pageXOffset pageY "
+       "pageYOffset parent parse parseFloat parseInt Password pathname personalbar PI platform "
+       "Plugin plugins port POSITIVE_INFINITY pow previous print prompt protocol Radio random "
+       "referrer refresh RegExp releaseEvents reload replace Reset reset resizeBy resizeTo "
+       "reverse right round routeEvent screen scroll scrollbars scrollBy scrollTo search Select "
+       "select selected selectedIndex self setDate setFullYear setHours setInterval "
+       "setMilliseconds setMinutes setMonth setSeconds setTime setTimeout setUTCDate "
+       "setUTCFullYear setUTCHours setUTCMilliseconds setUTCMinutes setUTCMonth setUTCSeconds "
+       "setYear sin slice small sort split sqrt SQRT1_2 SQRT2 src status statusbar stop strike "
+       "String style sub Submit submit substr substring suffixes sup tags taint taintEnabled tan "
+       "target Text text Textarea title toGMTString toLocaleString toLowerCase toolbar top "
+       "toSource toString toUpperCase toUTCString type Undefined undefined unescape untaint "
+       "unwatch URL userAgent UTC value valueOf visibility vlinkColor vspace watch width Window "
+       "window write writeln zIndex"},
+      {J::Event,
+       "onAbort onBlur onChange onClick onDblClick onError onFocus onKeyDown onKeyPress onKeyUp "
+       "onLoad onMouseDown onMouseMove onMouseOut onMouseOver onMouseUp onReset onSelect "
+       "onSubmit onUnload"},
+  };
+  return classes;
+}
+
+// Every listed word with its kind; anything else is an identifier.
+const std::map<std::string, J::Kind>& KindOfWord() {
+  static const std::map<std::string, J::Kind> kinds = [] {
+    std::map<std::string, J::Kind> m;
+    for (const WordClass& c : WordClasses())
+      for (const std::string& w : Words(c.words)) EXPECT_TRUE(m.emplace(w, c.kind).second) << w;
+    return m;
+  }();
+  return kinds;
+}
+
+std::string Expected(const std::string& word) {
+  static const J names;
+  const auto it = KindOfWord().find(word);
+  return std::string(names.TokenKindName(it == KindOfWord().end() ? J::Identifier : it->second)) +
+         ":" + word;
+}
+
+TEST(JScriptScanner, EveryListedWordHasItsClassAndAttribute) {
+  J s;
+  const std::map<J::Kind, TTokenAttributes*> attribute = {
+      {J::Keyword, s.KeyAttri},
+      {J::NonReservedKey, s.NonReservedKeyAttri},
+      {J::Event, s.EventAttri}};
+  for (const WordClass& c : WordClasses()) {
+    for (const std::string& w : Words(c.words)) {
+      s.SetLine(w, 1);
+      EXPECT_EQ(s.TokenKind(), c.kind) << w;
+      EXPECT_EQ(s.TokenText(), w);
+      EXPECT_EQ(s.TokenAttribute(), attribute.at(c.kind)) << w;
+      s.Next();
+      EXPECT_TRUE(s.AtEndOfLine()) << w;
+    }
+  }
+  EXPECT_EQ(Words(WordClasses()[0].words).size(), 63u);
+  EXPECT_EQ(Words(WordClasses()[1].words).size(), 316u);
+  EXPECT_EQ(Words(WordClasses()[2].words).size(), 20u);
+}
+
+// Words near a listed one: another case, the same letters in another order
+// (same hash and length), or more identifier characters after it. Each is an
+// identifier unless it is itself listed ("float" and "Float" both are).
+TEST(JScriptScanner, WordsAreMatchedExactly) {
+  const auto flipFirst = [](std::string w) {
+    const auto c = static_cast<unsigned char>(w[0]);
+    w[0] = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
+    return w;
+  };
+  const auto upper = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
+  };
+  const auto lower = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return w;
+  };
+  J s;
+  for (const auto& [word, kind] : KindOfWord()) {
+    std::string reversed(word.rbegin(), word.rend());
+    if (!std::isalpha(static_cast<unsigned char>(reversed[0]))) reversed = "_" + reversed;
+    for (const std::string& near : {flipFirst(word), upper(word), lower(word), reversed, word + "x",
+                                    word + "1", word + "_", "_" + word, word + word})
+      EXPECT_EQ(ScanLine(s, near), Expected(near)) << word;
+  }
+}
+
+TEST(JScriptScanner, OddWords) {
+  struct Case {
+    const char* line;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      // Spelled-out examples of case sensitivity.
+      {"var Var onClick onclick DOCUMENT",
+       "Keyword:var Space:  Identifier:Var Space:  Event:onClick Space:  Identifier:onclick "
+       "Space:  Identifier:DOCUMENT"},
+      {"float Float null Null",
+       "Keyword:float Space:  NonReservedKey:Float Space:  Keyword:null "
+       "Space:  NonReservedKey:Null"},
+      // The heaviest listed words weigh exactly 252.
+      {"getUTCMilliseconds setUTCMilliseconds",
+       "NonReservedKey:getUTCMilliseconds Space:  NonReservedKey:setUTCMilliseconds"},
+      {"zzzzzzzzzz _ __ _1",
+       "Identifier:zzzzzzzzzz Space:  Identifier:_ Space:  Identifier:__ "
+       "Space:  Identifier:_1"},
+      // Digits weigh nothing but belong to the word.
+      {"LN10 LN2 LN3 atan2 atan20",
+       "NonReservedKey:LN10 Space:  NonReservedKey:LN2 Space:  Identifier:LN3 Space:  "
+       "NonReservedKey:atan2 Space:  Identifier:atan20"},
+      {"var$x var\x82", "Keyword:var Unknown:$ Identifier:x Space:  Keyword:var Unknown:\x82"},
+      {"document.write", "NonReservedKey:document Symbol:. NonReservedKey:write"},
+  };
+  J s;
+  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+}
+
+// One line at a time from a given range, with the range it leaves.
+TEST(JScriptScanner, Lines) {
+  struct Case {
+    int rangeBefore;
+    std::string_view line;
+    const char* tokens;
+    int rangeAfter;
+  };
+  constexpr int N = J::Normal, C = J::InComment;
+  const Case cases[] = {
+      {N, "", "", N},
+      {C, "", "", C},
+      {N, " \t\x01\x1f x", "Space: \t\x01\x1f  Identifier:x", N},
+      {N, "abc\0def"sv, "Identifier:abc", N},
+
+      // Comments.
+      {N, "/* a */ b", "Comment:/* a */ Space:  Identifier:b", N},
+      {N, "/**/x", "Comment:/**/ Identifier:x", N},
+      {N, "/*/", "Comment:/*/", C},
+      {N, "/* open", "Comment:/* open", C},
+      {C, "x */ y", "Comment:x */ Space:  Identifier:y", N},
+      {C, "*/", "Comment:*/", N},
+      {C, "**//*", "Comment:**/ Comment:/*", C},
+      {C, "a /* b", "Comment:a /* b", C},
+      {N, "/* a */ /* b", "Comment:/* a */ Space:  Comment:/* b", C},
+      {N, "// a /* b", "Comment:// a /* b", N},
+      {C, "// */ c", "Comment:// */ Space:  Identifier:c", N},
+      {N, "///", "Comment:///", N},
+      {N, "a/b/=c/", "Identifier:a Symbol:/ Identifier:b Symbol:/= Identifier:c Symbol:/", N},
+
+      // Strings end at an unescaped quote of their own kind or at the end of the line.
+      {N, R"("a\"b" x)", R"(String:"a\"b" Space:  Identifier:x)", N},
+      {N, R"('it\'s')", R"(String:'it\'s')", N},
+      {N, R"("a\\" b)", R"(String:"a\\" b)", N},
+      {N, R"("abc)", R"(String:"abc)", N},
+      {N, R"('a"b' "c'd")", R"(String:'a"b' Space:  String:"c'd")", N},
+      {N, R"(""'')", R"(String:"" String:'')", N},
+      {N, R"(")", R"(String:")", N},
+      {N, R"("\)", R"(String:"\)", N},
+      {N, R"("/*" x)", R"(String:"/*" Space:  Identifier:x)", N},
+      // A quote right after the opening one closes the string, unless two follow.
+      {N, R"("""a" b)", R"(String:"""a" Space:  Identifier:b)", N},
+      {N, R"("""" b)", R"(String:"""" Space:  Identifier:b)", N},
+      {N, R"(""")", R"(String:""")", N},
+      {N, R"('''x)", R"(String:'''x)", N},
+
+      // Symbols: comparisons are single bytes, a few operators are longer.
+      {N, "a == b", "Identifier:a Space:  Symbol:= Symbol:= Space:  Identifier:b", N},
+      {N, "!==<=>=", "Symbol:! Symbol:= Symbol:= Symbol:< Symbol:= Symbol:> Symbol:=", N},
+      {N, "x += 1", "Identifier:x Space:  Symbol:+= Space:  Number:1", N},
+      {N, "a && b", "Identifier:a Space:  Symbol:&& Space:  Identifier:b", N},
+      {N, "&&& &= &", "Symbol:&& Symbol:& Space:  Symbol:&= Space:  Symbol:&", N},
+      {N, "||| |= |", "Symbol:|| Symbol:| Space:  Symbol:|= Space:  Symbol:|", N},
+      {N, "+++ +=+", "Symbol:++ Symbol:+ Space:  Symbol:+= Symbol:+", N},
+      {N, "--- -= -> ->>",
+       "Symbol:-- Symbol:- Space:  Symbol:-= Space:  Symbol:-> Space:  "
+       "Symbol:-> Symbol:>",
+       N},
+      {N, "**= %%=", "Symbol:* Symbol:*= Space:  Symbol:% Symbol:%=", N},
+      {N, "....", "Symbol:... Symbol:.", N},
+      {N, ".. .", "Symbol:. Symbol:. Space:  Symbol:.", N},
+      {N, "=>", "Symbol:= Symbol:>", N},
+      {N, "(){}[],:;?~",
+       "Symbol:( Symbol:) Symbol:{ Symbol:} Symbol:[ Symbol:] Symbol:, "
+       "Symbol:: Symbol:; Symbol:? Symbol:~",
+       N},
+      {N, "&\0&"sv, "Symbol:&", N},
+      {N, ".\0.."sv, "Symbol:.", N},
+
+      // Numbers: digits and dots, hexadecimal after "0x"; no sign, no exponent.
+      {N, "0x1F 0XaB 1.5", "Number:0x1F Space:  Number:0XaB Space:  Number:1.5", N},
+      {N, "1e5", "Number:1 Identifier:e5", N},
+      {N, "0xG", "Number:0 Identifier:xG", N},
+      {N, "0x", "Number:0 Identifier:x", N},
+      {N, "00x1 1x1", "Number:00 Identifier:x1 Space:  Number:1 Identifier:x1", N},
+      {N, "0x0x1", "Number:0x0 Identifier:x1", N},
+      {N, ".5", "Symbol:. Number:5", N},
+      {N, "1.2.3 1. 9.x", "Number:1.2.3 Space:  Number:1. Space:  Number:9. Identifier:x", N},
+      {N, "1..5 1...", "Number:1 Symbol:. Symbol:. Number:5 Space:  Number:1 Symbol:...", N},
+      {N, "0xfF.a1", "Number:0xfF.a1", N},
+      {N, "12ab 0a", "Number:12 Identifier:ab Space:  Number:0 Identifier:a", N},
+      {N, "-1", "Symbol:- Number:1", N},
+
+      // Bytes outside the language have a token of their own.
+      {N, "#$@\\^`\x7f",
+       "Unknown:# Unknown:$ Unknown:@ Unknown:\\ Unknown:^ Unknown:` Unknown:\x7f", N},
+      {N, "i += @; // x",
+       "Identifier:i Space:  Symbol:+= Space:  Unknown:@ Symbol:; Space:  "
+       "Comment:// x",
+       N},
+
+      // Line breaks inside a line.
+      {N, "a\rb\r\nc\n\rd",
+       "Identifier:a Space:\r Identifier:b Space:\r\n Identifier:c "
+       "Space:\n Space:\r Identifier:d",
+       N},
+      {N, " \t\r\n", "Space: \t Space:\r\n", N},
+      {N, "\"ab\ncd\"", "String:\"ab\n Identifier:cd String:\"", N},
+      {N, "'ab\r\nc", "String:'ab\r Space:\n Identifier:c", N},
+      {N, "// x\r\ny", "Comment:// x Space:\r\n Identifier:y", N},
+      {N, "/* a\nb */ c", "Comment:/* a Comment:\nb */ Space:  Identifier:c", N},
+      {N, "/*\n", "Comment:/* Comment:\n", C},
+      {C, "\r\n\r\n", "Comment:\r Comment:\n Comment:\r Comment:\n", C},
+      {C, "\n*/", "Comment:\n*/", N},
+      {C, "\r*\n/", "Comment:\r* Comment:\n/", C},
+
+      // Range values other than InComment are kept and act like Normal.
+      {7, "a /* b */", "Identifier:a Space:  Comment:/* b */", N},
+      {7, "a", "Identifier:a", 7},
+      {-1, "*/", "Symbol:* Symbol:/", -1},
+  };
+  J s;
+  for (const Case& c : cases) {
+    s.SetRange(c.rangeBefore);
+    const std::string line(c.line);
+    EXPECT_EQ(ScanLine(s, line), c.tokens) << testing::PrintToString(line);
+    EXPECT_EQ(s.GetRange(), c.rangeAfter) << testing::PrintToString(line);
+  }
+}
+
+TEST(JScriptScanner, MultiByteCharacters) {
+  struct Case {
+    Encoding encoding;
+    const char* line;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      {Encoding::ShiftJis, "\x82\xa0\x88\x9fx", "Unknown:\x82\xa0 Unknown:\x88\x9f Identifier:x"},
+      {Encoding::ShiftJis, "a\x82", "Identifier:a Unknown:\x82"},
+      {Encoding::ShiftJis, "\x83|\xe0x", "Unknown:\x83| Unknown:\xe0x"},
+      {Encoding::ShiftJis, "\x80\xa0\xfd\xff",
+       "Unknown:\x80 Unknown:\xa0 Unknown:\xfd Unknown:\xff"},
+      // The second byte of "ソ" is a backslash: before a closing quote it
+      // keeps the string open.
+      {Encoding::ShiftJis, "'\x83\\' + x", "String:'\x83\\' + x"},
+      {Encoding::ShiftJis, "/*\x83*/ //\x82\xa0", "Comment:/*\x83*/ Space:  Comment://\x82\xa0"},
+      {Encoding::Utf8, "\xe3\x81\x82x\xc3\xa9",
+       "Unknown:\xe3\x81\x82 Identifier:x Unknown:\xc3\xa9"},
+      {Encoding::Utf8, "\xf0\x9f\x98\x80", "Unknown:\xf0\x9f\x98\x80"},
+      {Encoding::Utf8, "\x82\xa0", "Unknown:\x82 Unknown:\xa0"},
+      {Encoding::Utf8, "\xe3\x81x", "Unknown:\xe3 Unknown:\x81 Identifier:x"},
+      {Encoding::Utf8, "\"\xe3\x81\x82\"", "String:\"\xe3\x81\x82\""},
+  };
+  J s;
+  for (const Case& c : cases) {
+    s.SetTextEncoding(c.encoding);
+    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(c.encoding) << " " << c.line;
+  }
+}
+
+TEST(JScriptScanner, Identity) {
+  J s;
+  EXPECT_EQ(s.LanguageName(), "Javascript");
+  EXPECT_EQ(s.DefaultFilter(), "Javascript Files (*.js)|*.js");
+  EXPECT_EQ(s.GetRange(), J::Normal);
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
+              std::isalnum(c) != 0 || c == '_')
+        << c;
+  const std::string_view sample = s.SampleSource();
+  EXPECT_EQ(SplitLines(sample).size(), 15u);
+  EXPECT_EQ(std::count(sample.begin(), sample.end(), '\n'), 14);
+  EXPECT_TRUE(sample.starts_with("// Syntax highlighting\r\nfunction printNumber()\r\n{\r\n"));
+  EXPECT_TRUE(sample.ends_with("}\r\nbody.onLoad = printNumber;"));
+  const char* names[] = {"Comment", "Identifier", "Keyword", "EndOfLine",      "Number", "Space",
+                         "String",  "Symbol",     "Unknown", "NonReservedKey", "Event"};
+  for (int k = 0; k < 11; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
+  EXPECT_EQ(s.TokenKindName(11), "");
+  EXPECT_EQ(s.TokenKindName(-1), "");
+}
+
+TEST(JScriptScanner, AttributesAreListedByNameWithTheirDefaults) {
+  J s;
+  struct Expect {
+    const char* name;
+    TTokenAttributes* attr;
+    TFontStyles style;
+  };
+  const Expect expected[] = {
+      {"Comment", s.CommentAttri, fsItalic},
+      {"Event", s.EventAttri, 0},
+      {"Identifier", s.IdentifierAttri, 0},
+      {"Non-reserved keyword", s.NonReservedKeyAttri, 0},
+      {"Number", s.NumberAttri, 0},
+      {"Reserved word", s.KeyAttri, fsBold},
+      {"Space", s.SpaceAttri, 0},
+      {"String", s.StringAttri, 0},
+      {"Symbol", s.SymbolAttri, 0},
+  };
+  ASSERT_EQ(s.AttributeCount(), 9);
+  for (int i = 0; i < 9; ++i) {
+    const Expect& e = expected[i];
+    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
+    EXPECT_EQ(e.attr->Name(), e.name);
+    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
+    EXPECT_EQ(e.attr->Foreground(), clNone) << e.name;
+    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
+  }
+  EXPECT_EQ(s.AttributeAt(9), nullptr);
+
+  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
+                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
+  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
+  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
+
+  int calls = 0;
+  s.HookChange([&](TCustomScanner&) { ++calls; });
+  s.EventAttri->SetForeground(clRed);
+  s.NonReservedKeyAttri->SetStyle(fsUnderline);
+  EXPECT_EQ(calls, 2);
+}
+
+// The attribute of a token of every kind; Unknown tokens and the end of the
+// line have none.
+TEST(JScriptScanner, TokenAttributeByKind) {
+  J s;
+  const std::map<int, TTokenAttributes*> attribute = {
+      {J::Comment, s.CommentAttri}, {J::Identifier, s.IdentifierAttri},
+      {J::Keyword, s.KeyAttri},     {J::EndOfLine, nullptr},
+      {J::Number, s.NumberAttri},   {J::Space, s.SpaceAttri},
+      {J::String, s.StringAttri},   {J::Symbol, s.SymbolAttri},
+      {J::Unknown, nullptr},        {J::NonReservedKey, s.NonReservedKeyAttri},
+      {J::Event, s.EventAttri}};
+  std::map<int, int> seen;
+  s.SetLine("/**/ x var 1 'a' ; # window onLoad \xff", 1);
+  for (;; s.Next()) {
+    ++seen[s.TokenKind()];
+    EXPECT_EQ(s.TokenAttribute(), attribute.at(s.TokenKind())) << s.TokenText();
+    if (s.AtEndOfLine()) break;
+  }
+  EXPECT_EQ(seen.size(), attribute.size());
+}
+
+// The main window's instance differs from a new scanner only in its filter.
+TEST(JScriptScanner, MainWindowInstance) {
+  const TScannerCatalogue catalogue;
+  auto* s = dynamic_cast<J*>(catalogue.Instance("JAVASCRIPT"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->DefaultFilter(), "Javascript ファイル  (*.js)|*.js");
+  const J fresh;
+  ASSERT_EQ(s->AttributeCount(), fresh.AttributeCount());
+  for (int i = 0; i < s->AttributeCount(); ++i) {
+    EXPECT_EQ(s->AttributeAt(i)->Name(), fresh.AttributeAt(i)->Name());
+    EXPECT_EQ(s->AttributeAt(i)->Foreground(), fresh.AttributeAt(i)->Foreground());
+    EXPECT_EQ(s->AttributeAt(i)->Background(), fresh.AttributeAt(i)->Background());
+    EXPECT_EQ(s->AttributeAt(i)->Style(), fresh.AttributeAt(i)->Style());
+  }
+}
+
+}  // namespace
+}  // namespace corvane
