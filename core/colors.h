@@ -13,7 +13,10 @@ inline constexpr TColor clWindow = static_cast<TColor>(0xFF000005u);
 inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
 
 inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clOlive = 0x008080;
 inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clTeal = 0x808000;
 inline constexpr TColor clGreen = 0x008000;
 inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clSilver = 0xC0C0C0;

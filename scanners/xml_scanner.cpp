@@ -6,8 +6,6 @@ namespace corvane {
 
 namespace {
 
-constexpr TColor clMaroon = 0x000080;
-constexpr TColor clOlive = 0x008080;
 
 
 constexpr std::string_view kFilter =

@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/foxpro_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakeFOXPRO() {
-  return nullptr;
+  auto s = std::make_unique<TFoxproScanner>();
+  s->SetDefaultFilter("Foxpro ファイル  (*.prg)|*.prg");
+  return s;
 }
 
 }  // namespace corvane::instances

@@ -1,10 +1,12 @@
 #include "app/instances/instances.h"
+#include "scanners/php_scanner.h"
 
 namespace corvane::instances {
 
-// Not offered yet.
 std::unique_ptr<TCustomScanner> MakePHP() {
-  return nullptr;
+  auto s = std::make_unique<TPHPScanner>();
+  s->SetDefaultFilter("PHP ファイル  (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
+  return s;
 }
 
 }  // namespace corvane::instances

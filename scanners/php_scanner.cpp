@@ -1,0 +1,421 @@
+#include "scanners/php_scanner.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kFilter =
+    "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc";
+constexpr std::string_view kSample =
+    "// Syntax highlighting\r\n"
+    "function printNumber()\r\n"
+    "{\r\n"
+    "  $number = 1234;\r\n"
+    "  print \"The number is $number\";\r\n"
+    "  for ($i = 0; $i <= $number; $i++)\r\n"
+    "  {\r\n"
+    "    $x++;\r\n"
+    "    $x--;\r\n"
+    "    $x += 1.0;\r\n"
+    "  }\r\n"
+    "  $number += @; // illegal character\r\n"
+    "}";
+
+constexpr std::array<std::string_view, 11> kKindNames = {
+    "Comment", "Identifier", "InvalidSymbol", "Keyword", "EndOfLine", "Number",
+    "Space",   "String",     "Symbol",        "Unknown", "Variable"};
+
+// Every keyword counts wherever it stands; words of equal hash are compared
+// in this order.
+constexpr std::array<Keyword, 55> kKeywords = {{
+    {"__FILE__", 0},
+    {"__LINE__", 0},
+    {"and", 0},
+    {"array", 0},
+    {"break", 0},
+    {"case", 0},
+    {"cfunction", 0},
+    {"class", 0},
+    {"const", 0},
+    {"continue", 0},
+    {"default", 0},
+    {"die", 0},
+    {"do", 0},
+    {"double", 0},
+    {"echo", 0},
+    {"else", 0},
+    {"elseif", 0},
+    {"empty", 0},
+    {"endfor", 0},
+    {"endif", 0},
+    {"endswitch", 0},
+    {"endwhile", 0},
+    {"eval", 0},
+    {"exit", 0},
+    {"extends", 0},
+    {"false", 0},
+    {"float", 0},
+    {"for", 0},
+    {"function", 0},
+    {"global", 0},
+    {"highlight_file", 0},
+    {"highlight_string", 0},
+    {"if", 0},
+    {"include", 0},
+    {"int", 0},
+    {"integer", 0},
+    {"isset", 0},
+    {"list", 0},
+    {"new", 0},
+    {"object", 0},
+    {"old_function", 0},
+    {"or", 0},
+    {"print", 0},
+    {"real", 0},
+    {"require", 0},
+    {"return", 0},
+    {"show_source", 0},
+    {"static", 0},
+    {"string", 0},
+    {"switch", 0},
+    {"true", 0},
+    {"unset", 0},
+    {"var", 0},
+    {"while", 0},
+    {"xor", 0},
+}};
+
+constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
+// Bytes that continue a number after its first digit.
+constexpr CharTable kNumberChars = MakeCharTable("0-9A-Fa-fLlXx.-");
+
+// Letters weigh their place in the alphabet whatever their case, "_" 31,
+// digits and everything else 0.
+constexpr WeightTable MakeWeights() {
+  WeightTable w{};
+  for (int i = 0; i < 26; ++i) {
+    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
+    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
+  }
+  w['_'] = 31;
+  return w;
+}
+constexpr WeightTable kWeights = MakeWeights();
+
+// A keyword's hash: the weights of all its characters.
+constexpr int KeywordHash(std::string_view word) {
+  int hash = 0;
+  for (const char c : word) hash += kWeights[static_cast<unsigned char>(c)];
+  return hash;
+}
+
+}  // namespace
+
+TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), KeywordHash) {
+  CommentAttri = AddAttribute("Comment", clNone, fsItalic);
+  IdentifierAttri = AddAttribute("Identifier");
+  InvalidSymbolAttri = AddAttribute("Invalid symbol");
+  KeyAttri = AddAttribute("Reserved word", clNone, fsBold);
+  NumberAttri = AddAttribute("Number");
+  SpaceAttri = AddAttribute("Space");
+  StringAttri = AddAttribute("String");
+  SymbolAttri = AddAttribute("Symbol");
+  VariableAttri = AddAttribute("Variable");
+  ConnectAttributes();
+
+  // The routine table starts empty (every word an identifier) and gets its
+  // keywords once the attributes exist.
+  keywords_ = KeywordRoutineTable<kMaxHash>(kKeywords, KeywordHash);
+
+  kindAttri_ = {CommentAttri, IdentifierAttri, InvalidSymbolAttri, KeyAttri,
+                nullptr,      NumberAttri,     SpaceAttri,         StringAttri,
+                SymbolAttri,  IdentifierAttri, VariableAttri};
+  const auto set = [this](int from, int to, Rule rule) {
+    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
+  };
+  const auto each = [this](std::string_view chars, Rule rule) {
+    for (const char c : chars) procTable_[static_cast<unsigned char>(c)] = rule;
+  };
+  set(0, 0, &TPHPScanner::EndOfLineRule);
+  set(1, 32, &TPHPScanner::SpaceRule);
+  set('\n', '\n', &TPHPScanner::LineFeedRule);
+  set('\r', '\r', &TPHPScanner::CarriageReturnRule);
+  each("'", &TPHPScanner::SingleQuoteRule);
+  each("\"", &TPHPScanner::DoubleQuoteRule);
+  each("#", &TPHPScanner::HashCommentRule);
+  each("/", &TPHPScanner::SlashRule);
+  each("$", &TPHPScanner::VariableRule);
+  set('0', '9', &TPHPScanner::NumberRule);
+  set('A', 'Z', &TPHPScanner::IdentifierRule);
+  set('a', 'z', &TPHPScanner::IdentifierRule);
+  each("_", &TPHPScanner::IdentifierRule);
+  each("!%&()*+,-.:;<=>?[]^{|}~", &TPHPScanner::OperatorRule);
+  each("@", &TPHPScanner::InvalidSymbolRule);
+  each("\\`", &TPHPScanner::OtherByteRule);
+  set(127, 255, &TPHPScanner::OtherByteRule);
+
+  SetDefaultFilter(std::string(kFilter));
+  range_ = Normal;
+}
+
+TTokenAttributes* TPHPScanner::DefaultAttribute(int role) const {
+  switch (role) {
+    case drComment:
+      return CommentAttri;
+    case drIdentifier:
+      return IdentifierAttri;
+    case drKeyword:
+      return KeyAttri;
+    case drString:
+      return StringAttri;
+    case drWhitespace:
+      return SpaceAttri;
+    case drSymbol:
+      return SymbolAttri;
+    default:
+      return nullptr;
+  }
+}
+
+const CharSet& TPHPScanner::IdentifierChars() const {
+  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
+  return set;
+}
+
+std::string_view TPHPScanner::SampleSource() const {
+  return kSample;
+}
+
+std::string_view TPHPScanner::TokenKindName(int kind) const {
+  return KindName(kKindNames, kind);
+}
+
+void TPHPScanner::Next() {
+  tokenPos_ = run_;
+  switch (range_) {
+    case InSingleQuoteString:
+      ContinueString('\'');
+      break;
+    case InDoubleQuoteString:
+      ContinueString('"');
+      break;
+    case InComment:
+      ContinueComment();
+      break;
+    default:
+      range_ = Normal;
+      (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+  }
+}
+
+void TPHPScanner::EndOfLineRule() {
+  kind_ = EndOfLine;
+}
+
+void TPHPScanner::SpaceRule() {
+  kind_ = Space;
+  SkipBlankRun();
+}
+
+void TPHPScanner::LineFeedRule() {
+  kind_ = Space;
+  ++run_;
+}
+
+void TPHPScanner::CarriageReturnRule() {
+  kind_ = Space;
+  ++run_;
+  if (line_[run_] == '\n') ++run_;
+}
+
+bool TPHPScanner::LineEndsHere() {
+  switch (line_[run_]) {
+    case '\0':
+      EndOfLineRule();
+      return true;
+    case '\n':
+      LineFeedRule();
+      return true;
+    case '\r':
+      CarriageReturnRule();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TPHPScanner::SingleQuoteRule() {
+  StringRule('\'');
+}
+
+void TPHPScanner::DoubleQuoteRule() {
+  StringRule('"');
+}
+
+// Starts at the opening quote. A backslash before the quote or before
+// another backslash takes that byte with it. The token ends after the
+// closing quote; when the line (or its current piece) ends first it takes
+// the LF or CR there too, and the string stays open.
+void TPHPScanner::StringRule(char quote) {
+  kind_ = String;
+  range_ = quote == '\'' ? InSingleQuoteString : InDoubleQuoteString;
+  for (;;) {
+    if (EndsLine(line_[run_])) break;
+    if (line_[run_] == '\\' && (line_[run_ + 1] == quote || line_[run_ + 1] == '\\')) ++run_;
+    ++run_;
+    if (line_[run_] == quote) break;
+  }
+  if (line_[run_] == quote) range_ = Normal;
+  if (line_[run_] != '\0') ++run_;
+}
+
+// Unlike the first line of a string, a continued piece stops before the LF
+// or CR that ends it.
+void TPHPScanner::ContinueString(char quote) {
+  if (LineEndsHere()) return;
+  kind_ = String;
+  for (;;) {
+    const char c = line_[run_];
+    if (EndsLine(c)) return;
+    if (c == quote) {
+      ++run_;
+      range_ = Normal;
+      return;
+    }
+    run_ += c == '\\' && (line_[run_ + 1] == quote || line_[run_ + 1] == '\\') ? 2 : 1;
+  }
+}
+
+void TPHPScanner::HashCommentRule() {
+  kind_ = Comment;
+  do ++run_;
+  while (!EndsLine(line_[run_]));
+}
+
+void TPHPScanner::SlashRule() {
+  switch (line_[run_ + 1]) {
+    case '/':
+      kind_ = Comment;
+      run_ += 2;
+      while (!EndsLine(line_[run_])) ++run_;
+      return;
+    case '*':
+      // "/**/" closes at once; "/*/" does not: the search starts after "/*".
+      kind_ = Comment;
+      run_ += 2;
+      range_ = InComment;
+      return ScanToCommentEnd();
+    case '=':
+      kind_ = Symbol;
+      run_ += 2;
+      return;
+    default:
+      kind_ = Symbol;
+      ++run_;
+  }
+}
+
+void TPHPScanner::ContinueComment() {
+  if (LineEndsHere()) return;
+  kind_ = Comment;
+  ScanToCommentEnd();
+}
+
+void TPHPScanner::ScanToCommentEnd() {
+  while (!EndsLine(line_[run_])) {
+    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
+      run_ += 2;
+      range_ = Normal;
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TPHPScanner::VariableRule() {
+  kind_ = Variable;
+  do ++run_;
+  while (In(kIdentChars, line_[run_]));
+}
+
+// No float or hexadecimal forms of their own: after the first digit the
+// number runs over digits, hexadecimal letters, "L", "X", "." and "-" (so
+// "1-2" is one number and "1e+5" is not); only ".." stops it.
+void TPHPScanner::NumberRule() {
+  kind_ = Number;
+  ++run_;
+  while (In(kNumberChars, line_[run_])) {
+    if (line_[run_] == '.' && line_[run_ + 1] == '.') return;
+    ++run_;
+  }
+}
+
+// The word's hash is the weight of all its characters; the keyword list is
+// compared only for words that weigh little enough to be filed.
+void TPHPScanner::IdentifierRule() {
+  const char* word = line_ + run_;
+  std::size_t length = 0;
+  int hash = 0;
+  for (; In(kIdentChars, word[length]); ++length)
+    if (hash <= kMaxHash) hash += kWeights[static_cast<unsigned char>(word[length])];
+  kind_ = Identifier;
+  for (const corvane::Keyword* keyword : keywords_.Routine(hash)) {
+    if (EqualByWeights(kWeights, word, length, keyword->text)) {
+      kind_ = Keyword;
+      break;
+    }
+  }
+  run_ += length;
+}
+
+// The longest operator that starts here.
+void TPHPScanner::OperatorRule() {
+  kind_ = Symbol;
+  const char next = line_[run_ + 1];
+  std::size_t length = 1;
+  switch (line_[run_]) {
+    case '!':  // != !
+    case '%':  // %= %
+    case '*':  // *= *
+    case '^':  // ^= ^
+      length = next == '=' ? 2 : 1;
+      break;
+    case '&':  // && &= &
+    case '+':  // ++ += +
+    case '|':  // |= || |
+      length = next == line_[run_] || next == '=' ? 2 : 1;
+      break;
+    case '-':  // -- -= -> -
+      length = next == '-' || next == '=' || next == '>' ? 2 : 1;
+      break;
+    case '<':  // <<= << <= <
+      if (next == '<')
+        length = line_[run_ + 2] == '=' ? 3 : 2;
+      else
+        length = next == '=' ? 2 : 1;
+      break;
+    case '=':  // == => =
+      length = next == '=' || next == '>' ? 2 : 1;
+      break;
+    case '>':  // >= >> >
+      length = next == '=' || next == '>' ? 2 : 1;
+      break;
+    default:  // ( ) , . : ; ? [ ] { } ~
+      break;
+  }
+  run_ += length;
+}
+
+void TPHPScanner::InvalidSymbolRule() {
+  kind_ = InvalidSymbol;
+  ++run_;
+}
+
+// One byte, even when it starts a multi-byte character: the byte after it
+// is scanned by its own value.
+void TPHPScanner::OtherByteRule() {
+  kind_ = Unknown;
+  ++run_;
+}
+
+}  // namespace corvane
