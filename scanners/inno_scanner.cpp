@@ -7,7 +7,6 @@ namespace corvane {
 
 namespace {
 
-
 constexpr std::string_view kFilter = "Inno Setup Script Files (*.iss)|*.iss";
 
 constexpr std::array<std::string_view, 14> kKindNames = {

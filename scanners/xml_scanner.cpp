@@ -6,8 +6,6 @@ namespace corvane {
 
 namespace {
 
-
-
 constexpr std::string_view kFilter =
     "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd";
 constexpr std::string_view kSample =

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/workflow.h"
+
+#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -14,14 +14,14 @@ TEST(Workflow, ConversionLines) {
     Lines expected;
   };
   const Case cases[] = {
-      {{}, std::nullopt, {"", ""}},            // empty editor: two empty lines
-      {{""}, std::nullopt, {"", "", ""}},      // one empty line: three
-      {{"", ""}, std::nullopt, {"", ""}},      // two empty lines stay two
-      {{"a"}, std::nullopt, {"a"}},            // exactly the editor's lines
+      {{}, std::nullopt, {"", ""}},        // empty editor: two empty lines
+      {{""}, std::nullopt, {"", "", ""}},  // one empty line: three
+      {{"", ""}, std::nullopt, {"", ""}},  // two empty lines stay two
+      {{"a"}, std::nullopt, {"a"}},        // exactly the editor's lines
       {{"a", "", "b"}, std::nullopt, {"a", "", "b"}},
       {{"a", "b"}, std::string(""), {"a", "b"}},  // an empty selection is none
       {{"abc", "def"}, std::string("bc\r\nde"), {"bc", "de"}},
-      {{"abc", "def"}, std::string("bc\r\n"), {"bc", ""}},  // ends with a break
+      {{"abc", "def"}, std::string("bc\r\n"), {"bc", ""}},        // ends with a break
       {{"x"}, std::string(6000, 'y'), {std::string(6000, 'y')}},  // no line limit
   };
   for (const Case& c : cases)
