@@ -201,8 +201,8 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
   };
   set(0, 0, &TCppScanner::EndOfLineRule);
   set(1, 32, &TCppScanner::SpaceRule);
-  set('\n', '\n', &TCppScanner::LineFeedRule);
-  set('\r', '\r', &TCppScanner::CarriageReturnRule);
+  set('\n', '\n', &TCppScanner::LineBreakRule);
+  set('\r', '\r', &TCppScanner::LineBreakRule);
   each("\"", &TCppScanner::StringRule);
   each("'", &TCppScanner::CharRule);
   each("#", &TCppScanner::DirectiveRule);
@@ -287,12 +287,7 @@ void TCppScanner::SpaceRule() {
   SkipBlankRun();
 }
 
-void TCppScanner::LineFeedRule() {
-  kind_ = Space;
-  ++run_;
-}
-
-void TCppScanner::CarriageReturnRule() {
+void TCppScanner::LineBreakRule() {
   kind_ = Space;
   SkipLineBreak();
 }
@@ -303,10 +298,10 @@ bool TCppScanner::LineEndRule() {
       EndOfLineRule();
       return true;
     case '\n':
-      LineFeedRule();
+      LineBreakRule();
       return true;
     case '\r':
-      CarriageReturnRule();
+      LineBreakRule();
       return true;
     default:
       return false;

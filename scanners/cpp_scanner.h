@@ -98,8 +98,7 @@ class TCppScanner : public TCustomScanner {
   // First-byte rules.
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void CharRule();
   void DirectiveRule();

@@ -190,8 +190,8 @@ THTMLScanner::THTMLScanner()
   set(0, 255, &THTMLScanner::WordRule);
   set(0, 0, &THTMLScanner::EndOfLineRule);
   set(1, 32, &THTMLScanner::SpaceRule);
-  set('\n', '\n', &THTMLScanner::LineFeedRule);
-  set('\r', '\r', &THTMLScanner::CarriageReturnRule);
+  set('\n', '\n', &THTMLScanner::LineBreakRule);
+  set('\r', '\r', &THTMLScanner::LineBreakRule);
   set('"', '"', &THTMLScanner::StringRule);
   set('&', '&', &THTMLScanner::AmpersandRule);
   set('<', '<', &THTMLScanner::OpenRule);
@@ -261,12 +261,7 @@ void THTMLScanner::SpaceRule() {
   for (char c = line_[run_]; IsBlank(c) && c != '\t'; c = line_[run_]) ++run_;
 }
 
-void THTMLScanner::LineFeedRule() {
-  kind_ = Space;
-  ++run_;
-}
-
-void THTMLScanner::CarriageReturnRule() {
+void THTMLScanner::LineBreakRule() {
   kind_ = Space;
   SkipLineBreak();
 }

@@ -90,8 +90,7 @@ class THTMLScanner : public TCustomScanner {
 
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void AmpersandRule();
   void OpenRule();

@@ -171,9 +171,9 @@ TInnoScanner::TInnoScanner() {
     if (c == 0)
       rule = &TInnoScanner::EndOfLineRule;
     else if (c == '\n')
-      rule = &TInnoScanner::LineFeedRule;
+      rule = &TInnoScanner::LineBreakRule;
     else if (c == '\r')
-      rule = &TInnoScanner::CarriageReturnRule;
+      rule = &TInnoScanner::LineBreakRule;
     else if (c <= 32)
       rule = &TInnoScanner::SpaceRule;
     else if (c == '"')
@@ -285,12 +285,7 @@ void TInnoScanner::SpaceRule() {
   SkipBlankRun();
 }
 
-void TInnoScanner::LineFeedRule() {
-  kind_ = Space;
-  ++run_;
-}
-
-void TInnoScanner::CarriageReturnRule() {
+void TInnoScanner::LineBreakRule() {
   kind_ = Space;
   SkipLineBreak();
 }

@@ -124,8 +124,7 @@ class TInnoScanner : public TCustomScanner {
   using Rule = void (TInnoScanner::*)();
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void DirectiveRule();
   void SymbolRule();

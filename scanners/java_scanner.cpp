@@ -133,8 +133,8 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
   set(0, 255, &TJavaScanner::OtherRule);  // "\", "`" and 127..255 keep this
   set(0, 0, &TJavaScanner::EndOfLineRule);
   set(1, 32, &TJavaScanner::SpaceRule);
-  set('\n', '\n', &TJavaScanner::LineFeedRule);
-  set('\r', '\r', &TJavaScanner::CarriageReturnRule);
+  set('\n', '\n', &TJavaScanner::LineBreakRule);
+  set('\r', '\r', &TJavaScanner::LineBreakRule);
   set('"', '"', &TJavaScanner::StringRule);
   set('\'', '\'', &TJavaScanner::SingleQuotedRule);
   set('/', '/', &TJavaScanner::SlashRule);
@@ -201,12 +201,7 @@ void TJavaScanner::SpaceRule() {
   SkipBlankRun();
 }
 
-void TJavaScanner::LineFeedRule() {
-  kind_ = Space;
-  ++run_;
-}
-
-void TJavaScanner::CarriageReturnRule() {
+void TJavaScanner::LineBreakRule() {
   kind_ = Space;
   SkipLineBreak();
 }
@@ -276,9 +271,9 @@ void TJavaScanner::ContinueComment() {
     case '\0':
       return EndOfLineRule();
     case '\n':
-      return LineFeedRule();
+      return LineBreakRule();
     case '\r':
-      return CarriageReturnRule();
+      return LineBreakRule();
   }
   kind_ = range_ == InDocumentation ? Documentation : Comment;
   ScanCommentBody();

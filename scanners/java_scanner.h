@@ -70,8 +70,7 @@ class TJavaScanner : public TCustomScanner {
 
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();     // LF, or CR with a following LF
   void StringRule();        // double-quoted
   void SingleQuotedRule();  // character literal, or any single-quoted text
   void SlashRule();

@@ -138,8 +138,8 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
   };
   set(0, 0, &TPHPScanner::EndOfLineRule);
   set(1, 32, &TPHPScanner::SpaceRule);
-  set('\n', '\n', &TPHPScanner::LineFeedRule);
-  set('\r', '\r', &TPHPScanner::CarriageReturnRule);
+  set('\n', '\n', &TPHPScanner::LineBreakRule);
+  set('\r', '\r', &TPHPScanner::LineBreakRule);
   each("'", &TPHPScanner::SingleQuoteRule);
   each("\"", &TPHPScanner::DoubleQuoteRule);
   each("#", &TPHPScanner::HashCommentRule);
@@ -217,15 +217,9 @@ void TPHPScanner::SpaceRule() {
   SkipBlankRun();
 }
 
-void TPHPScanner::LineFeedRule() {
+void TPHPScanner::LineBreakRule() {
   kind_ = Space;
-  ++run_;
-}
-
-void TPHPScanner::CarriageReturnRule() {
-  kind_ = Space;
-  ++run_;
-  if (line_[run_] == '\n') ++run_;
+  SkipLineBreak();
 }
 
 bool TPHPScanner::LineEndsHere() {
@@ -234,10 +228,10 @@ bool TPHPScanner::LineEndsHere() {
       EndOfLineRule();
       return true;
     case '\n':
-      LineFeedRule();
+      LineBreakRule();
       return true;
     case '\r':
-      CarriageReturnRule();
+      LineBreakRule();
       return true;
     default:
       return false;

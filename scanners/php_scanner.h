@@ -73,8 +73,7 @@ class TPHPScanner : public TCustomScanner {
 
   void EndOfLineRule();
   void SpaceRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void SingleQuoteRule();
   void DoubleQuoteRule();
   void HashCommentRule();

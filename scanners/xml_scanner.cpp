@@ -84,9 +84,9 @@ TXMLScanner::TXMLScanner() {
     if (c == 0)
       rule = &TXMLScanner::EndOfLineRule;
     else if (c == '\n')
-      rule = &TXMLScanner::LineFeedRule;
+      rule = &TXMLScanner::LineBreakRule;
     else if (c == '\r')
-      rule = &TXMLScanner::CarriageReturnRule;
+      rule = &TXMLScanner::LineBreakRule;
     else if (c <= 32)
       rule = &TXMLScanner::SpaceRule;
     else if (c == '<')
@@ -191,12 +191,7 @@ void TXMLScanner::EndOfLineRule() {
   kind_ = EndOfLine;
 }
 
-void TXMLScanner::LineFeedRule() {
-  kind_ = Space;
-  ++run_;
-}
-
-void TXMLScanner::CarriageReturnRule() {
+void TXMLScanner::LineBreakRule() {
   kind_ = Space;
   SkipLineBreak();
 }

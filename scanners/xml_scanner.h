@@ -108,8 +108,7 @@ class TXMLScanner : public TCustomScanner {
   // First-character dispatch.
   void Dispatch() { (this->*procTable_[static_cast<unsigned char>(line_[run_])])(); }
   void EndOfLineRule();
-  void LineFeedRule();
-  void CarriageReturnRule();
+  void LineBreakRule();  // LF, or CR with a following LF
   void SpaceRule();
   void OpenRule();
   void GreaterRule();
