@@ -298,8 +298,6 @@ bool TCppScanner::LineEndRule() {
       EndOfLineRule();
       return true;
     case '\n':
-      LineBreakRule();
-      return true;
     case '\r':
       LineBreakRule();
       return true;

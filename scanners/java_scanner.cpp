@@ -271,7 +271,6 @@ void TJavaScanner::ContinueComment() {
     case '\0':
       return EndOfLineRule();
     case '\n':
-      return LineBreakRule();
     case '\r':
       return LineBreakRule();
   }

@@ -373,7 +373,6 @@ void TPasScanner::ContinueParenComment() {
     case '\0':
       return EndOfLineRule();
     case '\n':
-      return LineBreakRule();
     case '\r':
       return LineBreakRule();
   }
@@ -516,7 +515,6 @@ void TPasScanner::ContinueBraceComment(bool directive) {
     case '\0':
       return EndOfLineRule();
     case '\n':
-      return LineBreakRule();
     case '\r':
       return LineBreakRule();
   }

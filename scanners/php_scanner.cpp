@@ -228,8 +228,6 @@ bool TPHPScanner::LineEndsHere() {
       EndOfLineRule();
       return true;
     case '\n':
-      LineBreakRule();
-      return true;
     case '\r':
       LineBreakRule();
       return true;
