@@ -1,5 +1,7 @@
 #include "app/workflow.h"
 
+#include <filesystem>
+
 namespace corvane {
 
 std::vector<std::string> ConversionLines(const std::vector<std::string>& editorLines,
@@ -40,6 +42,50 @@ int IndexOfColor(TColor c) {
 TColor ColorOfIndex(int index, TColor custom) {
   if (index < 0 || index >= kCustomColorIndex) return custom;
   return kColorList[static_cast<std::size_t>(index)].value;
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+ElementView ViewOfElement(std::string_view name, const TTokenAttributes* attribute) {
+  if (IsFixedAttribute(name) || attribute == nullptr)
+    return {false, 0, 0, StyleChoice::None, clNone, clNone};
+  const TFontStyles style = attribute->Style();
+  const StyleChoice choice = (style & fsItalic) ? StyleChoice::Italic
+                             : (style & fsBold) ? StyleChoice::Bold
+                                                : StyleChoice::None;
+  return {true,
+          IndexOfColor(attribute->Foreground()),
+          IndexOfColor(attribute->Background()),
+          choice,
+          attribute->Foreground(),
+          attribute->Background()};
+}
+
+TFontStyles StylesOfChoice(StyleChoice choice) {
+  switch (choice) {
+    case StyleChoice::Bold:
+      return fsBold;
+    case StyleChoice::Italic:
+      return fsItalic;
+    case StyleChoice::None:
+      break;
+  }
+  return 0;
+}
+
+TColor ColorEntryTextColor(int index, TColor custom, bool enabled) {
+  if (!enabled) return clSilver;
+  if (index == kCustomColorIndex) return custom == clWhite || custom == clNone ? clBlack : custom;
+  const TColor c = ColorOfIndex(index, custom);
+  return c == clWhite || c == clNone ? clBlack : c;  // "なし" has no colour to show
+}
+
+void SaveScannerSettings(const std::string& folder, const TScannerList& list) {
+  std::error_code ignored;  // a folder that cannot be made fails the first write
+  std::filesystem::create_directories(std::filesystem::path(folder) / "Settings", ignored);
+  for (const auto& entry : list) entry.second->SaveSettings(SettingsFileOf(folder, *entry.second));
 }
 
 }  // namespace corvane

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/catalogue.h"
 #include "core/colors.h"
+#include "core/token_attributes.h"
 #include "export/html_writer.h"
 
 namespace corvane {
@@ -79,5 +81,43 @@ TColor ColorOfIndex(int index, TColor custom);
 inline bool IsFixedAttribute(std::string_view name) {
   return name == "Space" || name == "Constant";
 }
+
+}  // namespace corvane
+
+namespace corvane {
+
+// --- Colour settings page.
+enum class StyleChoice { Bold, Italic, None };
+
+// What the page shows for the selected element; showing changes nothing.
+struct ElementView {
+  bool enabled;         // style buttons and both colour lists
+  int foregroundIndex;  // entry of the text colour list
+  int backgroundIndex;  // entry of the background list
+  StyleChoice style;
+  TColor foreground;  // swatch Shape1
+  TColor background;  // swatch Shape2
+};
+// The view of the element with that name; attribute may be null for the
+// fixed elements (and is then ignored for them).
+ElementView ViewOfElement(std::string_view name, const TTokenAttributes* attribute);
+
+// The style set a radio button gives: underline and strike-out are dropped.
+TFontStyles StylesOfChoice(StyleChoice choice);
+
+// Text colour of an entry of the element list.
+inline TColor ElementEntryColor(std::string_view name) {
+  return IsFixedAttribute(name) ? clSilver : clBlack;
+}
+// Text colour of an entry of a colour list; custom is the colour of the
+// list's custom swatch.
+TColor ColorEntryTextColor(int index, TColor custom, bool enabled);
+
+// --- Persistence of the scanners' settings.
+// Saves every scanner of the list, in order, to its file below the folder,
+// creating <folder>/Settings first when missing (a failure there shows up
+// as the first write's error). Throws Error("Unable to write to <file>") at
+// the first file that cannot be written; the files after it are not written.
+void SaveScannerSettings(const std::string& folder, const TScannerList& list);
 
 }  // namespace corvane

@@ -1,0 +1,932 @@
+#include "app/gui/Unit1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <cstring>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/file_io.h"
+
+namespace corvane::gui {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string S(const QString& s) {
+  return s.toUtf8().toStdString();
+}
+std::u16string_view U16(const QString& s) {
+  return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
+}
+
+// The first of the families the machine has, else the fallback.
+QString FirstFamily(std::initializer_list<const char*> names, const QString& fallback) {
+  const QStringList families = QFontDatabase::families();
+  for (const char* name : names)
+    if (families.contains(QString::fromUtf8(name))) return QString::fromUtf8(name);
+  return fallback;
+}
+
+QFont EditorFont() {
+  const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  QFont f(
+      FirstFamily({"ＭＳ ゴシック", "IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP"}, fixed));
+  f.setStyleHint(QFont::Monospace);
+  f.setPixelSize(13);
+  return f;
+}
+
+QFont InterfaceFont() {
+  QFont f = QApplication::font();
+  f.setFamily(FirstFamily({"ＭＳ Ｐゴシック", "IPAPGothic", "IPAexGothic"}, f.family()));
+  return f;
+}
+
+// Tool button icons: the desktop theme's where there is one, else a simple
+// drawing of our own.
+enum class Glyph { Open, Cut, Copy, Paste, Undo, Redo, CopyAll, Save, Browser, Convert };
+
+QIcon DrawnIcon(Glyph g) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 1.6));
+  auto page = [&](qreal x, qreal y, qreal w, qreal h, QColor fill) {
+    p.setBrush(fill);
+    p.drawRect(QRectF(x, y, w, h));
+  };
+  auto arrow = [&](bool left) {
+    QPainterPath path;
+    path.moveTo(left ? 19 : 5, 17);
+    path.cubicTo(left ? 19 : 5, 8, left ? 12 : 12, 7, left ? 6 : 18, 9);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    const qreal x = left ? 6 : 18;
+    p.drawLine(QPointF(x, 9), QPointF(left ? x + 4 : x - 4, 5));
+    p.drawLine(QPointF(x, 9), QPointF(left ? x + 5 : x - 5, 12));
+  };
+  switch (g) {
+    case Glyph::Open:
+      p.setBrush(QColor(240, 200, 90));
+      p.drawPolygon(QPolygonF({{3, 7}, {9, 7}, {11, 9}, {21, 9}, {21, 19}, {3, 19}}));
+      break;
+    case Glyph::Cut:
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(7, 18), 3, 3);
+      p.drawEllipse(QPointF(17, 18), 3, 3);
+      p.drawLine(QPointF(9, 16), QPointF(17, 3));
+      p.drawLine(QPointF(15, 16), QPointF(7, 3));
+      break;
+    case Glyph::Copy:
+    case Glyph::CopyAll:
+      page(4, 3, 11, 14, Qt::white);
+      page(9, 7, 11, 14, g == Glyph::CopyAll ? QColor(170, 200, 240) : QColor(Qt::white));
+      break;
+    case Glyph::Paste:
+      page(4, 4, 16, 18, QColor(220, 180, 120));
+      page(8, 2, 8, 5, QColor(200, 200, 200));
+      page(8, 9, 10, 11, Qt::white);
+      break;
+    case Glyph::Undo:
+      arrow(true);
+      break;
+    case Glyph::Redo:
+      arrow(false);
+      break;
+    case Glyph::Save:
+      page(3, 3, 18, 18, QColor(90, 120, 200));
+      page(7, 3, 10, 6, Qt::white);
+      page(6, 13, 12, 8, QColor(230, 230, 230));
+      break;
+    case Glyph::Browser:
+      p.setBrush(QColor(150, 200, 240));
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(12, 12), 4, 9);
+      p.drawLine(QPointF(3, 12), QPointF(21, 12));
+      break;
+    case Glyph::Convert:
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 300 * 16);
+      p.drawLine(QPointF(19, 8), QPointF(20, 3));
+      p.drawLine(QPointF(19, 8), QPointF(14, 7));
+      break;
+  }
+  return QIcon(pm);
+}
+
+QIcon ToolIcon(const char* themeName, Glyph g) {
+  return QIcon::fromTheme(QString::fromLatin1(themeName), DrawnIcon(g));
+}
+
+// Splits text at CR LF, LF or CR; a break at the very end starts no line.
+QStringList SplitText(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  while (start < n) {
+    qsizetype end = start;
+    while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
+    lines.append(text.mid(start, end - start));
+    if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n &&
+        text[end + 1] == QLatin1Char('\n'))
+      ++end;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Dialog filters from the "name|patterns|name|patterns" form.
+QString DialogFilter(std::string_view filter) {
+  QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i].trimmed();
+    const qsizetype paren = name.lastIndexOf(QLatin1Char('('));
+    if (paren > 0 && name.endsWith(QLatin1Char(')'))) name = name.left(paren).trimmed();
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns.replace(QLatin1Char(','), QLatin1Char(' '));
+    out.append(name + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')'));
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+constexpr int kDesignWidth = 439;  // the colour page's layout is given for this size
+constexpr int kDesignHeight = 194;
+
+// The colour page places its controls at fixed spots; right-anchored ones
+// keep their distance to the right edge and some stretch with the page.
+class AnchoredPage : public QWidget {
+ public:
+  enum Anchor { Fixed = 0, Right = 1, StretchWidth = 2, StretchHeight = 4 };
+  using QWidget::QWidget;
+  void Place(QWidget* w, QRect design, int anchors) {
+    items_.push_back({w, design, anchors});
+    Apply(items_.back());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (const Item& item : items_) Apply(item);
+  }
+
+ private:
+  struct Item {
+    QWidget* widget;
+    QRect design;
+    int anchors;
+  };
+  void Apply(const Item& item) const {
+    const int dx = std::max(0, width() - kDesignWidth);
+    const int dy = std::max(0, height() - kDesignHeight);
+    QRect r = item.design;
+    if (item.anchors & Right) r.translate(dx, 0);
+    if (item.anchors & StretchWidth) r.setWidth(r.width() + dx);
+    if (item.anchors & StretchHeight) r.setHeight(r.height() + dy);
+    item.widget->setGeometry(r);
+  }
+  std::vector<Item> items_;
+};
+
+}  // namespace
+
+TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPlatform* platform,
+                   QWidget* parent)
+    : QWidget(parent), platform_(platform), settingsFolder_(std::move(settingsFolder)) {
+  setObjectName(QStringLiteral("MainFrm"));
+  setMinimumSize(450, 250);
+  setFont(InterfaceFont());
+  resize(640, 480);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  PC = new QTabWidget(this);
+  PC->setObjectName(QStringLiteral("PC"));
+  layout->addWidget(PC);
+  BuildSourcePage();
+  BuildHtmlPage();
+  BuildColorPage();
+  BuildAboutPage();
+
+  // 1. Both colour lists.
+  FillColorLists();
+  // 2. The scanners and the lists by language and by instance.
+  catalogue_ = std::make_unique<TScannerCatalogue>();
+  HE->SetScanner(catalogue_->Instance(kPageHtmlInstance));
+  // 3. Links on the about page show the platform's pointing hand already.
+  // 4. The form storage's file.
+  Storage.SetFileName(settingsFolder_ + "/設定.ini");
+  // 5. Caption and about title.
+  applicationTitle_ = std::string(kApplicationTitle);
+  setWindowTitle(Q(applicationTitle_));
+  TitleLabel->setText(Q(applicationTitle_));
+  // 6. Every offered scanner's settings.
+  catalogue_->LoadSettings(settingsFolder_);
+  // 7. The language combo box.
+  for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
+  // 8. The file named on the command line, else the first language.
+  const QString first = arguments.size() > 1 ? arguments[1] : QString();
+  if (!first.isEmpty() && QFileInfo(first).isFile())
+    OpenFile(first);
+  else
+    SelectLanguageEntry(0);
+  // 9. The source page, with a conversion needed.
+  PC->setCurrentIndex(0);
+  MarkConversionNeeded();
+  // 10. The open dialog's filter is built when the dialog opens (below).
+  // 11.
+  LanguageChanged();
+}
+
+TMainFrm::~TMainFrm() {
+  try {
+    SaveScannerSettings(settingsFolder_, catalogue_->ByInstance());
+  } catch (const Error& e) {
+    ShowError(e.what());
+  }
+  // The editors outlive the scanners (children go after the members).
+  SE->Highlighter().ReleaseScanner();
+  HE->Highlighter().ReleaseScanner();
+}
+
+void TMainFrm::ShowError(const std::string& message) {
+  platform_->ShowError(this, Q(message));
+}
+
+// --- Pages -------------------------------------------------------------
+
+void TMainFrm::BuildSourcePage() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  SourceBar = new QToolBar(page);
+  SourceBar->setObjectName(QStringLiteral("SourceBar"));
+  SourceBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  SE = new TEditor(page);
+  SE->setObjectName(QStringLiteral("SE"));
+  SE->setFont(EditorFont());
+  SE->SetAcceptFiles(true);
+
+  QAction* open = SourceBar->addAction(ToolIcon("document-open", Glyph::Open),
+                                       QStringLiteral("ファイルを開く"));
+  open->setObjectName(QStringLiteral("OpenAction"));
+  connect(open, &QAction::triggered, this, [this] {
+    const std::string combined =
+        "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
+    const QString name = platform_->OpenFileName(this, DialogFilter(combined));
+    if (!name.isEmpty()) OpenFile(name);
+  });
+  SourceBar->addSeparator();
+  connect(SourceBar->addAction(ToolIcon("edit-cut", Glyph::Cut), QStringLiteral("切り取り")),
+          &QAction::triggered, SE, &QPlainTextEdit::cut);
+  connect(SourceBar->addAction(ToolIcon("edit-copy", Glyph::Copy), QStringLiteral("コピー")),
+          &QAction::triggered, SE, &QPlainTextEdit::copy);
+  connect(SourceBar->addAction(ToolIcon("edit-paste", Glyph::Paste), QStringLiteral("貼り付け")),
+          &QAction::triggered, SE, &QPlainTextEdit::paste);
+  SourceBar->addSeparator();
+  connect(SourceBar->addAction(ToolIcon("edit-undo", Glyph::Undo), QStringLiteral("元に戻す")),
+          &QAction::triggered, SE, &QPlainTextEdit::undo);
+  connect(SourceBar->addAction(ToolIcon("edit-redo", Glyph::Redo), QStringLiteral("やり直し")),
+          &QAction::triggered, SE, &QPlainTextEdit::redo);
+  SourceBar->addSeparator();
+  SizeBox = new QComboBox(SourceBar);
+  SizeBox->setObjectName(QStringLiteral("SizeBox"));
+  SizeBox->setToolTip(QStringLiteral("文字サイズ"));
+  for (int i = 1; i <= 7; ++i) SizeBox->addItem(QString::number(i));
+  SizeBox->setCurrentIndex(kDefaultSizeEntry);
+  SourceBar->addWidget(SizeBox);
+  SourceBar->addSeparator();
+  LangPanel = new QWidget(SourceBar);
+  LangPanel->setFixedWidth(200);
+  auto* lp = new QHBoxLayout(LangPanel);
+  lp->setContentsMargins(0, 0, 0, 0);
+  LangBox = new QComboBox(LangPanel);
+  LangBox->setObjectName(QStringLiteral("LangBox"));
+  LangBox->setMaxVisibleItems(15);
+  LangBox->setFixedWidth(200);
+  lp->addWidget(LangBox);
+  SourceBar->addWidget(LangPanel);
+  SourceBar->addSeparator();
+  EncodingBox = new QComboBox(SourceBar);
+  EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
+  EncodingBox->setToolTip(QStringLiteral("文字コード (ファイルはこの文字コードで読み直します)"));
+  EncodingBox->addItem(QStringLiteral("UTF-8"), static_cast<int>(Encoding::Utf8));
+  EncodingBox->addItem(QStringLiteral("Shift_JIS"), static_cast<int>(Encoding::ShiftJis));
+  SourceBar->addWidget(EncodingBox);
+
+  SEMenu = new QMenu(SE);
+  connect(SEMenu->addAction(QStringLiteral("元に戻す(&U)")), &QAction::triggered, SE,
+          &QPlainTextEdit::undo);
+  SEMenu->addSeparator();
+  connect(SEMenu->addAction(QStringLiteral("切り取り(&T)")), &QAction::triggered, SE,
+          &QPlainTextEdit::cut);
+  connect(SEMenu->addAction(QStringLiteral("コピー(&C)")), &QAction::triggered, SE,
+          &QPlainTextEdit::copy);
+  connect(SEMenu->addAction(QStringLiteral("貼り付け(&P)")), &QAction::triggered, SE,
+          &QPlainTextEdit::paste);
+  connect(SEMenu->addAction(QStringLiteral("削除(&D)")), &QAction::triggered, SE,
+          [this] { SE->textCursor().removeSelectedText(); });
+  SEMenu->addSeparator();
+  connect(SEMenu->addAction(QStringLiteral("すべて選択(&A)")), &QAction::triggered, SE,
+          &QPlainTextEdit::selectAll);
+  SE->SetContextMenu(SEMenu);
+
+  v->addWidget(SourceBar);
+  v->addWidget(SE);
+  PC->addTab(page, QStringLiteral("ソース"));
+
+  connect(LangBox, &QComboBox::activated, this, [this] { LanguageChanged(); });
+  connect(SizeBox, &QComboBox::activated, this, [this] { SizeChanged(); });
+  connect(EncodingBox, &QComboBox::activated, this, [this](int index) {
+    ChangeEncoding(static_cast<Encoding>(EncodingBox->itemData(index).toInt()));
+  });
+  connect(SE, &QPlainTextEdit::textChanged, this, [this] { MarkConversionNeeded(); });
+  connect(SE, &TEditor::FileDropped, this, [this](const QString& path) {
+    if (QFileInfo(path).isFile()) OpenFile(path);
+  });
+}
+
+void TMainFrm::BuildHtmlPage() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  TB = new QToolBar(page);
+  TB->setObjectName(QStringLiteral("TB"));
+  TB->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  connect(TB->addAction(ToolIcon("edit-select-all", Glyph::CopyAll),
+                        QStringLiteral("すべて選択してコピー")),
+          &QAction::triggered, this, &TMainFrm::SelectAllAndCopy);
+  TB->addSeparator();
+  connect(
+      TB->addAction(ToolIcon("document-save-as", Glyph::Save), QStringLiteral("名前を付けて保存")),
+      &QAction::triggered, this, &TMainFrm::SaveHtmlAs);
+  TB->addSeparator();
+  connect(TB->addAction(ToolIcon("internet-web-browser", Glyph::Browser),
+                        QStringLiteral("ブラウザで開く")),
+          &QAction::triggered, this, &TMainFrm::OpenInBrowser);
+  TB->addSeparator();
+  connect(TB->addAction(ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換")),
+          &QAction::triggered, this, &TMainFrm::ConvertAgain);
+
+  HtmlStack = new QStackedWidget(page);
+  HE = new TEditor(HtmlStack);
+  HE->setObjectName(QStringLiteral("HE"));
+  HE->setFont(EditorFont());
+  HE->setAcceptDrops(false);
+  auto* heMenu = new QMenu(HE);
+  connect(heMenu->addAction(QStringLiteral("コピー")), &QAction::triggered, HE,
+          &QPlainTextEdit::copy);
+  HE->SetContextMenu(heMenu);
+  CP = new QLabel(QStringLiteral("変換中 ・・・"), HtmlStack);
+  CP->setObjectName(QStringLiteral("CP"));
+  CP->setAlignment(Qt::AlignCenter);
+  CP->setFrameShape(QFrame::NoFrame);
+  HtmlStack->addWidget(HE);
+  HtmlStack->addWidget(CP);
+  v->addWidget(TB);
+  v->addWidget(HtmlStack);
+  PC->addTab(page, QStringLiteral("HTML"));
+  connect(PC, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
+}
+
+void TMainFrm::BuildColorPage() {
+  auto* page = new AnchoredPage;
+  ColorPage = page;
+  using A = AnchoredPage;
+  HLPanel = new QWidget(page);
+  HLPanel->setObjectName(QStringLiteral("HLPanel"));
+  new QHBoxLayout(HLPanel);
+  HLPanel->layout()->setContentsMargins(0, 0, 0, 0);
+  page->Place(HLPanel, {0, 8, 142, 20}, A::StretchWidth);
+  Cus1 = new TShape(page);
+  Cus1->setObjectName(QStringLiteral("Cus1"));
+  page->Place(Cus1, {150, 8, 97, 25}, A::Right);
+  BoldBtn1 = new TBoldBtn(QStringLiteral("・・・"), page);
+  BoldBtn1->setObjectName(QStringLiteral("BoldBtn1"));
+  page->Place(BoldBtn1, {254, 8, 33, 25}, A::Right);
+  Cus2 = new TShape(page);
+  Cus2->setObjectName(QStringLiteral("Cus2"));
+  page->Place(Cus2, {294, 8, 97, 25}, A::Right);
+  BoldBtn2 = new TBoldBtn(QStringLiteral("・・・"), page);
+  BoldBtn2->setObjectName(QStringLiteral("BoldBtn2"));
+  page->Place(BoldBtn2, {398, 8, 33, 25}, A::Right);
+
+  auto* group = new QGroupBox(QStringLiteral("スタイル"), page);
+  page->Place(group, {0, 40, 141, 43}, A::Fixed);
+  cbStyleBold = new QRadioButton(QStringLiteral("B"), group);
+  cbStyleBold->setObjectName(QStringLiteral("cbStyleBold"));
+  cbStyleBold->move(16, 16);
+  cbStyleItalic = new QRadioButton(QStringLiteral("I"), group);
+  cbStyleItalic->setObjectName(QStringLiteral("cbStyleItalic"));
+  cbStyleItalic->move(56, 16);
+  None = new QRadioButton(QStringLiteral("なし"), group);
+  None->setObjectName(QStringLiteral("None"));
+  None->move(96, 16);
+  StyleButtons = new QButtonGroup(this);
+  StyleButtons->addButton(cbStyleBold);
+  StyleButtons->addButton(cbStyleItalic);
+  StyleButtons->addButton(None);
+
+  Shape1 = new TShape(page);
+  Shape1->setObjectName(QStringLiteral("Shape1"));
+  page->Place(Shape1, {150, 48, 137, 25}, A::Right);
+  Shape2 = new TShape(page);
+  Shape2->setObjectName(QStringLiteral("Shape2"));
+  page->Place(Shape2, {294, 48, 137, 25}, A::Right);
+  auto label = [&](const char* text, QRect r, int anchors) {
+    auto* l = new QLabel(QString::fromUtf8(text), page);
+    page->Place(l, r, anchors);
+  };
+  label("エレメント：", {0, 88, 140, 16}, A::Fixed);
+  label("文字色：", {152, 88, 135, 16}, A::Right);
+  label("背景色：", {296, 88, 135, 16}, A::Right);
+
+  cbxAttrSelect = new TOwnerDrawList(
+      [](int, const QString& text, bool) { return ElementEntryColor(S(text)); }, page);
+  cbxAttrSelect->setObjectName(QStringLiteral("cbxAttrSelect"));
+  page->Place(cbxAttrSelect, {0, 104, 143, 82}, A::StretchWidth | A::StretchHeight);
+  // The lists' own rows sit at the left edge of the stretched space.
+  cbxAttrForeground = new TOwnerDrawList(
+      [this](int row, const QString&, bool enabled) {
+        return ColorEntryTextColor(row, Cus1->Brush(), enabled);
+      },
+      page);
+  cbxAttrForeground->setObjectName(QStringLiteral("cbxAttrForeground"));
+  page->Place(cbxAttrForeground, {150, 104, 137, 82}, A::Right | A::StretchHeight);
+  cbxAttrBackground = new TOwnerDrawList(
+      [this](int row, const QString&, bool enabled) {
+        return ColorEntryTextColor(row, Cus2->Brush(), enabled);
+      },
+      page);
+  cbxAttrBackground->setObjectName(QStringLiteral("cbxAttrBackground"));
+  page->Place(cbxAttrBackground, {294, 104, 137, 82}, A::Right | A::StretchHeight);
+  PC->addTab(page, QStringLiteral("強調設定"));
+
+  connect(cbxAttrSelect, &QListWidget::currentRowChanged, this, [this] { ElementSelected(); });
+  connect(cbStyleBold, &QRadioButton::clicked, this, [this] { StyleChosen(StyleChoice::Bold); });
+  connect(cbStyleItalic, &QRadioButton::clicked, this,
+          [this] { StyleChosen(StyleChoice::Italic); });
+  connect(None, &QRadioButton::clicked, this, [this] { StyleChosen(StyleChoice::None); });
+  connect(cbxAttrForeground, &QListWidget::currentRowChanged, this,
+          [this](int row) { ColorChosen(true, row); });
+  connect(cbxAttrBackground, &QListWidget::currentRowChanged, this,
+          [this](int row) { ColorChosen(false, row); });
+  connect(BoldBtn1, &QPushButton::clicked, this, [this] { PickCustomColor(true); });
+  connect(BoldBtn2, &QPushButton::clicked, this, [this] { PickCustomColor(false); });
+}
+
+void TMainFrm::BuildAboutPage() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  TitleLabel = new QLabel(page);
+  TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+  QFont bold = TitleLabel->font();
+  bold.setBold(true);
+  bold.setPointSize(bold.pointSize() + 4);
+  TitleLabel->setFont(bold);
+  Notice = new TRichLabel(page);
+  Notice->setObjectName(QStringLiteral("Notice"));
+  Notice->setText(
+      QStringLiteral("<p>プログラムのソースコードを、構文ごとに色分けした HTML に変換します。"
+                     "13 の言語に対応し、色とスタイルは「強調設定」で言語ごとに変えられます。</p>"
+                     "<p><b>利用条件</b><br>本ソフトウェアは現状のまま提供され、明示・黙示を問わず"
+                     "いかなる保証もありません。変換した HTML は自由にお使いいただけます。</p>"
+                     "<p><b>謝辞</b><br>画面は <a href=\"https://www.qt.io/\">Qt</a> 6 で作られ、"
+                     "日本語の表示には IPA フォントを利用しています。</p>"));
+  v->addWidget(TitleLabel);
+  v->addWidget(Notice, 1);
+  PC->addTab(page, QStringLiteral("バージョン情報"));
+}
+
+void TMainFrm::FillColorLists() {
+  for (TOwnerDrawList* list : {cbxAttrForeground, cbxAttrBackground})
+    for (const NamedColor& c : kColorList) list->addItem(Q(c.name));
+}
+
+// --- Workflow ----------------------------------------------------------
+
+TCustomScanner* TMainFrm::CurrentScanner() const {
+  const TScannerList& list = catalogue_->ByLanguage();
+  if (list.empty()) return nullptr;
+  const int index = LangBox->currentIndex();
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[index].second
+                                                             : list.front().second;
+}
+
+void TMainFrm::SelectLanguageEntry(int index) {
+  const QSignalBlocker block(LangBox);
+  LangBox->setCurrentIndex(index);
+}
+
+void TMainFrm::MarkConversionNeeded() {
+  flag_.Mark();
+  TB->hide();
+  HtmlStack->setCurrentWidget(CP);
+}
+
+void TMainFrm::OpenFile(const QString& path) {
+  // 1-3: the scanner claiming the extension, else the first language.
+  const QString suffix = QFileInfo(path).suffix();
+  const std::string ext = suffix.isEmpty() ? std::string() : "." + S(suffix);
+  TCustomScanner* found = FindByExtension(&catalogue_->ByLanguage(), ext);
+  SE->SetScanner(found);
+  if (found) {
+    const TScannerList& list = catalogue_->ByLanguage();
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].second == found) SelectLanguageEntry(static_cast<int>(i));
+  } else {
+    SelectLanguageEntry(0);
+    LanguageChanged();
+  }
+  // 4. The text, in the encoding its bytes show.
+  std::string bytes;
+  if (const int err = ReadWholeFile(S(path), bytes)) {
+    ShowError(Format("Cannot open file \"%s\". %s", {S(path), std::strerror(err)}));
+    return;
+  }
+  encoding_ = DetectEncoding(bytes);
+  EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
+  SE->Highlighter().SetTextEncoding(encoding_);
+  HE->Highlighter().SetTextEncoding(encoding_);
+  const std::u16string text = TextCodec(encoding_).Decode(bytes);
+  SE->LoadText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  SE->document()->setModified(false);
+  fileName_ = path;
+  // 5.
+  PC->setCurrentIndex(0);
+  MarkConversionNeeded();
+  LanguageChanged();
+}
+
+void TMainFrm::ChangeEncoding(Encoding e) {
+  if (e == encoding_) return;
+  if (!fileName_.isEmpty()) {
+    if (SE->document()->isModified() &&
+        !platform_->Confirm(this, QStringLiteral("ファイルを読み直すと、編集した内容は失われます。"
+                                                 "読み直しますか?"))) {
+      EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
+      return;
+    }
+    std::string bytes;
+    if (const int err = ReadWholeFile(S(fileName_), bytes)) {
+      ShowError(Format("Cannot open file \"%s\". %s", {S(fileName_), std::strerror(err)}));
+      EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
+      return;
+    }
+    const std::u16string text = TextCodec(e).Decode(bytes);
+    encoding_ = e;
+    SE->LoadText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    SE->document()->setModified(false);
+  }
+  encoding_ = e;
+  EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
+  SE->Highlighter().SetTextEncoding(e);
+  HE->Highlighter().SetTextEncoding(e);
+  MarkConversionNeeded();
+}
+
+void TMainFrm::LanguageChanged() {
+  const bool selected = LangBox->currentIndex() >= 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{cbStyleBold, cbStyleItalic, None, cbxAttrSelect,
+                                                    cbxAttrForeground, cbxAttrBackground})
+    w->setEnabled(selected);
+  if (!selected) return;
+  TCustomScanner* scanner = CurrentScanner();
+  SE->SetScanner(scanner);
+  MarkConversionNeeded();
+  {
+    const QSignalBlocker block(cbxAttrSelect);
+    cbxAttrSelect->clear();
+    for (int i = 0; i < scanner->AttributeCount(); ++i)
+      cbxAttrSelect->addItem(Q(scanner->AttributeAt(i)->Name()));
+    cbxAttrSelect->setCurrentRow(0);
+  }
+  if (PC->currentIndex() == 2) cbxAttrSelect->setFocus();
+  ElementSelected();
+  if (PC->currentIndex() == 0 && isVisible()) SE->setFocus();
+}
+
+void TMainFrm::SizeChanged() {
+  MarkConversionNeeded();
+  const int entry = std::clamp(SizeBox->currentIndex(), 0, 6);
+  QFont f = SE->font();
+  f.setPointSize(kEditorFontSizes[static_cast<std::size_t>(entry)]);
+  SE->setFont(f);
+  SE->setFocus();
+}
+
+int TMainFrm::LineWithNul() const {
+  const QTextCursor c = SE->textCursor();
+  const bool selection = c.hasSelection();
+  const int from = selection ? c.selectionStart() : 0;
+  const int to = selection ? c.selectionEnd() : SE->document()->characterCount();
+  for (QTextBlock b = SE->document()->findBlock(from); b.isValid() && b.position() < to;
+       b = b.next()) {
+    const QString text = b.text();
+    const qsizetype at = text.indexOf(QChar(0));
+    if (at >= 0 && b.position() + at >= from && b.position() + at < to) return b.blockNumber() + 1;
+  }
+  return 0;
+}
+
+bool TMainFrm::ConvertIfNeeded() {
+  if (!flag_.Needed()) {
+    flag_.Clear();
+    return true;
+  }
+  // A NUL ends a line for every scanner: rather than convert a cut text,
+  // the user is told where it is.
+  if (const int line = LineWithNul()) {
+    ShowError(
+        Format("Line %s holds a NUL character; a NUL ends a line for every scanner, so "
+               "the rest of that line would be lost. Remove it and convert again.",
+               {std::to_string(line)}));
+    return false;
+  }
+  const TextCodec codec(encoding_);
+  std::size_t unencodable = 0;
+  std::vector<std::string> editorLines;
+  for (const QString& line : SE->Lines()) {
+    std::size_t n = 0;
+    editorLines.push_back(codec.Encode(U16(line), &n));
+    unencodable += n;
+  }
+  std::optional<std::string> selection;
+  if (const QString sel = SE->SelectedText(); !sel.isEmpty()) {
+    std::size_t n = 0;
+    selection = codec.Encode(U16(sel), &n);
+    unencodable = n;
+  }
+  const std::vector<std::string> lines = ConversionLines(editorLines, selection);
+  editorLines.clear();
+
+  TOstrelExporter& writer = catalogue_->Writer();
+  TCustomScanner* scanner = CurrentScanner();
+  writer.SetHTMLFontSize(HtmlFontSizeOfEntry(std::clamp(SizeBox->currentIndex(), 0, 6)));
+  writer.SetHighlighter(scanner);
+  writer.SetTextEncoding(encoding_);
+  scanner->SetTextEncoding(encoding_);
+  TFont font = writer.Font();
+  font.Name = DefaultFaceIn(encoding_);
+  writer.SetFont(&font);
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  writer.ExportLines(views);
+  try {
+    const std::string temp = platform_->TemporaryFile();
+    writer.WriteToFile(temp);
+    tempFile_ = temp;
+  } catch (const Error& e) {
+    ShowError(e.what());
+    return false;
+  }
+  flag_.Clear();
+  ++conversions_;
+  if (unencodable > 0)
+    ShowError(
+        Format("%s characters cannot be written in shift_jis and were converted as \"?\". "
+               "Choose UTF-8 to keep them.",
+               {std::to_string(unencodable)}));
+  return true;
+}
+
+void TMainFrm::PageChanged(int index) {
+  if (!SE->SelectedText().isEmpty()) flag_.Mark();
+  switch (index) {
+    case 0: {
+      LangPanel->layout()->addWidget(LangBox);
+      LangBox->setFixedWidth(200);
+      SE->setFocus();
+      break;
+    }
+    case 1:
+      ShowHtmlPage();
+      break;
+    case 2: {
+      LangBox->setMinimumWidth(0);
+      LangBox->setMaximumWidth(QWIDGETSIZE_MAX);
+      HLPanel->layout()->addWidget(LangBox);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TMainFrm::ShowHtmlPage() {
+  CP->setText(QStringLiteral("変換中・・・"));
+  CP->repaint();
+  if (!ConvertIfNeeded()) return;
+  CP->setText(QStringLiteral("ロード中・・・"));
+  CP->repaint();
+  std::string bytes;
+  if (const int err = tempFile_.empty() ? ENOENT : ReadWholeFile(tempFile_, bytes)) {
+    ShowError(Format("Cannot open file \"%s\". %s", {tempFile_, std::strerror(err)}));
+    return;
+  }
+  // The browser copy is UTF-8 with a byte order mark; a conversion's own
+  // output is in the document's encoding.
+  std::u16string text;
+  if (bytes.starts_with("\xEF\xBB\xBF"))
+    text = TextCodec(Encoding::Utf8).Decode(std::string_view(bytes).substr(3));
+  else
+    text = TextCodec(encoding_).Decode(bytes);
+  QStringList lines =
+      SplitText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  lines.append(Q(GeneratedByLine()));
+  HE->setPlainText(lines.join(QLatin1Char('\n')));
+  HtmlStack->setCurrentWidget(HE);
+  TB->show();
+  HE->setFocus();
+}
+
+// --- HTML page actions -------------------------------------------------
+
+std::string TMainFrm::EncodedLinesOf(const TEditor& editor, bool utf8Bom) {
+  const TextCodec codec(utf8Bom ? Encoding::Utf8 : encoding_);
+  std::string out = utf8Bom ? "\xEF\xBB\xBF" : "";
+  for (const QString& line : editor.Lines()) {
+    out += codec.Encode(U16(line));
+    out += "\r\n";
+  }
+  return out;
+}
+
+void TMainFrm::SelectAllAndCopy() {
+  HE->selectAll();
+  QApplication::clipboard()->setText(HE->toPlainText());
+}
+
+void TMainFrm::SaveHtmlAs() {
+  const QString name = platform_->SaveFileName(this);
+  if (name.isEmpty()) return;
+  if (const int err = ReplaceFileAtomically(S(name), EncodedLinesOf(*HE, false)))
+    ShowError(Format("Cannot create file \"%s\". %s", {S(name), std::strerror(err)}));
+}
+
+void TMainFrm::OpenInBrowser() {
+  // Written as UTF-8 with a byte order mark, so a browser reads non-ASCII
+  // text right whatever the document's encoding; what is saved or copied
+  // is not affected.
+  std::string path;
+  try {
+    path = platform_->TemporaryFile();
+  } catch (const Error& e) {
+    ShowError(e.what());
+    return;
+  }
+  if (const int err = ReplaceFileAtomically(path, EncodedLinesOf(*HE, true))) {
+    ShowError(Format("Cannot create file \"%s\". %s", {path, std::strerror(err)}));
+    return;
+  }
+  tempFile_ = path;
+  if (!platform_->OpenDocument(Q(path)))
+    ShowError(Format("Cannot open \"%s\": no browser could be started.", {path}));
+}
+
+void TMainFrm::ConvertAgain() {
+  MarkConversionNeeded();
+  ShowHtmlPage();
+}
+
+// --- Colour page -------------------------------------------------------
+
+void TMainFrm::ElementSelected() {
+  TCustomScanner* scanner = CurrentScanner();
+  const int row = cbxAttrSelect->currentRow();
+  if (!scanner || row < 0) return;
+  const TTokenAttributes* attribute = scanner->AttributeAt(row);
+  const ElementView view = ViewOfElement(S(cbxAttrSelect->item(row)->text()), attribute);
+  for (QWidget* w : std::initializer_list<QWidget*>{cbStyleBold, cbStyleItalic, None,
+                                                    cbxAttrForeground, cbxAttrBackground})
+    w->setEnabled(view.enabled);
+  {
+    const QSignalBlocker b1(cbxAttrForeground), b2(cbxAttrBackground);
+    cbxAttrForeground->setCurrentRow(view.foregroundIndex);
+    cbxAttrBackground->setCurrentRow(view.backgroundIndex);
+  }
+  switch (view.style) {
+    case StyleChoice::Italic:
+      cbStyleItalic->setChecked(true);
+      break;
+    case StyleChoice::Bold:
+      cbStyleBold->setChecked(true);
+      break;
+    case StyleChoice::None:
+      None->setChecked(true);
+      break;
+  }
+  Shape1->SetBrush(view.foreground);
+  Shape2->SetBrush(view.background);
+}
+
+void TMainFrm::StyleChosen(StyleChoice choice) {
+  TCustomScanner* scanner = CurrentScanner();
+  TTokenAttributes* attribute =
+      scanner ? scanner->AttributeAt(cbxAttrSelect->currentRow()) : nullptr;
+  if (!attribute) return;
+  attribute->SetStyle(StylesOfChoice(choice));
+  MarkConversionNeeded();
+}
+
+void TMainFrm::ColorChosen(bool foreground, int index) {
+  TCustomScanner* scanner = CurrentScanner();
+  TTokenAttributes* attribute =
+      scanner ? scanner->AttributeAt(cbxAttrSelect->currentRow()) : nullptr;
+  if (!attribute || index < 0) return;
+  const TColor color = ColorOfIndex(index, (foreground ? Cus1 : Cus2)->Brush());
+  if (foreground) {
+    attribute->SetForeground(color);
+    Shape1->SetBrush(color);
+  } else {
+    attribute->SetBackground(color);
+    Shape2->SetBrush(color);
+  }
+  MarkConversionNeeded();
+}
+
+void TMainFrm::PickCustomColor(bool foreground) {
+  TShape* swatch = foreground ? Cus1 : Cus2;
+  TOwnerDrawList* list = foreground ? cbxAttrForeground : cbxAttrBackground;
+  const std::optional<QColor> chosen = platform_->PickColor(this, ToQColor(swatch->Brush()));
+  if (!chosen) return;
+  swatch->SetBrush(FromQColor(*chosen));
+  list->viewport()->update();
+  // The fixed elements are shown, never edited: the swatch keeps the
+  // colour for later, but no attribute takes it while the list is off.
+  if (!list->isEnabled()) return;
+  {
+    const QSignalBlocker block(list);
+    list->setCurrentRow(kCustomColorIndex);
+  }
+  ColorChosen(foreground, kCustomColorIndex);
+}
+
+// --- Form storage ------------------------------------------------------
+
+void TMainFrm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  RestoreForm();
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event) {
+  StoreForm();
+  QWidget::closeEvent(event);
+}
+
+void TMainFrm::RestoreForm() {
+  Storage.Load();
+  const auto left = Storage.ReadInteger("Left"), top = Storage.ReadInteger("Top");
+  const auto width = Storage.ReadInteger("Width"), height = Storage.ReadInteger("Height");
+  if (width && height && *width > 0 && *height > 0) resize(*width, *height);
+  if (left && top) move(*left, *top);
+  if (const auto state = Storage.ReadInteger("WindowState"); state && *state == 2)
+    setWindowState(windowState() | Qt::WindowMaximized);
+  if (const auto c = Storage.ReadInteger("Cus1.Brush")) Cus1->SetBrush(*c);
+  if (const auto c = Storage.ReadInteger("Cus2.Brush")) Cus2->SetBrush(*c);
+  if (const auto i = Storage.ReadInteger("SizeBox.ItemIndex");
+      i && *i >= 0 && *i < SizeBox->count())
+    SizeBox->setCurrentIndex(*i);
+  if (const auto f = Storage.Read("SE.Font")) {
+    QFont font = SE->font();
+    if (font.fromString(Q(*f))) SE->setFont(font);
+  }
+}
+
+void TMainFrm::StoreForm() {
+  const QRect r = isMaximized() ? normalGeometry() : geometry();
+  Storage.WriteInteger("Left", r.x());
+  Storage.WriteInteger("Top", r.y());
+  Storage.WriteInteger("Width", r.width());
+  Storage.WriteInteger("Height", r.height());
+  Storage.WriteInteger("WindowState", isMaximized() ? 2 : 0);
+  Storage.WriteInteger("Cus1.Brush", Cus1->Brush());
+  Storage.WriteInteger("Cus2.Brush", Cus2->Brush());
+  Storage.WriteInteger("SizeBox.ItemIndex", SizeBox->currentIndex());
+  Storage.Write("SE.Font", S(SE->font().toString()));
+  try {
+    Storage.Save();
+  } catch (const Error& e) {
+    ShowError(e.what());
+  }
+}
+
+}  // namespace corvane::gui

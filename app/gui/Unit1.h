@@ -1,0 +1,129 @@
+// The main window: the source page, the HTML page, the colour settings page
+// and the about page, and the conversion workflow that ties them together.
+#pragma once
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/catalogue.h"
+#include "app/gui/editor.h"
+#include "app/gui/platform.h"
+#include "app/gui/widgets.h"
+#include "app/text_codec.h"
+#include "app/workflow.h"
+
+namespace corvane::gui {
+
+class TMainFrm : public QWidget {
+  Q_OBJECT
+ public:
+  // arguments: the program's arguments (the first after the program names a
+  // file to open); settingsFolder: where "Settings/" and "設定.ini" live.
+  TMainFrm(const QStringList& arguments, std::string settingsFolder, TPlatform* platform,
+           QWidget* parent = nullptr);
+  ~TMainFrm() override;
+
+  // --- Workflow ---
+  void OpenFile(const QString& path);
+  void MarkConversionNeeded();
+  bool ConversionNeeded() const { return flag_.Needed(); }
+  // Converts when the flag is set; false when the conversion failed (the
+  // user has been told).
+  bool ConvertIfNeeded();
+  TCustomScanner* CurrentScanner() const;
+  const TScannerCatalogue& Catalogue() const { return *catalogue_; }
+  Encoding DocumentEncoding() const { return encoding_; }
+  // Switches the document to the encoding; a file is read again in it.
+  void ChangeEncoding(Encoding e);
+  int ConversionCount() const { return conversions_; }
+  const std::string& TemporaryFile() const { return tempFile_; }
+
+  // HTML page actions.
+  void SelectAllAndCopy();
+  void SaveHtmlAs();
+  void OpenInBrowser();
+  void ConvertAgain();
+
+  // --- Controls ---
+  QTabWidget* PC;
+  // Source page.
+  QToolBar* SourceBar;
+  QWidget* LangPanel;
+  QComboBox* LangBox;
+  QComboBox* SizeBox;
+  QComboBox* EncodingBox;
+  TEditor* SE;
+  QMenu* SEMenu;
+  // HTML page.
+  QToolBar* TB;
+  QStackedWidget* HtmlStack;
+  TEditor* HE;
+  QLabel* CP;
+  // Colour page.
+  QWidget* ColorPage;
+  QWidget* HLPanel;
+  TShape* Cus1;
+  TBoldBtn* BoldBtn1;
+  TShape* Cus2;
+  TBoldBtn* BoldBtn2;
+  QRadioButton* cbStyleBold;
+  QRadioButton* cbStyleItalic;
+  QRadioButton* None;
+  QButtonGroup* StyleButtons;
+  TShape* Shape1;
+  TShape* Shape2;
+  TOwnerDrawList* cbxAttrSelect;
+  TOwnerDrawList* cbxAttrForeground;
+  TOwnerDrawList* cbxAttrBackground;
+  // About page.
+  QLabel* TitleLabel;
+  TRichLabel* Notice;
+  TFormStorage Storage;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildSourcePage();
+  void BuildHtmlPage();
+  void BuildColorPage();
+  void BuildAboutPage();
+  void FillColorLists();
+
+  void LanguageChanged();
+  void SizeChanged();
+  void PageChanged(int index);
+  void ShowHtmlPage();
+  void ElementSelected();
+  void StyleChosen(StyleChoice choice);
+  void ColorChosen(bool foreground, int index);
+  void PickCustomColor(bool foreground);
+  void SelectLanguageEntry(int index);
+  void RestoreForm();
+  void StoreForm();
+  std::string EncodedLinesOf(const TEditor& editor, bool utf8Bom);
+  void ShowError(const std::string& message);
+  int LineWithNul() const;
+
+  std::unique_ptr<TScannerCatalogue> catalogue_;
+  TPlatform* platform_;
+  std::string settingsFolder_;
+  std::string applicationTitle_;
+  ConversionFlag flag_;
+  Encoding encoding_ = Encoding::Utf8;
+  QString fileName_;  // the file the source text came from, if any
+  std::string tempFile_;
+  int conversions_ = 0;
+  bool shownOnce_ = false;
+};
+
+}  // namespace corvane::gui

@@ -1,0 +1,88 @@
+// Small controls of the main window: colour swatches, the buttons whose
+// caption turns bold under the mouse, the owner-drawn lists of the colour
+// page, the rich-text label of the about page and the form storage.
+#pragma once
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/colors.h"
+#include "core/ini_file.h"
+
+namespace corvane::gui {
+
+// A plain rectangle filled with a colour (white until set).
+class TShape : public QWidget {
+ public:
+  explicit TShape(QWidget* parent = nullptr) : QWidget(parent) {}
+  TColor Brush() const { return brush_; }
+  void SetBrush(TColor c);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TColor brush_ = clWhite;
+};
+
+// A push button whose caption is bold while the mouse pointer is over it.
+class TBoldBtn : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+};
+
+// An owner-drawn list with rows 12 pixels high. The colour function gives
+// each row's text colour; every row is bold, the selected one on the
+// highlight colour.
+class TOwnerDrawList : public QListWidget {
+ public:
+  using TextColorFn = std::function<TColor(int row, const QString& text, bool enabled)>;
+  TOwnerDrawList(TextColorFn textColor, QWidget* parent = nullptr);
+  TColor RowTextColor(int row) const;
+
+ private:
+  TextColorFn textColor_;
+};
+
+// A label showing rich text whose links open in the desktop's browser.
+class TRichLabel : public QLabel {
+ public:
+  explicit TRichLabel(QWidget* parent = nullptr);
+};
+
+// Keeps values of the window's controls in one INI file, under the section
+// of the window: read when the window is first shown, written when it
+// closes. Values are text; the file is replaced whole when saved.
+class TFormStorage {
+ public:
+  TFormStorage() = default;
+  explicit TFormStorage(std::string fileName) : fileName_(std::move(fileName)) {}
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+
+  // Reads the file afresh (a missing file has no values).
+  void Load();
+  std::optional<std::string> Read(const std::string& key) const;
+  std::optional<int> ReadInteger(const std::string& key) const;
+  void Write(const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& key, long long value);
+  // Throws Error("Unable to write to <file>").
+  void Save();
+
+  static constexpr const char* kSection = "TMainFrm";
+
+ private:
+  std::string fileName_;
+  std::optional<TIniFile> ini_;
+};
+
+}  // namespace corvane::gui
