@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "core/errors.h"
@@ -923,6 +924,8 @@ void TMainFrm::StoreForm() {
   Storage.WriteInteger("SizeBox.ItemIndex", SizeBox->currentIndex());
   Storage.Write("SE.Font", S(SE->font().toString()));
   try {
+    std::error_code ignored;  // a folder that cannot be made fails the write
+    std::filesystem::create_directories(settingsFolder_, ignored);
     Storage.Save();
   } catch (const Error& e) {
     ShowError(e.what());

@@ -1,0 +1,509 @@
+// The main window driven as a user drives it, on a real (offscreen) Qt
+// platform, with real files in real folders. Only the dialogs, message
+// boxes and the desktop's opener are stood in for.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/gui/Unit1.h"
+#include "core/errors.h"
+#include "test_util.h"
+
+namespace corvane::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakePlatform : public TPlatform {
+ public:
+  QStringList errors;
+  QStringList opened;
+  QString openName, saveName;
+  std::optional<QColor> color;
+  bool confirm = true;
+  std::string temp;
+
+  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
+  bool Confirm(QWidget*, const QString&) override { return confirm; }
+  QString OpenFileName(QWidget*, const QString&) override { return openName; }
+  QString SaveFileName(QWidget*) override { return saveName; }
+  std::optional<QColor> PickColor(QWidget*, const QColor&) override { return color; }
+  bool OpenDocument(const QString& path) override {
+    opened.append(path);
+    return true;
+  }
+  std::string TemporaryFile() override { return temp; }
+};
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// What the HTML page shows after converting these lines with the instance.
+QString ExpectedPage(std::string_view instance, std::vector<std::string> lines,
+                     THTMLFontSize size = fs02, Encoding e = Encoding::Utf8) {
+  const TScannerCatalogue c;
+  TOstrelExporter& w = c.Writer();
+  TCustomScanner* s = c.Instance(instance);
+  w.SetHighlighter(s);
+  w.SetTextEncoding(e);
+  s->SetTextEncoding(e);
+  w.SetHTMLFontSize(size);
+  TFont f = w.Font();
+  f.Name = DefaultFaceIn(e);
+  w.SetFont(&f);
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  w.ExportLines(views);
+  QString page = Q(w.Buffer());
+  page.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return page + Q(GeneratedByLine());
+}
+
+int LanguageIndex(const TMainFrm& w, std::string_view instance) {
+  const TScannerList& list = w.Catalogue().ByLanguage();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].second->Name() == instance) return static_cast<int>(i);
+  return -1;
+}
+
+class MainWindow : public testing::Test {
+ protected:
+  test::TempDir dir;
+  FakePlatform platform;
+  std::unique_ptr<TMainFrm> window;
+
+  void SetUp() override {
+    platform.temp = dir / "preview/Corvane 1.20_TEMP.htm";
+    fs::create_directory(dir / "preview");
+  }
+
+  TMainFrm& Start(const QStringList& extra = {}, std::string settings = {}) {
+    window = std::make_unique<TMainFrm>(QStringList{QStringLiteral("corvane-gui")} + extra,
+                                        settings.empty() ? dir / "settings" : settings, &platform);
+    window->show();
+    QApplication::processEvents();
+    return *window;
+  }
+  void ChooseLanguage(std::string_view instance) {
+    const int i = LanguageIndex(*window, instance);
+    window->LangBox->setCurrentIndex(i);
+    emit window->LangBox->activated(i);
+  }
+  void ShowHtml() {
+    window->PC->setCurrentIndex(0);
+    window->PC->setCurrentIndex(1);
+  }
+  bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->CP; }
+  std::string WriteSource(const std::string& name, std::string_view bytes) {
+    test::WriteFile(dir / name, bytes);
+    return dir / name;
+  }
+};
+
+TEST_F(MainWindow, StartsEmptyAndConvertsTwoEmptyLines) {
+  TMainFrm& w = Start();
+  EXPECT_EQ(w.windowTitle(), "Corvane 1.20");
+  EXPECT_EQ(w.TitleLabel->text(), "Corvane 1.20");
+  EXPECT_TRUE(w.TitleLabel->font().bold());
+  EXPECT_EQ(w.minimumSize(), QSize(450, 250));
+  const QStringList pages = {"ソース", "HTML", "強調設定", "バージョン情報"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.PC->tabText(i), pages[i]);
+  EXPECT_EQ(w.PC->currentIndex(), 0);
+  EXPECT_EQ(w.LangBox->currentIndex(), 0);
+  EXPECT_EQ(w.LangBox->count(), 13);
+  EXPECT_EQ(w.CurrentScanner()->Name(), "BORLANDFORM");
+  EXPECT_EQ(w.SizeBox->currentText(), "2");
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(w.TB->isHidden());
+  EXPECT_EQ(w.CP->text(), "変換中 ・・・");
+
+  QStringList menu;
+  for (QAction* a : w.SEMenu->actions()) menu.append(a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(menu.join(' '),
+            "元に戻す(&U) - 切り取り(&T) コピー(&C) 貼り付け(&P) 削除(&D) - すべて選択(&A)");
+
+  w.PC->setCurrentIndex(1);
+  EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("BORLANDFORM", {"", ""}));
+  EXPECT_FALSE(w.ConversionNeeded());
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_FALSE(w.TB->isHidden());
+  EXPECT_EQ(w.HE->Scanner(), w.Catalogue().Instance("SEHTML"));
+  EXPECT_TRUE(fs::exists(platform.temp));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindow, ConvertsOnlyWhenNeededButAlwaysAFreshSelection) {
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QStringLiteral("object Form1: TForm1\nend"));
+  ShowHtml();
+  ShowHtml();
+  EXPECT_EQ(w.ConversionCount(), 1);
+  // Reloaded on every visit, with the generated-by line once.
+  EXPECT_EQ(w.HE->toPlainText().count(Q(GeneratedByLine())), 1);
+  EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("BORLANDFORM", {"object Form1: TForm1", "end"}));
+
+  QTextCursor c = w.SE->textCursor();
+  c.setPosition(7);
+  c.setPosition(12, QTextCursor::KeepAnchor);  // "Form1"
+  w.SE->setTextCursor(c);
+  ShowHtml();
+  ShowHtml();
+  EXPECT_EQ(w.ConversionCount(), 3);
+  EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("BORLANDFORM", {"Form1"}));
+
+  // Typing, the size box and the language each call for a conversion.
+  w.PC->setCurrentIndex(0);
+  w.SE->moveCursor(QTextCursor::End);
+  w.SE->insertPlainText(QStringLiteral("\n"));
+  EXPECT_TRUE(w.ConversionNeeded());
+  w.SizeBox->setCurrentIndex(4);
+  emit w.SizeBox->activated(4);
+  EXPECT_EQ(w.SE->font().pointSize(), 18);
+  w.PC->setCurrentIndex(1);
+  EXPECT_EQ(w.HE->toPlainText(),
+            ExpectedPage("BORLANDFORM", {"object Form1: TForm1", "end"}, fs05));
+  w.PC->setCurrentIndex(0);
+  ChooseLanguage("PASCAL");
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(w.TB->isHidden());
+}
+
+TEST_F(MainWindow, OpensFilesFromTheCommandLineTheDialogAndDrops) {
+  const std::string pas = WriteSource("unit1.pas", "unit Unit1;\r\ninterface\r\n");
+  TMainFrm& w = Start({Q(pas)});
+  EXPECT_EQ(w.CurrentScanner()->Name(), "PASCAL");
+  EXPECT_EQ(w.LangBox->currentIndex(), LanguageIndex(w, "PASCAL"));
+  EXPECT_EQ(w.SE->Lines(), QStringList({"unit Unit1;", "interface"}));
+  EXPECT_EQ(w.SE->Scanner(), w.CurrentScanner());
+  w.PC->setCurrentIndex(1);
+  EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("PASCAL", {"unit Unit1;", "interface"}));
+
+  // An extension no filter lists: the first language.
+  platform.openName = Q(WriteSource("notes.txt", "plain"));
+  w.findChild<QAction*>(QStringLiteral("OpenAction"))->trigger();
+  EXPECT_EQ(w.LangBox->currentIndex(), 0);
+  EXPECT_EQ(w.PC->currentIndex(), 0);
+  EXPECT_EQ(w.SE->toPlainText(), "plain");
+  EXPECT_TRUE(w.ConversionNeeded());
+
+  // A dialog name that names no file: language changed, text kept, told.
+  platform.openName = Q(dir / "missing.ini");
+  w.findChild<QAction*>(QStringLiteral("OpenAction"))->trigger();
+  EXPECT_EQ(w.CurrentScanner()->Name(), "INI");
+  EXPECT_EQ(w.SE->toPlainText(), "plain");
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_EQ(platform.errors[0],
+            Q("Cannot open file \"" + (dir / "missing.ini") + "\". No such file or directory"));
+
+  // A drop: the first file counts.
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Q(WriteSource("a.xml", "<a/>"))), QUrl::fromLocalFile(Q(pas))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.SE->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.SE->viewport(), &drop);
+  EXPECT_EQ(w.CurrentScanner()->Name(), "XML");
+  EXPECT_EQ(w.SE->toPlainText(), "<a/>");
+}
+
+TEST_F(MainWindow, SavesTheHtmlPageWithCrLfAndTheGeneratedByLineLast) {
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QStringLiteral("object A\nend"));
+  w.PC->setCurrentIndex(1);
+  platform.saveName = Q(dir / "out.htm");
+  w.SaveHtmlAs();
+  QString expected = ExpectedPage("BORLANDFORM", {"object A", "end"});
+  expected.replace('\n', QStringLiteral("\r\n"));
+  EXPECT_EQ(Q(test::ReadFile(dir / "out.htm")), expected + "\r\n");
+  // Saving into a folder that is a file is reported.
+  platform.saveName = Q(dir / "out.htm/x.htm");
+  w.SaveHtmlAs();
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(platform.errors[0].startsWith("Cannot create file"))
+      << platform.errors[0].toStdString();
+}
+
+TEST_F(MainWindow, TemporaryFileFailuresKeepTheBusyPanelAndRetry) {
+  TMainFrm& w = Start();
+  const std::string good = platform.temp;
+  test::WriteFile(dir / "blocker", "a file where a folder should be");
+  platform.temp = dir / "blocker/preview.htm";
+  w.PC->setCurrentIndex(1);
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(platform.errors[0].startsWith(Q("Cannot create file \"" + platform.temp + "\".")));
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(BusyPanelShown());
+  EXPECT_TRUE(w.TB->isHidden());
+
+  platform.temp = good;  // the next visit tries again
+  ShowHtml();
+  EXPECT_EQ(platform.errors.size(), 1);
+  EXPECT_FALSE(BusyPanelShown());
+
+  // Unreadable: a folder where the file was.
+  fs::remove(good);
+  fs::create_directory(good);
+  ShowHtml();
+  ASSERT_EQ(platform.errors.size(), 2);
+  EXPECT_TRUE(platform.errors[1].startsWith(Q("Cannot open file \"" + good + "\".")));
+}
+
+TEST_F(MainWindow, PreviewIsUtf8WithAByteOrderMarkWhateverTheEncoding) {
+  // "日本" in Shift-JIS.
+  const std::string sjis = WriteSource("sjis.ini", "[\x93\xfa\x96\x7b]\r\nkey=\x93\xfa\r\n");
+  TMainFrm& w = Start({Q(sjis)});
+  EXPECT_EQ(w.DocumentEncoding(), Encoding::ShiftJis);
+  EXPECT_EQ(w.EncodingBox->currentText(), "Shift_JIS");
+  EXPECT_EQ(w.SE->Lines(), QStringList({"[日本]", "key=日"}));
+  w.PC->setCurrentIndex(1);
+  // The conversion and the saved page keep the document's bytes.
+  const std::string converted = test::ReadFile(platform.temp);
+  EXPECT_NE(converted.find("[\x93\xfa\x96\x7b]"), std::string::npos);
+  EXPECT_TRUE(w.HE->toPlainText().contains(QStringLiteral("[日本]")));
+  platform.saveName = Q(dir / "saved.htm");
+  w.SaveHtmlAs();
+  EXPECT_NE(test::ReadFile(dir / "saved.htm").find("[\x93\xfa\x96\x7b]"), std::string::npos);
+
+  w.HE->moveCursor(QTextCursor::End);
+  w.HE->insertPlainText(QStringLiteral("\n<!-- 編集 -->"));
+  w.OpenInBrowser();
+  ASSERT_EQ(platform.opened, QStringList{Q(platform.temp)});
+  const std::string preview = test::ReadFile(platform.temp);
+  EXPECT_TRUE(preview.starts_with("\xEF\xBB\xBF"));
+  EXPECT_NE(preview.find("[日本]"), std::string::npos);
+  EXPECT_NE(preview.find("<!-- 編集 -->\r\n"), std::string::npos);
+  // The next visit shows the edited page again, read back as UTF-8.
+  ShowHtml();
+  EXPECT_TRUE(w.HE->toPlainText().contains(QStringLiteral("<!-- 編集 -->")));
+  EXPECT_TRUE(w.HE->toPlainText().contains(QStringLiteral("[日本]")));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindow, TheEncodingCanBeChangedAndIsUsedForConversion) {
+  const std::string sjis = WriteSource("s.ini", "a=\x93\xfa\r\n");
+  TMainFrm& w = Start({Q(sjis)});
+  w.ChangeEncoding(Encoding::Utf8);  // the file read again as UTF-8
+  EXPECT_EQ(w.SE->Lines(), QStringList{QStringLiteral("a=\uFFFD\uFFFD")});
+  EXPECT_EQ(w.EncodingBox->currentText(), "UTF-8");
+  w.ChangeEncoding(Encoding::ShiftJis);
+  EXPECT_EQ(w.SE->Lines(), QStringList{QStringLiteral("a=日")});
+
+  // Text Shift-JIS cannot hold is converted as "?", and the user is told.
+  w.SE->setPlainText(QStringLiteral("a=\U0001F600"));
+  w.PC->setCurrentIndex(1);
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(platform.errors[0].contains("shift_jis"));
+  EXPECT_NE(test::ReadFile(platform.temp).find("a=?"), std::string::npos);
+}
+
+TEST_F(MainWindow, ANulCharacterIsReportedInsteadOfConvertingACutText) {
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QString::fromUtf16(u"a\nb\u0000c", 5));
+  w.PC->setCurrentIndex(1);
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(platform.errors[0].startsWith("Line 2 holds a NUL"))
+      << platform.errors[0].toStdString();
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(BusyPanelShown());
+  EXPECT_FALSE(fs::exists(platform.temp));
+}
+
+TEST_F(MainWindow, LongLinesAreConvertedWhole) {
+  TMainFrm& w = Start();
+  const std::string line(10000, 'x');
+  w.SE->setPlainText(Q(line));
+  w.PC->setCurrentIndex(1);
+  EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("BORLANDFORM", {line}));
+}
+
+// The colour of the first character of block n.
+QColor ColourAt(const TEditor& e, int block, int column) {
+  const QTextBlock b = e.document()->findBlockByNumber(block);
+  for (const QTextLayout::FormatRange& r : b.layout()->formats())
+    if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+  return {};
+}
+
+TEST_F(MainWindow, TheEditorColoursThroughTheScannerAndFollowsChanges) {
+  const std::string pas = WriteSource("u.pas", "{ 日本 }unit\r\n(* open\r\nstill *) begin\r\n");
+  TMainFrm& w = Start({Q(pas)});
+  TCustomScanner* s = w.CurrentScanner();
+  TTokenAttributes* comment = nullptr;
+  TTokenAttributes* keyword = nullptr;
+  for (int i = 0; i < s->AttributeCount(); ++i) {
+    if (s->AttributeAt(i)->Name() == "Comment") comment = s->AttributeAt(i);
+    if (s->AttributeAt(i)->Name() == "Reserved word") keyword = s->AttributeAt(i);
+  }
+  ASSERT_TRUE(comment && keyword);
+  comment->SetForeground(clRed);
+  keyword->SetForeground(clBlue);
+  QApplication::processEvents();
+  // Byte offsets of the UTF-8 text map back to characters: "unit" starts
+  // at character 6 although at byte 10.
+  EXPECT_EQ(ColourAt(*w.SE, 0, 0), QColor(Qt::red));
+  EXPECT_EQ(ColourAt(*w.SE, 0, 5), QColor(Qt::red));
+  EXPECT_EQ(ColourAt(*w.SE, 0, 6), QColor(Qt::blue));
+  // The range carries over lines.
+  EXPECT_EQ(ColourAt(*w.SE, 2, 0), QColor(Qt::red));
+  EXPECT_EQ(ColourAt(*w.SE, 2, 9), QColor(Qt::blue));
+  s->SetEnabled(false);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.SE->document()->firstBlock().layout()->formats().isEmpty());
+  s->SetEnabled(true);
+  QApplication::processEvents();
+  EXPECT_EQ(ColourAt(*w.SE, 0, 6), QColor(Qt::blue));
+}
+
+TTokenAttributes* Attribute(TCustomScanner* s, std::string_view name, int* row = nullptr) {
+  for (int i = 0; i < s->AttributeCount(); ++i)
+    if (s->AttributeAt(i)->Name() == name) {
+      if (row) *row = i;
+      return s->AttributeAt(i);
+    }
+  return nullptr;
+}
+
+TEST_F(MainWindow, ColourPageShowsAndEditsTheSelectedElement) {
+  TMainFrm& w = Start();
+  w.PC->setCurrentIndex(2);
+  EXPECT_EQ(w.LangBox->parentWidget(), w.HLPanel);
+  ChooseLanguage("PASCAL");
+  TCustomScanner* pas = w.CurrentScanner();
+  ASSERT_EQ(w.cbxAttrSelect->count(), pas->AttributeCount());
+  EXPECT_EQ(w.cbxAttrSelect->currentRow(), 0);
+  EXPECT_EQ(w.cbxAttrSelect->item(0)->text(), Q(pas->AttributeAt(0)->Name()));
+  EXPECT_EQ(w.cbxAttrForeground->count(), 20);
+  EXPECT_EQ(w.cbxAttrForeground->item(19)->text(), "カスタム");
+
+  int row = 0;
+  TTokenAttributes* space = Attribute(pas, "Space", &row);
+  space->SetForeground(clRed);
+  w.cbxAttrSelect->setCurrentRow(row);
+  EXPECT_FALSE(w.cbStyleBold->isEnabled());
+  EXPECT_FALSE(w.cbxAttrForeground->isEnabled());
+  EXPECT_TRUE(w.None->isChecked());
+  EXPECT_EQ(w.cbxAttrForeground->currentRow(), 0);
+  EXPECT_EQ(w.Shape1->Brush(), clNone);
+  EXPECT_EQ(space->Foreground(), clRed);  // shown as none, never changed
+  EXPECT_EQ(w.cbxAttrSelect->RowTextColor(row), clSilver);
+  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(10), clSilver);  // disabled list
+
+  ChooseLanguage("XML");
+  TCustomScanner* xml = w.CurrentScanner();
+  TTokenAttributes* comment = Attribute(xml, "Comment", &row);
+  w.cbxAttrSelect->setCurrentRow(row);
+  EXPECT_TRUE(w.cbxAttrForeground->isEnabled());
+  EXPECT_TRUE(w.cbStyleItalic->isChecked());
+  EXPECT_EQ(comment->Style(), fsBold | fsItalic);
+  EXPECT_EQ(w.cbxAttrForeground->currentRow(), IndexOfColor(comment->Foreground()));
+  EXPECT_EQ(w.Shape2->Brush(), comment->Background());
+  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(10), clRed);
+  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(18), clBlack);  // white drawn in black
+
+  ShowHtml();
+  w.PC->setCurrentIndex(2);
+  comment->SetStyle(fsUnderline | fsItalic);
+  w.cbStyleBold->click();
+  EXPECT_EQ(comment->Style(), fsBold);
+  EXPECT_TRUE(w.ConversionNeeded());
+
+  w.cbxAttrForeground->setCurrentRow(10);
+  EXPECT_EQ(comment->Foreground(), clRed);
+  EXPECT_EQ(w.Shape1->Brush(), clRed);
+
+  // A custom colour: the swatch, the custom entry, the attribute.
+  platform.color = QColor(0x12, 0x34, 0x56);
+  w.BoldBtn1->click();
+  EXPECT_EQ(w.Cus1->Brush(), 0x563412);
+  EXPECT_EQ(w.cbxAttrForeground->currentRow(), 19);
+  EXPECT_EQ(comment->Foreground(), 0x563412);
+  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(19), 0x563412);
+  w.cbxAttrForeground->setCurrentRow(3);
+  w.cbxAttrForeground->setCurrentRow(19);  // the custom entry applies Cus1 again
+  EXPECT_EQ(comment->Foreground(), 0x563412);
+  platform.color.reset();  // cancelled: nothing changes
+  w.BoldBtn2->click();
+  EXPECT_EQ(w.Cus2->Brush(), clWhite);
+
+  // A system colour shows as custom, its swatch the real colour.
+  comment->SetBackground(clWindow);
+  w.cbxAttrSelect->setCurrentRow(0);
+  w.cbxAttrSelect->setCurrentRow(row);
+  EXPECT_EQ(w.cbxAttrBackground->currentRow(), 19);
+  EXPECT_EQ(w.Shape2->Brush(), clWindow);
+
+  w.PC->setCurrentIndex(0);
+  EXPECT_EQ(w.LangBox->parentWidget(), w.LangPanel);
+  EXPECT_EQ(w.LangBox->width(), 200);
+}
+
+TEST_F(MainWindow, SettingsAndWindowValuesPersistAcrossRuns) {
+  {
+    TMainFrm& w = Start();
+    ChooseLanguage("PASCAL");
+    Attribute(w.CurrentScanner(), "Comment")->SetForeground(clLime);
+    Attribute(w.CurrentScanner(), "Comment")->SetStyle(fsUnderline);
+    w.SizeBox->setCurrentIndex(5);
+    emit w.SizeBox->activated(5);
+    w.Cus1->SetBrush(0x010203);
+    w.Cus2->SetBrush(0x040506);
+    w.resize(700, 500);
+    w.close();
+    window.reset();
+  }
+  EXPECT_TRUE(fs::exists(dir / "settings/Settings/PASCAL.ini"));
+  EXPECT_TRUE(fs::exists(dir / "settings/Settings/VisualBasic.ini"));
+  EXPECT_FALSE(fs::exists(dir / "settings/Settings/SEHTML.ini"));
+  EXPECT_TRUE(fs::exists(dir / "settings/設定.ini"));
+
+  TMainFrm& w = Start();
+  TTokenAttributes* comment = Attribute(w.Catalogue().Instance("PASCAL"), "Comment");
+  EXPECT_EQ(comment->Foreground(), clLime);
+  EXPECT_EQ(comment->Style(), fsUnderline);
+  EXPECT_EQ(w.SizeBox->currentIndex(), 5);
+  EXPECT_EQ(w.SE->font().pointSize(), 24);
+  EXPECT_EQ(w.Cus1->Brush(), 0x010203);
+  EXPECT_EQ(w.Cus2->Brush(), 0x040506);
+  EXPECT_EQ(w.size(), QSize(700, 500));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindow, UnwritableSettingsAreReportedNamingTheFirstFile) {
+  const std::string settings = dir / "ro";
+  fs::create_directory(settings);
+  test::WriteFile(settings + "/Settings", "a file where the folder should be");
+  Start({}, settings);
+  window->close();
+  window.reset();
+  ASSERT_GE(platform.errors.size(), 1);
+  const TScannerCatalogue c;
+  EXPECT_EQ(platform.errors.back(),
+            Q("Unable to write to " + SettingsFileOf(settings, *c.ByInstance().front().second)));
+}
+
+TEST_F(MainWindow, EditorIndentsTrimsAndTabsWithSpaces) {
+  TMainFrm& w = Start();
+  w.SE->setFocus();
+  w.SE->setPlainText(QStringLiteral("    begin   "));
+  w.SE->moveCursor(QTextCursor::End);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(w.SE, &enter);
+  EXPECT_EQ(w.SE->toPlainText(), "    begin\n    ");
+  w.SE->setPlainText(QStringLiteral("ab  cd\n"));
+  w.SE->moveCursor(QTextCursor::End);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QApplication::sendEvent(w.SE, &tab);
+  EXPECT_EQ(w.SE->toPlainText(), "ab  cd\n    ");  // under the next word above
+  QApplication::sendEvent(w.SE, &tab);
+  EXPECT_EQ(w.SE->toPlainText(), "ab  cd\n        ");  // then the next tab stop
+}
+
+}  // namespace
+}  // namespace corvane::gui
