@@ -664,16 +664,15 @@ bool TMainFrm::ConvertIfNeeded() {
   const TextCodec codec(encoding_);
   std::size_t unencodable = 0;
   std::vector<std::string> editorLines;
-  for (const QString& line : SE->Lines()) {
-    std::size_t n = 0;
-    editorLines.push_back(codec.Encode(U16(line), &n));
-    unencodable += n;
-  }
   std::optional<std::string> selection;
   if (const QString sel = SE->SelectedText(); !sel.isEmpty()) {
-    std::size_t n = 0;
-    selection = codec.Encode(U16(sel), &n);
-    unencodable = n;
+    selection = codec.Encode(U16(sel), &unencodable);
+  } else {
+    for (const QString& line : SE->Lines()) {
+      std::size_t n = 0;
+      editorLines.push_back(codec.Encode(U16(line), &n));
+      unencodable += n;
+    }
   }
   const std::vector<std::string> lines = ConversionLines(editorLines, selection);
   editorLines.clear();

@@ -69,15 +69,16 @@ int main(int argc, char* argv[]) {
       window.PC->setCurrentIndex(page);
       if (page == 2) window.cbxAttrSelect->setCurrentRow(1);
       Settle(page == 0 ? 1500 : 500);
-      const QImage shot = QGuiApplication::primaryScreen()
-                              ->grabWindow(0, 0, 0, window.frameGeometry().width(),
-                                           window.frameGeometry().height())
-                              .toImage();
+      const QImage shot =
+          QGuiApplication::primaryScreen()
+              ->grabWindow(0, 0, 0, window.frameGeometry().width(), window.frameGeometry().height())
+              .toImage();
       // A painted window has many colours; a blank or missing one has one.
       QSet<QRgb> colours;
       for (int y = 0; y < shot.height(); y += 4)
         for (int x = 0; x < shot.width(); x += 4) colours.insert(shot.pixel(x, y));
-      const QString file = out + QStringLiteral("/corvane-gui-%1.png").arg(QLatin1String(names[page]));
+      const QString file =
+          out + QStringLiteral("/corvane-gui-%1.png").arg(QLatin1String(names[page]));
       if (shot.isNull() || colours.size() < 8 || !shot.save(file)) {
         std::fprintf(stderr, "page %d: no usable screenshot (%lld colours)\n", page,
                      static_cast<long long>(colours.size()));
