@@ -102,31 +102,6 @@ std::size_t EncodeUtf8(std::u16string_view text, char* out, int* unitOfByte) {
   return unencodable;
 }
 
-// Length of the valid UTF-8 sequence at p[0..avail), or 0 when there is none
-// (overlong forms, encoded surrogates, values past U+10FFFF, truncation).
-std::size_t Utf8Sequence(const unsigned char* p, std::size_t avail) {
-  const unsigned char c = p[0];
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (avail < len || p[1] < lo || p[1] > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((p[k] & 0xC0) != 0x80) return 0;
-  return len;
-}
-
 std::u16string DecodeUtf8(std::string_view bytes, std::size_t& invalid) {
   // Every byte gives at most one unit (a four-byte sequence gives two).
   std::u16string out(bytes.size(), u'\0');
@@ -141,7 +116,7 @@ std::u16string DecodeUtf8(std::string_view bytes, std::size_t& invalid) {
       ++i;
       continue;
     }
-    const std::size_t len = Utf8Sequence(p + i, n - i);
+    const std::size_t len = ValidUtf8Sequence(p + i, n - i);
     switch (len) {
       case 2:
         *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));

@@ -27,8 +27,9 @@ inline bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-// Length of the valid sequence at p[0..avail), or 0 when there is none.
-std::size_t ValidSequence(const unsigned char* p, std::size_t avail) {
+}  // namespace
+
+std::size_t ValidUtf8Sequence(const unsigned char* p, std::size_t avail) {
   const unsigned char c = p[0];
   if (c < 0x80) return 1;
   std::size_t len;
@@ -53,15 +54,13 @@ std::size_t ValidSequence(const unsigned char* p, std::size_t avail) {
   return len;
 }
 
-}  // namespace
-
 std::size_t Utf8SequenceLength(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   // The text ends with a NUL, which is never a continuation byte, so looking
   // at up to four bytes stops at the terminator at the latest.
   std::size_t avail = 1;
   while (avail < 4 && u[avail] != 0) ++avail;
-  const std::size_t n = ValidSequence(u, avail);
+  const std::size_t n = ValidUtf8Sequence(u, avail);
   return n == 0 ? 1 : n;
 }
 
@@ -82,7 +81,7 @@ bool IsValidUtf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    const std::size_t len = ValidSequence(p + i, n - i);
+    const std::size_t len = ValidUtf8Sequence(p + i, n - i);
     if (len == 0) return false;
     i += len;
   }

@@ -29,6 +29,11 @@ inline bool IsShiftJisLead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Length of the valid UTF-8 sequence at p[0..avail) (1 for ASCII), or 0
+// when there is none: overlong forms, encoded surrogates, values past
+// U+10FFFF and truncated sequences are not valid.
+std::size_t ValidUtf8Sequence(const unsigned char* p, std::size_t avail);
+
 // Length of a valid UTF-8 sequence starting at p (which is NUL-terminated
 // further on), or 1 when the byte there does not start one.
 std::size_t Utf8SequenceLength(const char* p);
