@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/errors.h"
 
 namespace corvane {
@@ -13,12 +17,23 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 18;
 
-// Offset of the first CR or LF in data[from, end), or end.
+// Offset of the first CR or LF in data[from, end), or end. Looks at 16
+// bytes at a time: lines are short, so one pass for both bytes beats a
+// library search for each.
 std::size_t FindLineBreak(const char* data, std::size_t from, std::size_t end) {
-  const void* lf = std::memchr(data + from, '\n', end - from);
-  const std::size_t stop = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : end;
-  const void* cr = std::memchr(data + from, '\r', stop - from);
-  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : stop;
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < end; ++i)
+    if (data[i] == '\n' || data[i] == '\r') return i;
+  return end;
 }
 
 }  // namespace
@@ -59,6 +74,7 @@ bool LineReader::Next(std::string_view& line) {
       }
       std::size_t next = end + 1;
       if (data[end] == '\r' && next < avail && data[next] == '\n') ++next;
+      buf_[pos_ + end] = '\0';  // the break is read: the line ends there now
       line = std::string_view(data, end);
       pos_ += next;
       return true;

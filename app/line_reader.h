@@ -12,7 +12,8 @@ class LineReader {
   explicit LineReader(int fd) : fd_(fd) {}
 
   // The next line without its break, valid until the next call; false at
-  // the end. Throws Error on a read failure.
+  // the end. The byte after the line is a NUL (line.data()[line.size()]),
+  // so scanners can read it in place. Throws Error on a read failure.
   bool Next(std::string_view& line);
   // Starts again from the beginning of a seekable file.
   void Rewind();

@@ -84,6 +84,9 @@ bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
 }
 
 void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
+  // Another token of the attribute whose values are tracked exactly changes
+  // nothing.
+  if (settledValid_ && attribute == settled_) return;
   // A token without attribute shows in the document's defaults.
   TColor b = color_, f = font_.Color;
   TFontStyles s = 0;
@@ -97,38 +100,115 @@ void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attri
     lastBackground_ = b;
     lastForeground_ = f;
     lastStyle_ = s;
+    settled_ = attribute;
+    settledValid_ = !isSpace;
     OpenFirstAttribute(useBackground_ && b != color_, f != font_.Color, s);
     return;
   }
   const bool backgroundChanged = useBackground_ && b != lastBackground_;
-  const bool foregroundChanged = !isSpace && f != lastForeground_;
-  const TFontStyles removed = isSpace ? 0 : static_cast<TFontStyles>(lastStyle_ & ~s);
-  if (!backgroundChanged && !foregroundChanged && s == lastStyle_) return;
-  CloseAttribute(backgroundChanged, foregroundChanged, removed);
-  const TFontStyles added = isSpace ? 0 : static_cast<TFontStyles>(s & ~lastStyle_);
-  lastBackground_ = b;
-  if (!isSpace) {
-    lastForeground_ = f;
-    lastStyle_ = s;
+  if (isSpace) {
+    // A blank token keeps the text colour and style; only its background
+    // can show.
+    if (!backgroundChanged) return;
+    settledValid_ = false;
+    CloseAttribute(true, false, 0);
+    lastBackground_ = b;
+    OpenAttribute(true, false, 0);
+    return;
   }
+  settled_ = attribute;
+  settledValid_ = true;
+  const bool foregroundChanged = f != lastForeground_;
+  if (!backgroundChanged && !foregroundChanged && s == lastStyle_) return;
+  CloseAttribute(backgroundChanged, foregroundChanged, static_cast<TFontStyles>(lastStyle_ & ~s));
+  const auto added = static_cast<TFontStyles>(s & ~lastStyle_);
+  lastBackground_ = b;
+  lastForeground_ = f;
+  lastStyle_ = s;
   OpenAttribute(backgroundChanged, foregroundChanged, added);
 }
 
 void TCustomExporter::BeginExport() {
   highlighter_->ResetRange();
   firstAttribute_ = true;
+  settledValid_ = false;
 }
 
-void TCustomExporter::ExportLine(std::string_view text, long long lineNumber) {
-  line_.assign(text);  // the scanner needs NUL-terminated text that stays put
+namespace {
+// Only a token of blanks (or an empty one) is a space token.
+inline bool IsSpaceToken(std::string_view text) {
+  for (char c : text)
+    if (c != ' ') return false;
+  return true;
+}
+}  // namespace
+
+void TCustomExporter::AppendMultiByte(std::string_view character) {
+  scratch_.clear();
+  EncodeDoubleByte(character, scratch_);
+  buffer_.append(scratch_);
+}
+
+[[gnu::always_inline]] inline void TCustomExporter::AppendEscaped(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Room for the rest at its worst; filled through a pointer.
+    char* const start = buffer_.ensure((n - i) * longestReplacement_);
+    char* o = start;
+    std::size_t multiByte = 0;  // length of a multi-byte character met
+    while (i < n) {
+      const unsigned char c = p[i];
+      const ByteClass k = byteClass_[c];
+      if (k == kPlain) {
+        *o++ = static_cast<char>(c);
+        ++i;
+      } else if (k == kReplaced) {
+        const std::string_view r = replacements_[c];
+        std::memcpy(o, r.data(), r.size());
+        o += r.size();
+        ++i;
+      } else {
+        std::size_t len = 1;
+        if (i + 1 < n) {
+          if (encoding_ == Encoding::ShiftJis) {
+            if (IsShiftJisLead(c) && IsShiftJisTrail(p[i + 1])) len = 2;
+          } else {
+            len = std::max<std::size_t>(1, ValidUtf8Sequence(p + i, n - i));
+          }
+        }
+        if (len > 1) {
+          multiByte = len;
+          break;
+        }
+        *o++ = static_cast<char>(c);
+        ++i;
+      }
+    }
+    buffer_.commit(static_cast<std::size_t>(o - start));
+    if (multiByte == 0) break;
+    // A writer may re-encode multi-byte characters.
+    AppendMultiByte(text.substr(i, multiByte));
+    i += multiByte;
+  }
+}
+
+void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bool terminated) {
+  // The scanner needs NUL-terminated text that stays put.
+  const char* line = text.data();
+  if (!terminated) {
+    line_.assign(text);
+    line = line_.c_str();
+  }
   TCustomScanner& s = *highlighter_;
-  s.SetLine(line_,
+  s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   while (!s.AtEndOfLine()) {
     const TTokenAttributes* attribute = s.TokenAttribute();
-    const bool isSpace = EscapeText(s.TokenText(), escaped_);
-    TrackAttribute(isSpace, attribute);
-    WriteToken(escaped_);
+    const std::string_view text = s.TokenText();
+    TrackAttribute(IsSpaceToken(text), attribute);
+    AppendEscaped(text);
     s.Next();
   }
   WriteLineBreak();
@@ -164,7 +244,7 @@ ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> 
     ExportLine(text, i);
   }
   if (!firstAttribute_) CloseLastAttribute();
-  buffer_.insert(0, Header());
+  buffer_.prepend(Header());
   Append(Footer());
   return ExportResult::Done;
 }
@@ -185,6 +265,11 @@ void TCustomExporter::BeginStream(Sink sink) {
 
 void TCustomExporter::StreamLine(std::string_view line) {
   ExportLine(line, ++streamLine_);
+  FlushIfLarge();
+}
+
+void TCustomExporter::StreamTerminatedLine(std::string_view line) {
+  ExportLine(line, ++streamLine_, true);
   FlushIfLarge();
 }
 

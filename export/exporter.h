@@ -13,6 +13,7 @@
 #include "core/encoding.h"
 #include "core/scanner.h"
 #include "core/token_attributes.h"
+#include "export/byte_buffer.h"
 
 namespace corvane {
 
@@ -76,6 +77,9 @@ class TCustomExporter : public TComponent {
   // footer. Memory stays bounded whatever the number of lines.
   void BeginStream(Sink sink);
   void StreamLine(std::string_view line);
+  // The same for a line whose next byte, line.data()[line.size()], is a
+  // readable NUL: it is scanned in place, without a copy.
+  void StreamTerminatedLine(std::string_view line);
   void EndStream();
 
   // Appends text at the buffer position; writers use it for all markup.
@@ -89,7 +93,6 @@ class TCustomExporter : public TComponent {
   virtual void CloseLastAttribute() = 0;
   virtual void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
                                   TFontStyles styles) = 0;
-  virtual void WriteToken(std::string_view escaped) { Append(escaped); }
   virtual void WriteLineBreak() = 0;
   virtual std::string Footer() = 0;
   virtual std::string Header() = 0;
@@ -106,6 +109,7 @@ class TCustomExporter : public TComponent {
   void SetReplacement(unsigned char byte, std::string_view text) {
     replacements_[byte] = text;
     byteClass_[byte] = !text.empty() ? kReplaced : byte < 0x80 ? kPlain : kHigh;
+    if (text.size() > longestReplacement_) longestReplacement_ = text.size();
   }
 
   TColor LastBackground() const { return lastBackground_; }
@@ -114,12 +118,20 @@ class TCustomExporter : public TComponent {
 
  private:
   void BeginExport();
-  void ExportLine(std::string_view text, long long lineNumber);
+  void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   void FlushIfLarge();
+  // Escapes a token's text straight onto the end of the buffer.
+  void AppendEscaped(std::string_view text);
+  void AppendMultiByte(std::string_view character);
 
-  std::string buffer_;
+  ByteBuffer buffer_;
   std::string line_;     // NUL-terminated copy of the line being scanned
-  std::string escaped_;  // escaped text of the current token
+  std::string scratch_;  // a multi-byte character's output
+  std::size_t longestReplacement_ = 1;
+  // The attribute of the last token when the tracked colours and style are
+  // exactly its own: another token of it changes nothing.
+  const TTokenAttributes* settled_ = nullptr;
+  bool settledValid_ = false;
   std::array<std::string_view, 256> replacements_{};
   // How escaping treats each byte: as it is, replaced, or as the possible
   // start of a multi-byte character (every byte from 0x80).

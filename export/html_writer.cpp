@@ -1,6 +1,7 @@
 #include "export/html_writer.h"
 
 #include <array>
+#include <cstring>
 
 namespace corvane {
 
@@ -56,16 +57,22 @@ TColor ResolveColor(TColor c) {
   return static_cast<TColor>(u & 0x00FFFFFFu);
 }
 
-std::string ColorText(TColor c) {
+void WriteColorText(TColor c, char* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto rgb = static_cast<std::uint32_t>(ResolveColor(c));
-  std::string out = "\"#";
+  *out++ = '"';
+  *out++ = '#';
   for (int shift : {0, 8, 16}) {  // red, green, blue
     const std::uint32_t v = (rgb >> shift) & 0xFFu;
-    out += kHex[v >> 4];
-    out += kHex[v & 15];
+    *out++ = kHex[v >> 4];
+    *out++ = kHex[v & 15];
   }
-  out += '"';
+  *out = '"';
+}
+
+std::string ColorText(TColor c) {
+  std::string out(9, '\0');
+  WriteColorText(c, out.data());
   return out;
 }
 
@@ -103,15 +110,20 @@ std::string TOstrelExporter::Footer() {
 }
 
 void TOstrelExporter::OpenSpan() {
-  Append("<span style=\"background-color: ");
-  Append(std::string_view(ColorText(LastBackground())).substr(1));
-  Append(">");
+  // <span style="background-color: #RRGGBB">
+  static constexpr std::string_view kPrefix = "<span style=\"background-color: ";
+  char tag[kPrefix.size() + 9];
+  std::memcpy(tag, kPrefix.data(), kPrefix.size());
+  WriteColorText(LastBackground(), tag + kPrefix.size() - 1);  // its quote replaces the blank
+  tag[kPrefix.size() - 1] = ' ';
+  tag[kPrefix.size() + 8] = '>';
+  Append(std::string_view(tag, sizeof(tag)));
 }
 
 void TOstrelExporter::OpenFontColor() {
-  Append("<font color=");
-  Append(ColorText(LastForeground()));
-  Append(">");
+  char tag[] = "<font color=\"#RRGGBB\">";
+  WriteColorText(LastForeground(), tag + 12);
+  Append(std::string_view(tag, sizeof(tag) - 1));
 }
 
 void TOstrelExporter::OpenStyles(TFontStyles styles) {

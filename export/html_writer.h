@@ -16,6 +16,8 @@ enum THTMLFontSize { fs01, fs02, fs03, fs04, fs05, fs06, fs07, fsDefault };
 TColor ResolveColor(TColor c);
 // The 9-character colour text: a double quote, "#RRGGBB" and a double quote.
 std::string ColorText(TColor c);
+// The same text written into out[0..9), without allocating.
+void WriteColorText(TColor c, char* out);
 
 class TOstrelExporter : public TCustomExporter {
  public:
