@@ -135,23 +135,6 @@ QIcon ToolIcon(const char* themeName, Glyph g) {
   return QIcon::fromTheme(QString::fromLatin1(themeName), DrawnIcon(g));
 }
 
-// Splits text at CR LF, LF or CR; a break at the very end starts no line.
-QStringList SplitText(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  while (start < n) {
-    qsizetype end = start;
-    while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
-    lines.append(text.mid(start, end - start));
-    if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n &&
-        text[end + 1] == QLatin1Char('\n'))
-      ++end;
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Dialog filters from the "name|patterns|name|patterns" form.
 QString DialogFilter(std::string_view filter) {
   QStringList parts = Q(filter).split(QLatin1Char('|'));
@@ -652,6 +635,7 @@ bool TMainFrm::ConvertIfNeeded() {
     flag_.Clear();
     return true;
   }
+  SE->FinishLoading();
   // A NUL ends a line for every scanner: rather than convert a cut text,
   // the user is told where it is.
   if (const int line = LineWithNul()) {
@@ -747,10 +731,14 @@ void TMainFrm::ShowHtmlPage() {
     text = TextCodec(Encoding::Utf8).Decode(std::string_view(bytes).substr(3));
   else
     text = TextCodec(encoding_).Decode(bytes);
-  QStringList lines =
-      SplitText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-  lines.append(Q(GeneratedByLine()));
-  HE->setPlainText(lines.join(QLatin1Char('\n')));
+  // The page's lines and one line more (a final break starts no line).
+  QString page = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  text = std::u16string();
+  bytes = std::string();
+  if (!page.isEmpty() && !page.endsWith(QLatin1Char('\n')) && !page.endsWith(QLatin1Char('\r')))
+    page += QLatin1Char('\n');
+  page += Q(GeneratedByLine());
+  HE->LoadText(page);
   HtmlStack->setCurrentWidget(HE);
   TB->show();
   HE->setFocus();
@@ -758,7 +746,8 @@ void TMainFrm::ShowHtmlPage() {
 
 // --- HTML page actions -------------------------------------------------
 
-std::string TMainFrm::EncodedLinesOf(const TEditor& editor, bool utf8Bom) {
+std::string TMainFrm::EncodedLinesOf(TEditor& editor, bool utf8Bom) {
+  editor.FinishLoading();
   const TextCodec codec(utf8Bom ? Encoding::Utf8 : encoding_);
   std::string out = utf8Bom ? "\xEF\xBB\xBF" : "";
   for (const QString& line : editor.Lines()) {
@@ -769,6 +758,7 @@ std::string TMainFrm::EncodedLinesOf(const TEditor& editor, bool utf8Bom) {
 }
 
 void TMainFrm::SelectAllAndCopy() {
+  HE->FinishLoading();
   HE->selectAll();
   QApplication::clipboard()->setText(HE->toPlainText());
 }

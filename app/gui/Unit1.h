@@ -110,7 +110,7 @@ class TMainFrm : public QWidget {
   void SelectLanguageEntry(int index);
   void RestoreForm();
   void StoreForm();
-  std::string EncodedLinesOf(const TEditor& editor, bool utf8Bom);
+  std::string EncodedLinesOf(TEditor& editor, bool utf8Bom);
   void ShowError(const std::string& message);
   int LineWithNul() const;
 

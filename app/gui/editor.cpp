@@ -28,8 +28,25 @@ TColor FromQColor(const QColor& c) {
 
 // --- TScannerHighlighter ---
 
-TScannerHighlighter::TScannerHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(document), codec_(std::make_unique<TextCodec>(Encoding::Utf8)) {}
+namespace {
+
+// What a block's formats were made from: stale when any of it changed.
+struct FormatMark : QTextBlockUserData {
+  int generation = 0;
+  int rangeBefore = 0;
+  int revision = 0;
+};
+
+}  // namespace
+
+TScannerHighlighter::TScannerHighlighter(TEditor* editor)
+    : QObject(editor),
+      editor_(editor),
+      document_(editor->document()),
+      codec_(std::make_unique<TextCodec>(Encoding::Utf8)) {
+  connect(document_, &QTextDocument::contentsChange, this, &TScannerHighlighter::ContentsChanged);
+  connect(editor_, &QPlainTextEdit::updateRequest, this, [this] { Schedule(); });
+}
 
 TScannerHighlighter::~TScannerHighlighter() {
   Unhook();
@@ -44,28 +61,108 @@ void TScannerHighlighter::SetScanner(TCustomScanner* scanner) {
   if (scanner == scanner_) return;
   Unhook();
   scanner_ = scanner;
-  formats_.clear();
   if (scanner_)
-    listener_ = scanner_->HookChange([this](TCustomScanner&) { ScheduleRehighlight(); });
-  rehighlight();
+    listener_ = scanner_->HookChange([this](TCustomScanner&) {
+      // An attribute or Enabled: the ranges stay, the formats go.
+      Restart(false);
+    });
+  Restart(true);
 }
 
 void TScannerHighlighter::SetTextEncoding(Encoding e) {
   if (e == codec_->encoding()) return;
   codec_ = std::make_unique<TextCodec>(e);
-  rehighlight();
+  Restart(true);
 }
 
-void TScannerHighlighter::ScheduleRehighlight() {
-  // Several attributes may change in one go (a settings file, a style in
-  // steps); the repaint follows them all as soon as control returns.
-  if (rehighlightPending_) return;
-  rehighlightPending_ = true;
+void TScannerHighlighter::Restart(bool ranges) {
+  formats_.clear();
+  ++generation_;
+  if (ranges) valid_ = tailFrom_ = tailEnd_ = 0;
+  Schedule();
+}
+
+void TScannerHighlighter::Schedule() {
+  if (pending_) return;
+  pending_ = true;
   QTimer::singleShot(0, this, [this] {
-    rehighlightPending_ = false;
-    formats_.clear();
-    rehighlight();
+    pending_ = false;
+    ColourVisible();
   });
+}
+
+void TScannerHighlighter::ContentsChanged(int position, int /*removed*/, int added) {
+  if (reformatting_) return;
+  const int first = document_->findBlock(position).blockNumber();
+  const int last = document_->findBlock(position + added).blockNumber();
+  const int delta = document_->blockCount() - blockCount_;
+  blockCount_ = document_->blockCount();
+  if (valid_ > first) {
+    // The blocks after the edit keep states that are right again as soon
+    // as the state before one of them comes out as it was.
+    tailFrom_ = last + 1;
+    tailEnd_ = std::max(tailFrom_, valid_ + delta);
+    valid_ = first;
+  } else if (tailEnd_ > first) {
+    tailEnd_ = std::min(tailEnd_, first);
+  }
+  Schedule();
+}
+
+int TScannerHighlighter::RangeBefore(const QTextBlock& block) const {
+  const QTextBlock previous = block.previous();
+  return previous.isValid() ? previous.userState() : 0;
+}
+
+int TScannerHighlighter::Scan(const QTextBlock& block, int number, int rangeBefore,
+                              QList<QTextLayout::FormatRange>* formats) {
+  if (number == 0)
+    scanner_->ResetRange();
+  else
+    scanner_->SetRange(rangeBefore);
+  const QString text = block.text();
+  codec_->Encode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                     static_cast<std::size_t>(text.size())),
+                 line_);
+  scanner_->SetTextEncoding(codec_->encoding());
+  scanner_->SetLine(line_.bytes.c_str(), number + 1);
+  const std::size_t end = line_.bytes.size();
+  while (!scanner_->AtEndOfLine()) {
+    if (formats) {
+      if (const TTokenAttributes* attribute = scanner_->TokenAttribute()) {
+        const auto start = static_cast<std::size_t>(scanner_->TokenStart());
+        const std::size_t stop = std::min(end, start + scanner_->TokenText().size());
+        if (start < stop) {
+          const int from = line_.unitOfByte[start];
+          const int to = line_.unitOfByte[stop];
+          if (to > from) formats->append({from, to - from, FormatOf(attribute)});
+        }
+      }
+    }
+    scanner_->Next();
+  }
+  return scanner_->GetRange();
+}
+
+void TScannerHighlighter::EnsureRanges(int upTo) {
+  if (!scanner_) return;
+  upTo = std::min(upTo, document_->blockCount() - 1);
+  if (valid_ > upTo) return;
+  QTextBlock block = document_->findBlockByNumber(valid_);
+  while (block.isValid() && valid_ <= upTo) {
+    const int range = Scan(block, valid_, RangeBefore(block), nullptr);
+    const bool settles = valid_ >= tailFrom_ && valid_ < tailEnd_ && range == block.userState();
+    block.setUserState(range);
+    ++valid_;
+    if (settles) {
+      valid_ = tailEnd_;
+      tailFrom_ = tailEnd_ = 0;
+      if (valid_ > upTo) return;
+      block = document_->findBlockByNumber(valid_);
+      continue;
+    }
+    block = block.next();
+  }
 }
 
 const QTextCharFormat& TScannerHighlighter::FormatOf(const TTokenAttributes* attribute) {
@@ -82,40 +179,60 @@ const QTextCharFormat& TScannerHighlighter::FormatOf(const TTokenAttributes* att
   return *formats_.insert(attribute, f);
 }
 
-void TScannerHighlighter::highlightBlock(const QString& text) {
-  if (!scanner_ || !scanner_->Enabled()) return;
-  const QTextBlock block = currentBlock();
-  if (block.blockNumber() == 0)
-    scanner_->ResetRange();
-  else
-    scanner_->SetRange(previousBlockState());
-  codec_->Encode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                     static_cast<std::size_t>(text.size())),
-                 line_);
-  scanner_->SetTextEncoding(codec_->encoding());
-  scanner_->SetLine(line_.bytes.c_str(), block.blockNumber() + 1);
-  const std::size_t end = line_.bytes.size();
-  while (!scanner_->AtEndOfLine()) {
-    if (const TTokenAttributes* attribute = scanner_->TokenAttribute()) {
-      const auto start = static_cast<std::size_t>(scanner_->TokenStart());
-      const std::size_t stop = std::min(end, start + scanner_->TokenText().size());
-      if (start < stop) {
-        const int from = line_.unitOfByte[start];
-        const int to = line_.unitOfByte[stop];
-        if (to > from) setFormat(from, to - from, FormatOf(attribute));
-      }
+void TScannerHighlighter::ColourVisible() {
+  const auto [first, last] = editor_->VisibleBlocks();
+  const bool colouring = scanner_ && scanner_->Enabled();
+  if (colouring) EnsureRanges(last);
+  QList<QTextLayout::FormatRange> formats;
+  int number = first;
+  for (QTextBlock block = document_->findBlockByNumber(first); block.isValid() && number <= last;
+       block = block.next(), ++number) {
+    const int before = colouring ? RangeBefore(block) : 0;
+    auto* mark = static_cast<FormatMark*>(block.userData());
+    if (mark && mark->generation == generation_ && mark->rangeBefore == before &&
+        mark->revision == block.revision())
+      continue;
+    if (!mark) {
+      mark = new FormatMark;
+      block.setUserData(mark);  // the block owns it
     }
-    scanner_->Next();
+    mark->generation = generation_;
+    mark->rangeBefore = before;
+    mark->revision = block.revision();
+    formats.clear();
+    if (colouring) Scan(block, number, before, &formats);
+    if (formats.isEmpty() && block.layout()->formats().isEmpty()) continue;
+    reformatting_ = true;
+    block.layout()->setFormats(formats);
+    document_->markContentsDirty(block.position(), block.length());
+    reformatting_ = false;
   }
-  setCurrentBlockState(scanner_->GetRange());
 }
 
 // --- TEditor ---
 
-TEditor::TEditor(QWidget* parent)
-    : QPlainTextEdit(parent), highlighter_(new TScannerHighlighter(document())) {
+TEditor::TEditor(QWidget* parent) : QPlainTextEdit(parent), highlighter_(nullptr) {
+  highlighter_ = new TScannerHighlighter(this);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setAcceptDrops(true);
+}
+
+std::pair<int, int> TEditor::VisibleBlocks() const {
+  QTextBlock block = firstVisibleBlock();
+  const int first = block.isValid() ? block.blockNumber() : 0;
+  int last = first;
+  const qreal bottom = viewport()->height();
+  const QPointF offset = contentOffset();
+  for (; block.isValid(); block = block.next()) {
+    if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
+    last = block.blockNumber();
+  }
+  return {first, last};
+}
+
+void TEditor::paintEvent(QPaintEvent* event) {
+  highlighter_->ColourVisible();  // what is about to show, coloured first
+  QPlainTextEdit::paintEvent(event);
 }
 
 QStringList TEditor::Lines() const {
@@ -132,11 +249,56 @@ QString TEditor::SelectedText() const {
   return s;
 }
 
+namespace {
+constexpr qsizetype kLoadSlice = 128 * 1024;  // characters per slice
+}  // namespace
+
 void TEditor::LoadText(const QString& text) {
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  setPlainText(t);
+  pendingText_.clear();
+  pendingFrom_ = 0;
+  if (t.size() <= kLoadSlice) {
+    setPlainText(t);
+    return;
+  }
+  // The first slice ends at a line break, so the rest goes in whole lines.
+  qsizetype cut = t.lastIndexOf(QLatin1Char('\n'), kLoadSlice);
+  if (cut < 0) cut = kLoadSlice;
+  setPlainText(t.left(cut));
+  pendingText_ = std::move(t);
+  pendingFrom_ = cut;
+  document()->setUndoRedoEnabled(false);  // the loading is no edit to undo
+  QTimer::singleShot(0, this, &TEditor::LoadSlice);
+}
+
+void TEditor::LoadSlice() {
+  if (pendingText_.isEmpty()) return;
+  const qsizetype n = std::min(kLoadSlice, pendingText_.size() - pendingFrom_);
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(pendingText_.mid(pendingFrom_, n));
+  pendingFrom_ += n;
+  if (pendingFrom_ < pendingText_.size()) {
+    QTimer::singleShot(0, this, &TEditor::LoadSlice);
+    return;
+  }
+  pendingText_.clear();
+  pendingFrom_ = 0;
+  document()->setUndoRedoEnabled(true);
+  document()->setModified(false);
+}
+
+void TEditor::FinishLoading() {
+  if (pendingText_.isEmpty()) return;
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(pendingText_.mid(pendingFrom_));
+  pendingText_.clear();
+  pendingFrom_ = 0;
+  document()->setUndoRedoEnabled(true);
+  document()->setModified(false);
 }
 
 namespace {

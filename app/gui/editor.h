@@ -5,8 +5,8 @@
 
 #include <QHash>
 #include <QPlainTextEdit>
-#include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTextLayout>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +20,20 @@ namespace corvane::gui {
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
 
-// Colours every line through the scanner protocol: the range after a line
-// is the line's block state, the first line starts from ResetRange, and
-// token byte ranges are mapped back to characters. Repaints when the
-// scanner reports a change of an attribute or of Enabled.
-class TScannerHighlighter : public QSyntaxHighlighter {
+class TEditor;
+
+// Colours lines through the scanner protocol: the range after each line is
+// kept as the line's block state (the first line starts from ResetRange),
+// and token byte ranges in the document's encoding are mapped back to
+// characters. Work follows what is on screen: range states are computed up
+// to the last visible line (scanning only, which is fast), and formats are
+// applied to visible lines only, so a large file shows at once. An edit
+// rescans from its line until a state matches the one it had before, so
+// typing stays immediate. Repaints when the scanner reports a change of an
+// attribute or of Enabled.
+class TScannerHighlighter : public QObject {
  public:
-  explicit TScannerHighlighter(QTextDocument* document);
+  explicit TScannerHighlighter(TEditor* editor);
   ~TScannerHighlighter() override;
 
   TCustomScanner* Scanner() const { return scanner_; }
@@ -39,20 +46,38 @@ class TScannerHighlighter : public QSyntaxHighlighter {
   Encoding TextEncoding() const { return codec_->encoding(); }
   void SetTextEncoding(Encoding e);
 
- protected:
-  void highlightBlock(const QString& text) override;
+  // Brings the formats of the lines on screen up to date.
+  void ColourVisible();
+  // Lines whose range state is known (for tests and measurements).
+  int ValidRanges() const { return valid_; }
 
  private:
   void Unhook();
-  void ScheduleRehighlight();
+  void Restart(bool ranges);
+  void Schedule();
+  void ContentsChanged(int position, int removed, int added);
+  // Brings the range states of blocks [0, upTo] up to date.
+  void EnsureRanges(int upTo);
+  // Scans the block from the range before it; fills formats when given.
+  int Scan(const QTextBlock& block, int number, int rangeBefore,
+           QList<QTextLayout::FormatRange>* formats);
+  int RangeBefore(const QTextBlock& block) const;
   const QTextCharFormat& FormatOf(const TTokenAttributes* attribute);
 
+  TEditor* editor_;
+  QTextDocument* document_;
   TCustomScanner* scanner_ = nullptr;
   TCustomScanner::ListenerId listener_ = 0;
   std::unique_ptr<TextCodec> codec_;
   EncodedText line_;
   QHash<const TTokenAttributes*, QTextCharFormat> formats_;
-  bool rehighlightPending_ = false;
+  int valid_ = 0;       // blocks [0, valid_) hold their range state
+  int tailFrom_ = 0;    // after an edit: blocks [tailFrom_, tailEnd_) hold
+  int tailEnd_ = 0;     // states that are right if the state before is
+  int blockCount_ = 1;  // block count at the last change
+  int generation_ = 1;  // formats of an older generation are stale
+  bool reformatting_ = false;
+  bool pending_ = false;
 };
 
 // The editor. Editing behaviour: new lines take the previous line's
@@ -64,6 +89,9 @@ class TEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit TEditor(QWidget* parent = nullptr);
+
+  // The first and last block numbers on screen.
+  std::pair<int, int> VisibleBlocks() const;
 
   TScannerHighlighter& Highlighter() { return *highlighter_; }
   void SetScanner(TCustomScanner* scanner) { highlighter_->SetScanner(scanner); }
@@ -79,8 +107,12 @@ class TEditor : public QPlainTextEdit {
   // The selected text with CR LF line breaks; empty without a selection.
   QString SelectedText() const;
   // Replaces the text with the lines; breaks of any kind (CR LF, LF, CR)
-  // are read as line breaks.
+  // are read as line breaks. A long text shows its beginning at once and
+  // the rest follows in slices while the window stays responsive.
   void LoadText(const QString& text);
+  // Puts in whatever of a loading text is still to come.
+  void FinishLoading();
+  bool Loading() const { return !pendingText_.isEmpty(); }
 
  signals:
   void FileDropped(const QString& path);
@@ -91,12 +123,17 @@ class TEditor : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void InsertLineBreak();
   void InsertTab();
 
+  void LoadSlice();
+
   TScannerHighlighter* highlighter_;
+  QString pendingText_;  // the rest of a text being loaded
+  qsizetype pendingFrom_ = 0;
   QMenu* contextMenu_ = nullptr;
   bool acceptFiles_ = false;
 };

@@ -488,6 +488,49 @@ TEST_F(MainWindow, UnwritableSettingsAreReportedNamingTheFirstFile) {
             Q("Unable to write to " + SettingsFileOf(settings, *c.ByInstance().front().second)));
 }
 
+TEST_F(MainWindow, LargeFilesShowAtOnceAndEditsRecolourOnlyWhatTheyChange) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "begin x := " + std::to_string(i) + "; end;\r\n";
+  TMainFrm& w = Start({Q(WriteSource("big.pas", source))});
+  // The beginning is there at once, the rest follows while events run.
+  EXPECT_TRUE(w.SE->Loading());
+  TScannerHighlighter& h = w.SE->Highlighter();
+  QApplication::processEvents();
+  EXPECT_LT(h.ValidRanges(), 1000);  // states only as far as the screen
+
+  TTokenAttributes* comment = Attribute(w.CurrentScanner(), "Comment");
+  comment->SetForeground(clRed);
+  QApplication::processEvents();
+  QTextCursor c(w.SE->document());
+  c.insertText(QStringLiteral("{"));  // opens a comment over every line below
+  QApplication::processEvents();
+  EXPECT_EQ(ColourAt(*w.SE, 3, 0), QColor(Qt::red));
+  EXPECT_LT(h.ValidRanges(), 1000);
+  c.insertText(QStringLiteral("}"));
+  QApplication::processEvents();
+  EXPECT_NE(ColourAt(*w.SE, 3, 0), QColor(Qt::red));
+
+  // Converting takes the whole text, loaded or not.
+  w.PC->setCurrentIndex(1);
+  EXPECT_FALSE(w.SE->Loading());
+  EXPECT_EQ(w.SE->document()->blockCount(), 20001);
+  w.HE->FinishLoading();
+  EXPECT_EQ(w.HE->document()->blockCount(),
+            20000 + 4);  // <pre>, </font>, </code></pre>, generated-by
+  EXPECT_TRUE(w.HE->toPlainText().endsWith(Q(GeneratedByLine())));
+
+  // The end of the file is coloured when it is shown.
+  w.PC->setCurrentIndex(0);
+  w.SE->moveCursor(QTextCursor::End);
+  w.SE->ensureCursorVisible();
+  w.SE->Highlighter().ColourVisible();
+  EXPECT_EQ(h.ValidRanges(), w.SE->document()->blockCount());
+  const QTextBlock last = w.SE->document()->findBlockByNumber(19999);
+  ASSERT_FALSE(last.layout()->formats().isEmpty());
+  EXPECT_EQ(last.layout()->formats().first().format.fontWeight(), QFont::Bold);  // "begin"
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
 TEST_F(MainWindow, EditorIndentsTrimsAndTabsWithSpaces) {
   TMainFrm& w = Start();
   w.SE->setFocus();
