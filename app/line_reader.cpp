@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,19 +42,26 @@ std::size_t FindLineBreak(const char* data, std::size_t from, std::size_t end) {
 bool LineReader::Fill() {
   if (eof_) return false;
   if (pos_ > 0) {  // drop what was handed out
-    buf_.erase(0, pos_);
+    std::memmove(buf_.get(), buf_.get() + pos_, size_ - pos_);
+    size_ -= pos_;
     pos_ = 0;
   }
-  const std::size_t old = buf_.size();
-  buf_.resize(old + kChunk);
+  if (capacity_ < size_ + kChunk + 1) {
+    const std::size_t cap = std::max(2 * capacity_, size_ + kChunk + 1);
+    auto grown = std::make_unique_for_overwrite<char[]>(cap);
+    if (size_ > 0) std::memcpy(grown.get(), buf_.get(), size_);
+    buf_ = std::move(grown);
+    capacity_ = cap;
+  }
   for (;;) {
-    const ssize_t n = ::read(fd_, buf_.data() + old, kChunk);
+    const ssize_t n = ::read(fd_, buf_.get() + size_, kChunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      buf_.resize(old);
+      buf_[size_] = '\0';
       throw Error(std::string("Cannot read the input. ") + std::strerror(errno));
     }
-    buf_.resize(old + static_cast<std::size_t>(n));
+    size_ += static_cast<std::size_t>(n);
+    buf_[size_] = '\0';
     if (n == 0) eof_ = true;
     return n > 0;
   }
@@ -62,8 +70,8 @@ bool LineReader::Fill() {
 bool LineReader::Next(std::string_view& line) {
   std::size_t scanned = 0;  // bytes after pos_ known to hold no line break
   for (;;) {
-    const char* data = buf_.data() + pos_;
-    const std::size_t avail = buf_.size() - pos_;
+    const char* data = buf_.get() + pos_;
+    const std::size_t avail = size_ - pos_;
     const std::size_t end = FindLineBreak(data, scanned, avail);
     if (end < avail) {
       // A CR at the end of the data may be the first half of CR LF.
@@ -81,10 +89,10 @@ bool LineReader::Next(std::string_view& line) {
     }
     scanned = avail;
     if (!Fill()) {
-      const std::size_t rest = buf_.size() - pos_;
+      const std::size_t rest = size_ - pos_;
       if (rest == 0) return false;
-      line = std::string_view(buf_.data() + pos_, rest);
-      pos_ = buf_.size();
+      line = std::string_view(buf_.get() + pos_, rest);
+      pos_ = size_;
       return true;
     }
   }
@@ -93,7 +101,7 @@ bool LineReader::Next(std::string_view& line) {
 void LineReader::Rewind() {
   if (::lseek(fd_, 0, SEEK_SET) < 0)
     throw Error(std::string("Cannot read the input again. ") + std::strerror(errno));
-  buf_.clear();
+  size_ = 0;
   pos_ = 0;
   eof_ = false;
 }

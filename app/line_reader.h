@@ -2,6 +2,7 @@
 // CR LF, LF or CR, a final line break starting no further line.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,11 @@ class LineReader {
   bool Fill();  // reads more; false at the end of input
 
   int fd_;
-  std::string buf_;
+  // Read data in buf_[0, size_), always followed by a NUL; not zero-filled
+  // when it grows.
+  std::unique_ptr<char[]> buf_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   std::size_t pos_ = 0;  // start of unread data in buf_
   bool eof_ = false;
 };
