@@ -2,11 +2,11 @@
 //   corvane languages
 //   corvane tokens [--lang NAME] [--encoding E] [--settings-dir DIR] FILE
 //   corvane convert [options] FILE
+//   corvane convert [options] -o OUTDIR PATH...
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/catalogue.h"
-#include "app/line_reader.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
+#include "cli/batch.h"
+#include "cli/convert_io.h"
 #include "core/encoding.h"
 #include "core/errors.h"
 #include "core/file_io.h"
@@ -37,6 +39,10 @@ constexpr std::string_view kUsage =
     "                        instance name, file patterns\n"
     "  tokens FILE           print the tokens of FILE (\"-\" reads standard input)\n"
     "  convert FILE          convert FILE to HTML (\"-\" reads standard input)\n"
+    "  convert -o OUTDIR PATH...\n"
+    "                        convert files and folders (walked recursively, entries\n"
+    "                        starting with \".\" left out) to OUTDIR/<path>.htm;\n"
+    "                        files no language claims are skipped\n"
     "\n"
     "Options of tokens and convert:\n"
     "  --lang NAME           instance name (PASCAL, INI, ...) or language name;\n"
@@ -45,7 +51,9 @@ constexpr std::string_view kUsage =
     "  --settings-dir DIR    folder whose Settings/<INSTANCE>.ini overrides colours\n"
     "\n"
     "Options of convert:\n"
-    "  -o OUT                write the HTML to OUT (replaced only when complete)\n"
+    "  -o OUT                write the HTML to OUT (replaced only when complete);\n"
+    "                        with several paths or a folder, the output folder\n"
+    "  -j N                  convert N files at a time (default: one per processor)\n"
     "  --full                a complete HTML document instead of a fragment\n"
     "  --title TEXT          title of a complete document (default Untitled)\n"
     "  --size 1..7|default   HTML font size (default 2)\n"
@@ -111,8 +119,10 @@ struct ScanOptions {
   std::optional<std::string> lang;
   std::optional<std::string> encoding;
   std::optional<std::string> settingsDir;
-  std::optional<std::string> file;
+  std::optional<std::string> file;  // the one file, when only one is given
   // convert only
+  std::vector<std::string> paths;  // every file or folder given
+  std::optional<std::string> jobs;
   std::optional<std::string> out;
   std::optional<std::string> title;
   std::optional<std::string> size;
@@ -137,6 +147,8 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, bool con
       value(o.settingsDir);
     } else if (convert && a == "-o") {
       value(o.out);
+    } else if (convert && a == "-j") {
+      value(o.jobs);
     } else if (convert && a == "--title") {
       value(o.title);
     } else if (convert && a == "--size") {
@@ -149,13 +161,14 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, bool con
       o.noBackground = true;
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError{"unknown option " + std::string(a)};
-    } else if (o.file) {
+    } else if (o.file && !convert) {
       throw UsageError{"more than one file given"};
     } else {
-      o.file = std::string(a);
+      o.paths.emplace_back(a);
+      o.file = o.paths.size() == 1 ? std::optional<std::string>(a) : std::nullopt;
     }
   }
-  if (!o.file) throw UsageError{"no file given"};
+  if (o.paths.empty()) throw UsageError{"no file given"};
   return o;
 }
 
@@ -220,153 +233,6 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
-// The input of a conversion, read twice: once to check it (no NUL bytes;
-// whether it is valid UTF-8), once to convert it. Standard input is kept in
-// an unlinked temporary file between the two passes.
-class ConvertInput {
- public:
-  explicit ConvertInput(const std::string& path) : path_(path) {
-    if (path == "-") {
-      fd_ = SpoolStandardInput();
-    } else {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) Fail(errno);
-    }
-  }
-  ~ConvertInput() { ::close(fd_); }
-  ConvertInput(const ConvertInput&) = delete;
-  ConvertInput& operator=(const ConvertInput&) = delete;
-
-  // First pass: refuses a NUL byte, naming its line; tells whether the
-  // bytes are valid UTF-8.
-  bool CheckAndDetectUtf8() {
-    LineReader reader(fd_);
-    std::string_view line;
-    long long number = 0;
-    bool utf8 = true;
-    try {
-      while (reader.Next(line)) {
-        ++number;
-        if (std::memchr(line.data(), '\0', line.size()))
-          throw Error(
-              Format("\"%s\" holds a NUL byte in line %s; a NUL ends a line for every "
-                     "scanner, so the rest of that line would be lost",
-                     {path_, std::to_string(number)}));
-        utf8 = utf8 && IsValidUtf8(line);
-      }
-    } catch (const Error& e) {
-      if (std::string_view(e.what()).starts_with("Cannot read")) Fail(EIO);
-      throw;
-    }
-    return utf8;
-  }
-
-  int fd() const { return fd_; }
-
- private:
-  [[noreturn]] void Fail(int err) {
-    throw Error(Format("Cannot open file \"%s\". %s", {path_, std::strerror(err)}));
-  }
-
-  int SpoolStandardInput() {
-    std::string tmpl = TempFolder() + "/corvane-stdin-XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) Fail(errno);
-    ::unlink(tmpl.c_str());
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(errno);
-      if (n == 0) break;
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) Fail(errno);
-        done += w;
-      }
-    }
-    if (::lseek(fd, 0, SEEK_SET) < 0) Fail(errno);
-    return fd;
-  }
-
-  static std::string TempFolder() {
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-  }
-
-  std::string path_;
-  int fd_ = -1;
-};
-
-// Where the HTML goes: standard output, or a temporary file beside OUT that
-// replaces OUT only once it is complete.
-class ConvertOutput {
- public:
-  explicit ConvertOutput(const std::optional<std::string>& out) {
-    if (!out) return;
-    path_ = *out;
-    target_ = path_;
-    if (char* real = ::realpath(path_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-    const std::size_t slash = target_.rfind('/');
-    tmp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
-           ".corvane-XXXXXX";
-    fd_ = ::mkstemp(tmp_.data());
-    if (fd_ < 0) Fail(errno);
-    struct stat st;
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(EISDIR);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
-  }
-  ~ConvertOutput() {
-    if (fd_ >= 0 && fd_ != STDOUT_FILENO) {
-      ::close(fd_);
-      ::unlink(tmp_.c_str());
-    }
-  }
-  ConvertOutput(const ConvertOutput&) = delete;
-  ConvertOutput& operator=(const ConvertOutput&) = delete;
-
-  void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Fail(n < 0 ? errno : EIO);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // Makes the output final: OUT is replaced by the complete file.
-  void Commit() {
-    if (fd_ == STDOUT_FILENO) return;
-    if (::fsync(fd_) != 0) Fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      ::unlink(tmp_.c_str());
-      Fail(errno);
-    }
-    if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(tmp_.c_str());
-      Fail(err);
-    }
-  }
-
- private:
-  [[noreturn]] void Fail(int err) {
-    if (path_.empty()) throw Error(std::string("Cannot write the output. ") + std::strerror(err));
-    throw Error(Format("Cannot create file \"%s\". %s", {path_, std::strerror(err)}));
-  }
-
-  int fd_ = STDOUT_FILENO;
-  std::string path_, target_, tmp_;
-};
-
 THTMLFontSize ParseSize(const std::optional<std::string>& size) {
   if (!size) return fs02;
   if (*size == "default") return fsDefault;
@@ -375,9 +241,55 @@ THTMLFontSize ParseSize(const std::optional<std::string>& size) {
   throw UsageError{"--size takes 1 to 7 or default, not \"" + *size + "\""};
 }
 
+HtmlLook LookOf(const ScanOptions& o, THTMLFontSize size) {
+  return HtmlLook{size, o.full, o.noBackground, o.title, o.font};
+}
+
+// -j: 1 to 1024 threads; by default one per processor.
+unsigned ParseJobs(const std::optional<std::string>& jobs) {
+  if (!jobs) return std::max(1u, std::thread::hardware_concurrency());
+  unsigned n = 0;
+  for (const char c : *jobs) {
+    if (c < '0' || c > '9' || n > 1024) {
+      n = 0;
+      break;
+    }
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n < 1 || n > 1024)
+    throw UsageError{"-j takes a number from 1 to 1024, not \"" + *jobs + "\""};
+  return n;
+}
+
+// Several paths, or a folder: every file into the output folder.
+int CommandConvertBatch(const ScanOptions& o, THTMLFontSize size) {
+  if (!o.out) throw UsageError{"converting several files or a folder needs -o OUTDIR"};
+  for (const std::string& path : o.paths)
+    if (path == "-") throw UsageError{"standard input can only be converted on its own"};
+  BatchRequest request;
+  request.paths = o.paths;
+  request.outDir = *o.out;
+  request.look = LookOf(o, size);
+  request.jobs = ParseJobs(o.jobs);
+  if (o.encoding && *o.encoding != "auto") request.encoding = ChooseEncoding(o, {});
+  if (o.lang) {
+    const TScannerCatalogue catalogue;
+    const TCustomScanner* scanner = catalogue.FindOffered(*o.lang);
+    if (!scanner)
+      throw UsageError{"unknown language \"" + *o.lang + "\"; valid names are:\n" +
+                       ValidNames(catalogue)};
+    request.instance = scanner->Name();
+  }
+  request.settingsFolder = ResolveSettingsFolder(o.settingsDir);
+  return RunBatch(request);
+}
+
 int CommandConvert(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, true);
   const THTMLFontSize size = ParseSize(o.size);
+  if (o.paths.size() > 1 || (o.paths[0] != "-" && IsFolder(o.paths[0])))
+    return CommandConvertBatch(o, size);
+  ParseJobs(o.jobs);  // checked, though one file needs no threads
   const TScannerCatalogue catalogue;
   TCustomScanner& scanner = ChooseScanner(catalogue, o);
   ConvertInput input(*o.file);
@@ -385,35 +297,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   Encoding encoding = utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
   if (o.encoding && *o.encoding != "auto") encoding = ChooseEncoding(o, {});
   ConvertOutput output(o.out);
-
-  TOstrelExporter& writer = catalogue.Writer();
-  writer.SetHighlighter(&scanner);
-  writer.SetTextEncoding(encoding);
-  scanner.SetTextEncoding(encoding);
-  writer.SetHTMLFontSize(size);
-  writer.SetCreateHTMLFragment(!o.full);
-  writer.SetUseBackground(!o.noBackground);
-  if (o.title) writer.SetTitle(*o.title);
-  TFont font = writer.Font();
-  font.Name = o.font ? *o.font : DefaultFaceIn(encoding);
-  writer.SetFont(&font);
-
-  LineReader reader(input.fd());
-  reader.Rewind();
-  writer.BeginStream([&](std::string_view bytes) { output.Write(bytes); });
-  std::string_view line;
-  long long lines = 0;
-  bool onlyEmpty = true;
-  while (reader.Next(line)) {
-    ++lines;
-    onlyEmpty = onlyEmpty && line.empty();
-    writer.StreamLine(line);
-  }
-  // As the application converts an editor's text: no lines give two empty
-  // lines, one empty line gives three.
-  if (lines == 0 || (lines == 1 && onlyEmpty))
-    for (int i = 0; i < 2; ++i) writer.StreamLine({});
-  writer.EndStream();
+  ConvertLines(catalogue.Writer(), scanner, LookOf(o, size), encoding, input, output);
   output.Commit();
   return kExitOk;
 }

@@ -28,10 +28,24 @@ class ByteBuffer {
     if (capacity > capacity_) Grow(capacity);
   }
   void append(std::string_view text) {
-    if (text.empty()) return;
-    if (text.size() > capacity_ - size_) Grow(size_ + text.size());
-    std::memcpy(data_ + size_, text.data(), text.size());
-    size_ += text.size();
+    const std::size_t n = text.size();
+    if (n > capacity_ - size_) Grow(size_ + n);
+    char* out = data_ + size_;
+    const char* in = text.data();
+    // Markup and tokens are mostly short: two overlapping fixed-size copies
+    // instead of a library call.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+    } else {
+      std::memcpy(out, in, n);
+    }
+    size_ += n;
   }
   void push_back(char c) {
     if (size_ == capacity_) Grow(size_ + 1);
