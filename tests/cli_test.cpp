@@ -12,19 +12,8 @@
 namespace corvane {
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(int fd) {
-  std::string data;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-  return data;
-}
+using test::Drain;
+using test::Result;
 
 // Runs the corvane binary with args, feeding input on standard input.
 Result RunCli(std::vector<std::string> args, const std::string& input = "",

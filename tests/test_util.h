@@ -50,6 +50,22 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// What a program run left: its exit status and its two outputs.
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Reads a descriptor to its end.
+inline std::string Drain(int fd) {
+  std::string data;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+  return data;
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
