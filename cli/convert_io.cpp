@@ -28,10 +28,43 @@ ConvertInput::~ConvertInput() {
 }
 
 bool ConvertInput::CheckAndDetectUtf8() {
+  // Whole blocks, not lines: a NUL search and a UTF-8 check over large runs
+  // cost far less than per line. The line of a NUL is looked up only when
+  // there is one.
+  constexpr std::size_t kBlock = 1 << 18;
+  std::string data;  // bytes not yet checked for UTF-8, then the new block
+  bool utf8 = true;
+  std::size_t kept = 0;
+  for (;;) {
+    data.resize(kept + kBlock);
+    const ssize_t n = ::read(fd_, data.data() + kept, kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno);
+    const auto got = static_cast<std::size_t>(n);
+    if (std::memchr(data.data() + kept, '\0', got)) {
+      FailOnNul();
+    }
+    const std::size_t end = kept + got;
+    if (!utf8 || got == 0) {
+      if (got == 0) return utf8 && IsValidUtf8(std::string_view(data.data(), kept));
+      kept = 0;
+      continue;
+    }
+    // Check up to the last ASCII byte, which no sequence runs across; the
+    // bytes after it wait for the next block.
+    std::size_t cut = end;
+    while (cut > 0 && static_cast<unsigned char>(data[cut - 1]) >= 0x80) --cut;
+    utf8 = IsValidUtf8(std::string_view(data.data(), cut));
+    kept = end - cut;
+    std::memmove(data.data(), data.data() + cut, kept);
+  }
+}
+
+void ConvertInput::FailOnNul() {
+  if (::lseek(fd_, 0, SEEK_SET) < 0) Fail(errno);
   LineReader reader(fd_);
   std::string_view line;
   long long number = 0;
-  bool utf8 = true;
   try {
     while (reader.Next(line)) {
       ++number;
@@ -40,13 +73,12 @@ bool ConvertInput::CheckAndDetectUtf8() {
             Format("\"%s\" holds a NUL byte in line %s; a NUL ends a line for every "
                    "scanner, so the rest of that line would be lost",
                    {path_, std::to_string(number)}));
-      utf8 = utf8 && IsValidUtf8(line);
     }
   } catch (const Error& e) {
     if (std::string_view(e.what()).starts_with("Cannot read")) Fail(EIO);
     throw;
   }
-  return utf8;
+  Fail(EIO);  // the NUL went away between the two reads
 }
 
 void ConvertInput::Fail(int err) {

@@ -35,6 +35,8 @@ class ConvertInput {
 
  private:
   [[noreturn]] void Fail(int err);
+  // Throws the NUL refusal naming the first line that holds one.
+  [[noreturn]] void FailOnNul();
   int SpoolStandardInput();
 
   std::string path_;

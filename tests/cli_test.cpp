@@ -228,6 +228,39 @@ TEST(Cli, ConvertOptions) {
   EXPECT_EQ(with({"--no-background"}), head + "k\r\n" + foot);
 }
 
+// The first pass reads large blocks: a character split between two blocks,
+// an invalid byte far into the file and a NUL past the first block are all
+// seen as in a short file.
+TEST(Cli, EncodingAndNulChecksSpanBlocks) {
+  test::TempDir dir;
+  const std::string in = dir / "a.ini";
+  const std::string utf8Face = "face=\"ＭＳ ゴシック\"";
+  struct Case {
+    std::string text;
+    bool utf8;
+  };
+  const std::string lines(262143, 'a');  // one byte short of a block
+  const Case cases[] = {
+      {lines + "日\n", true},                            // split by the block end
+      {std::string(300000, 'a') + "\n\xE6\x97", false},  // cut short at the end
+      {std::string(600000, 'a') + "\xFF", false},        // stray byte, third block
+      {std::string(600000, 'a') + "é", true},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(in, c.text);
+    const Result r = RunCli({"convert", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(utf8Face) != std::string::npos, c.utf8) << c.text.size();
+  }
+  std::string nul;
+  for (int i = 0; i < 40000; ++i) nul += "key=value\r\n";
+  nul += std::string("x\0y\n", 4);
+  test::WriteFile(in, nul);
+  const Result r = RunCli({"convert", in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 40001;"), std::string::npos) << r.err;
+}
+
 TEST(Cli, ConvertWritesOutOnlyWhenComplete) {
   test::TempDir dir;
   const std::string in = dir / "a.pas";
