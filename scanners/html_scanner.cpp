@@ -1,5 +1,7 @@
 #include "scanners/html_scanner.h"
 
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -416,9 +418,29 @@ void THTMLScanner::BlockRule(Kind kind, std::string_view closer) {
   }
 }
 
+namespace {
+
+inline unsigned char LowerByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+// The entities by the first letter of their name (case folded), each list
+// in the order the entities are tried: only those can match.
+struct EntityIndex {
+  std::array<std::vector<std::int16_t>, 256> byLetter;
+  EntityIndex() {
+    for (std::size_t i = 0; i < kEntities.size(); ++i)
+      byLetter[LowerByte(kEntities[i][1])].push_back(static_cast<std::int16_t>(i));
+  }
+};
+
+}  // namespace
+
 std::int16_t THTMLScanner::FindEntity(std::size_t pos) const {
-  for (std::size_t i = 0; i < kEntities.size(); ++i)
-    if (EntityAt(line_ + pos, kEntities[i])) return static_cast<std::int16_t>(i);
+  static const EntityIndex index;
+  for (const std::int16_t i : index.byLetter[LowerByte(line_[pos + 1])])
+    if (EntityAt(line_ + pos, kEntities[static_cast<std::size_t>(i)])) return i;
   return kNoEntity;
 }
 
