@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace corvane {
 
@@ -45,6 +46,21 @@ constexpr std::array<TColor, 31> kSystemColors = {
 
 constexpr std::string_view kStyleOpen[] = {"<b>", "<i>", "<u>", "<strike>"};
 constexpr std::string_view kStyleClose[] = {"</b>", "</i>", "</u>", "</strike>"};
+
+// The markup that opens (in the order b, i, u, strike) or closes (in the
+// reverse order) each of the sixteen style sets, built once.
+struct StyleMarkup {
+  std::array<std::string, 16> open, close;
+  StyleMarkup() {
+    for (int set = 0; set < 16; ++set) {
+      for (int bit = 0; bit < 4; ++bit)
+        if (set & (1 << bit)) open[set] += kStyleOpen[bit];
+      for (int bit = 3; bit >= 0; --bit)
+        if (set & (1 << bit)) close[set] += kStyleClose[bit];
+    }
+  }
+};
+const StyleMarkup kStyleMarkup;
 
 }  // namespace
 
@@ -127,14 +143,12 @@ void TOstrelExporter::OpenFontColor() {
 }
 
 void TOstrelExporter::OpenStyles(TFontStyles styles) {
-  for (int bit = 0; bit < 4; ++bit)
-    if (styles & (1 << bit)) Append(kStyleOpen[bit]);
+  Append(kStyleMarkup.open[styles & 15]);
   openStyles_ |= styles;
 }
 
 void TOstrelExporter::CloseStyles() {
-  for (int bit = 3; bit >= 0; --bit)
-    if (openStyles_ & (1 << bit)) Append(kStyleClose[bit]);
+  Append(kStyleMarkup.close[openStyles_ & 15]);
   openStyles_ = 0;
 }
 
