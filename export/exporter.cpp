@@ -206,9 +206,9 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   while (!s.AtEndOfLine()) {
     const TTokenAttributes* attribute = s.TokenAttribute();
-    const std::string_view text = s.TokenText();
-    TrackAttribute(IsSpaceToken(text), attribute);
-    AppendEscaped(text);
+    const std::string_view token = s.TokenText();
+    TrackAttribute(IsSpaceToken(token), attribute);
+    AppendEscaped(token);
     s.Next();
   }
   WriteLineBreak();
