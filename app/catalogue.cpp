@@ -153,6 +153,17 @@ std::string DefaultFaceIn(Encoding e) {
                              : "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 }
 
+void PrepareWriter(TOstrelExporter& writer, TCustomScanner& scanner, Encoding e,
+                   THTMLFontSize size) {
+  writer.SetHighlighter(&scanner);
+  writer.SetTextEncoding(e);
+  scanner.SetTextEncoding(e);
+  writer.SetHTMLFontSize(size);
+  TFont font = writer.Font();
+  font.Name = DefaultFaceIn(e);
+  writer.SetFont(&font);
+}
+
 std::string SettingsFileOf(const std::string& folder, const TCustomScanner& scanner) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';

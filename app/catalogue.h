@@ -46,6 +46,12 @@ std::unique_ptr<TOstrelExporter> MakeHtmlWriter();
 // The writer's font face in the document's encoding.
 std::string DefaultFaceIn(Encoding e);
 
+// Points the writer at the scanner for text in that encoding: both tell
+// multi-byte characters apart the same way, the size is set, and the font
+// face is the default face written in that encoding.
+void PrepareWriter(TOstrelExporter& writer, TCustomScanner& scanner, Encoding e,
+                   THTMLFontSize size);
+
 // Instance that colours the application's own HTML page; never offered.
 inline constexpr std::string_view kPageHtmlInstance = "SEHTML";
 

@@ -203,16 +203,15 @@ void ConvertOutput::Fail(int err) {
 
 void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
                   Encoding encoding, ConvertInput& input, ConvertOutput& output) {
-  writer.SetHighlighter(&scanner);
-  writer.SetTextEncoding(encoding);
-  scanner.SetTextEncoding(encoding);
-  writer.SetHTMLFontSize(look.size);
+  PrepareWriter(writer, scanner, encoding, look.size);
   writer.SetCreateHTMLFragment(!look.full);
   writer.SetUseBackground(!look.noBackground);
   if (look.title) writer.SetTitle(*look.title);
-  TFont font = writer.Font();
-  font.Name = look.font ? *look.font : DefaultFaceIn(encoding);
-  writer.SetFont(&font);
+  if (look.font) {
+    TFont font = writer.Font();
+    font.Name = *look.font;
+    writer.SetFont(&font);
+  }
 
   LineReader reader(input.fd());
   reader.Rewind();

@@ -18,6 +18,13 @@ inline bool IsShiftJisTrail(unsigned char c) {
   return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
 }
 
+// Only a token of blanks (or an empty one) is a space token.
+inline bool IsSpaceToken(std::string_view text) {
+  for (char c : text)
+    if (c != ' ') return false;
+  return true;
+}
+
 }  // namespace
 
 TCustomExporter::TCustomExporter() = default;
@@ -45,42 +52,10 @@ void TCustomExporter::ResetBuffer() {
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
-  out.clear();
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // A run of bytes that pass through unchanged.
-    std::size_t j = i;
-    while (j < n && byteClass_[p[j]] == kPlain) ++j;
-    out.append(text.data() + i, j - i);
-    if (j == n) break;
-    i = j;
-    const unsigned char c = p[i];
-    if (byteClass_[c] == kReplaced) {
-      out.append(replacements_[c]);
-      ++i;
-      continue;
-    }
-    std::size_t len = 1;  // c >= 0x80
-    if (i + 1 < n) {
-      if (encoding_ == Encoding::ShiftJis) {
-        if (IsShiftJisLead(c) && IsShiftJisTrail(p[i + 1])) len = 2;
-      } else {
-        // A complete sequence within the token.
-        char seq[5] = {};
-        std::memcpy(seq, p + i, std::min<std::size_t>(4, n - i));
-        len = Utf8SequenceLength(seq);
-      }
-    }
-    if (len > 1)
-      EncodeDoubleByte(text.substr(i, len), out);
-    else
-      out.push_back(static_cast<char>(c));
-    i += len;
-  }
-  // Only a token of blanks (or an empty one) is a space token.
-  return text.find_first_not_of(' ') == std::string_view::npos;
+  escapeScratch_.clear();
+  EscapeInto(escapeScratch_, text);
+  out.assign(escapeScratch_.view());
+  return IsSpaceToken(text);
 }
 
 void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
@@ -134,28 +109,20 @@ void TCustomExporter::BeginExport() {
   settledValid_ = false;
 }
 
-namespace {
-// Only a token of blanks (or an empty one) is a space token.
-inline bool IsSpaceToken(std::string_view text) {
-  for (char c : text)
-    if (c != ' ') return false;
-  return true;
-}
-}  // namespace
-
-void TCustomExporter::AppendMultiByte(std::string_view character) {
+void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view character) {
   scratch_.clear();
   EncodeDoubleByte(character, scratch_);
-  buffer_.append(scratch_);
+  out.append(scratch_);
 }
 
-[[gnu::always_inline]] inline void TCustomExporter::AppendEscaped(std::string_view text) {
+[[gnu::always_inline]] inline void TCustomExporter::EscapeInto(ByteBuffer& out,
+                                                               std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
     // Room for the rest at its worst; filled through a pointer.
-    char* const start = buffer_.ensure((n - i) * longestReplacement_);
+    char* const start = out.ensure((n - i) * longestReplacement_);
     char* o = start;
     std::size_t multiByte = 0;  // length of a multi-byte character met
     while (i < n) {
@@ -186,10 +153,10 @@ void TCustomExporter::AppendMultiByte(std::string_view character) {
         ++i;
       }
     }
-    buffer_.commit(static_cast<std::size_t>(o - start));
+    out.commit(static_cast<std::size_t>(o - start));
     if (multiByte == 0) break;
     // A writer may re-encode multi-byte characters.
-    AppendMultiByte(text.substr(i, multiByte));
+    AppendMultiByte(out, text.substr(i, multiByte));
     i += multiByte;
   }
 }
@@ -208,7 +175,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     const TTokenAttributes* attribute = s.TokenAttribute();
     const std::string_view token = s.TokenText();
     TrackAttribute(IsSpaceToken(token), attribute);
-    AppendEscaped(token);
+    EscapeInto(buffer_, token);
     s.Next();
   }
   WriteLineBreak();

@@ -120,13 +120,14 @@ class TCustomExporter : public TComponent {
   void BeginExport();
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   void FlushIfLarge();
-  // Escapes a token's text straight onto the end of the buffer.
-  void AppendEscaped(std::string_view text);
-  void AppendMultiByte(std::string_view character);
+  // Escapes text onto the end of out (the buffer itself for tokens).
+  void EscapeInto(ByteBuffer& out, std::string_view text);
+  void AppendMultiByte(ByteBuffer& out, std::string_view character);
 
   ByteBuffer buffer_;
-  std::string line_;     // NUL-terminated copy of the line being scanned
-  std::string scratch_;  // a multi-byte character's output
+  std::string line_;          // NUL-terminated copy of the line being scanned
+  std::string scratch_;       // a multi-byte character's output
+  ByteBuffer escapeScratch_;  // EscapeText's output before it is copied out
   std::size_t longestReplacement_ = 1;
   // The attribute of the last token when the tracked colours and style are
   // exactly its own: another token of it changes nothing.

@@ -540,18 +540,9 @@ void TMainFrm::OpenFile(const QString& path) {
     LanguageChanged();
   }
   // 4. The text, in the encoding its bytes show.
-  std::string bytes;
-  if (const int err = ReadWholeFile(S(path), bytes)) {
-    ShowError(Format("Cannot open file \"%s\". %s", {S(path), std::strerror(err)}));
-    return;
-  }
-  encoding_ = DetectEncoding(bytes);
-  EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
-  SE->Highlighter().SetTextEncoding(encoding_);
-  HE->Highlighter().SetTextEncoding(encoding_);
-  const std::u16string text = TextCodec(encoding_).Decode(bytes);
-  SE->LoadText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-  SE->document()->setModified(false);
+  const std::optional<std::string> bytes = ReadOrTell(S(path));
+  if (!bytes) return;
+  ShowSource(*bytes, DetectEncoding(*bytes));
   fileName_ = path;
   // 5.
   PC->setCurrentIndex(0);
@@ -559,30 +550,45 @@ void TMainFrm::OpenFile(const QString& path) {
   LanguageChanged();
 }
 
-void TMainFrm::ChangeEncoding(Encoding e) {
-  if (e == encoding_) return;
-  if (!fileName_.isEmpty()) {
-    if (SE->document()->isModified() &&
-        !platform_->Confirm(this, QStringLiteral("ファイルを読み直すと、編集した内容は失われます。"
-                                                 "読み直しますか?"))) {
-      EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
-      return;
-    }
-    std::string bytes;
-    if (const int err = ReadWholeFile(S(fileName_), bytes)) {
-      ShowError(Format("Cannot open file \"%s\". %s", {S(fileName_), std::strerror(err)}));
-      EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
-      return;
-    }
-    const std::u16string text = TextCodec(e).Decode(bytes);
-    encoding_ = e;
-    SE->LoadText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-    SE->document()->setModified(false);
+std::optional<std::string> TMainFrm::ReadOrTell(const std::string& path) {
+  std::string bytes;
+  if (const int err = ReadWholeFile(path, bytes)) {
+    ShowError(Format("Cannot open file \"%s\". %s", {path, std::strerror(err)}));
+    return std::nullopt;
   }
+  return bytes;
+}
+
+void TMainFrm::ShowSource(std::string_view bytes, Encoding e) {
+  SetDocumentEncoding(e);
+  const std::u16string text = TextCodec(e).Decode(bytes);
+  SE->LoadText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  SE->document()->setModified(false);
+}
+
+void TMainFrm::SetDocumentEncoding(Encoding e) {
   encoding_ = e;
-  EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(encoding_)));
+  EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(e)));
   SE->Highlighter().SetTextEncoding(e);
   HE->Highlighter().SetTextEncoding(e);
+}
+
+void TMainFrm::ChangeEncoding(Encoding e) {
+  if (e == encoding_) return;
+  if (fileName_.isEmpty()) {
+    SetDocumentEncoding(e);  // typed text keeps its characters
+    MarkConversionNeeded();
+    return;
+  }
+  const bool go = !SE->document()->isModified() ||
+                  platform_->Confirm(this, QStringLiteral("ファイルを読み直すと、編集した内容は"
+                                                          "失われます。読み直しますか?"));
+  const std::optional<std::string> bytes = go ? ReadOrTell(S(fileName_)) : std::nullopt;
+  if (!bytes) {
+    SetDocumentEncoding(encoding_);  // the box shows the encoding kept
+    return;
+  }
+  ShowSource(*bytes, e);
   MarkConversionNeeded();
 }
 
@@ -662,14 +668,8 @@ bool TMainFrm::ConvertIfNeeded() {
   editorLines.clear();
 
   TOstrelExporter& writer = catalogue_->Writer();
-  TCustomScanner* scanner = CurrentScanner();
-  writer.SetHTMLFontSize(HtmlFontSizeOfEntry(std::clamp(SizeBox->currentIndex(), 0, 6)));
-  writer.SetHighlighter(scanner);
-  writer.SetTextEncoding(encoding_);
-  scanner->SetTextEncoding(encoding_);
-  TFont font = writer.Font();
-  font.Name = DefaultFaceIn(encoding_);
-  writer.SetFont(&font);
+  PrepareWriter(writer, *CurrentScanner(), encoding_,
+                HtmlFontSizeOfEntry(std::clamp(SizeBox->currentIndex(), 0, 6)));
   std::vector<std::string_view> views(lines.begin(), lines.end());
   writer.ExportLines(views);
   try {
@@ -719,11 +719,9 @@ void TMainFrm::ShowHtmlPage() {
   if (!ConvertIfNeeded()) return;
   CP->setText(QStringLiteral("ロード中・・・"));
   CP->repaint();
-  std::string bytes;
-  if (const int err = tempFile_.empty() ? ENOENT : ReadWholeFile(tempFile_, bytes)) {
-    ShowError(Format("Cannot open file \"%s\". %s", {tempFile_, std::strerror(err)}));
-    return;
-  }
+  std::optional<std::string> read = ReadOrTell(tempFile_);
+  if (!read) return;
+  std::string bytes = std::move(*read);
   // The browser copy is UTF-8 with a byte order mark; a conversion's own
   // output is in the document's encoding.
   std::u16string text;

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/catalogue.h"
@@ -112,6 +113,11 @@ class TMainFrm : public QWidget {
   void StoreForm();
   std::string EncodedLinesOf(TEditor& editor, bool utf8Bom);
   void ShowError(const std::string& message);
+  // The file's bytes, or nothing after telling the user why not.
+  std::optional<std::string> ReadOrTell(const std::string& path);
+  // Shows the bytes decoded in that encoding as the source text.
+  void ShowSource(std::string_view bytes, Encoding e);
+  void SetDocumentEncoding(Encoding e);
   int LineWithNul() const;
 
   std::unique_ptr<TScannerCatalogue> catalogue_;

@@ -273,32 +273,26 @@ void TEditor::LoadText(const QString& text) {
   QTimer::singleShot(0, this, &TEditor::LoadSlice);
 }
 
-void TEditor::LoadSlice() {
-  if (pendingText_.isEmpty()) return;
-  const qsizetype n = std::min(kLoadSlice, pendingText_.size() - pendingFrom_);
+void TEditor::AppendPending(qsizetype n) {
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
   end.insertText(pendingText_.mid(pendingFrom_, n));
   pendingFrom_ += n;
-  if (pendingFrom_ < pendingText_.size()) {
-    QTimer::singleShot(0, this, &TEditor::LoadSlice);
-    return;
-  }
+  if (pendingFrom_ < pendingText_.size()) return;
   pendingText_.clear();
   pendingFrom_ = 0;
   document()->setUndoRedoEnabled(true);
   document()->setModified(false);
 }
 
+void TEditor::LoadSlice() {
+  if (!Loading()) return;
+  AppendPending(std::min(kLoadSlice, pendingText_.size() - pendingFrom_));
+  if (Loading()) QTimer::singleShot(0, this, &TEditor::LoadSlice);
+}
+
 void TEditor::FinishLoading() {
-  if (pendingText_.isEmpty()) return;
-  QTextCursor end(document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(pendingText_.mid(pendingFrom_));
-  pendingText_.clear();
-  pendingFrom_ = 0;
-  document()->setUndoRedoEnabled(true);
-  document()->setModified(false);
+  if (Loading()) AppendPending(pendingText_.size() - pendingFrom_);
 }
 
 namespace {

@@ -130,6 +130,9 @@ class TEditor : public QPlainTextEdit {
   void InsertTab();
 
   void LoadSlice();
+  // Puts the next n characters of the loading text in; ends the loading
+  // after the last.
+  void AppendPending(qsizetype n);
 
   TScannerHighlighter* highlighter_;
   QString pendingText_;  // the rest of a text being loaded

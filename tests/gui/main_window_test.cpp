@@ -50,14 +50,7 @@ QString ExpectedPage(std::string_view instance, std::vector<std::string> lines,
                      THTMLFontSize size = fs02, Encoding e = Encoding::Utf8) {
   const TScannerCatalogue c;
   TOstrelExporter& w = c.Writer();
-  TCustomScanner* s = c.Instance(instance);
-  w.SetHighlighter(s);
-  w.SetTextEncoding(e);
-  s->SetTextEncoding(e);
-  w.SetHTMLFontSize(size);
-  TFont f = w.Font();
-  f.Name = DefaultFaceIn(e);
-  w.SetFont(&f);
+  PrepareWriter(w, *c.Instance(instance), e, size);
   std::vector<std::string_view> views(lines.begin(), lines.end());
   w.ExportLines(views);
   QString page = Q(w.Buffer());
@@ -323,6 +316,15 @@ TEST_F(MainWindow, LongLinesAreConvertedWhole) {
   EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("BORLANDFORM", {line}));
 }
 
+TTokenAttributes* Attribute(TCustomScanner* s, std::string_view name, int* row = nullptr) {
+  for (int i = 0; i < s->AttributeCount(); ++i)
+    if (s->AttributeAt(i)->Name() == name) {
+      if (row) *row = i;
+      return s->AttributeAt(i);
+    }
+  return nullptr;
+}
+
 // The colour of the first character of block n.
 QColor ColourAt(const TEditor& e, int block, int column) {
   const QTextBlock b = e.document()->findBlockByNumber(block);
@@ -335,12 +337,8 @@ TEST_F(MainWindow, TheEditorColoursThroughTheScannerAndFollowsChanges) {
   const std::string pas = WriteSource("u.pas", "{ 日本 }unit\r\n(* open\r\nstill *) begin\r\n");
   TMainFrm& w = Start({Q(pas)});
   TCustomScanner* s = w.CurrentScanner();
-  TTokenAttributes* comment = nullptr;
-  TTokenAttributes* keyword = nullptr;
-  for (int i = 0; i < s->AttributeCount(); ++i) {
-    if (s->AttributeAt(i)->Name() == "Comment") comment = s->AttributeAt(i);
-    if (s->AttributeAt(i)->Name() == "Reserved word") keyword = s->AttributeAt(i);
-  }
+  TTokenAttributes* comment = Attribute(s, "Comment");
+  TTokenAttributes* keyword = Attribute(s, "Reserved word");
   ASSERT_TRUE(comment && keyword);
   comment->SetForeground(clRed);
   keyword->SetForeground(clBlue);
@@ -359,15 +357,6 @@ TEST_F(MainWindow, TheEditorColoursThroughTheScannerAndFollowsChanges) {
   s->SetEnabled(true);
   QApplication::processEvents();
   EXPECT_EQ(ColourAt(*w.SE, 0, 6), QColor(Qt::blue));
-}
-
-TTokenAttributes* Attribute(TCustomScanner* s, std::string_view name, int* row = nullptr) {
-  for (int i = 0; i < s->AttributeCount(); ++i)
-    if (s->AttributeAt(i)->Name() == name) {
-      if (row) *row = i;
-      return s->AttributeAt(i);
-    }
-  return nullptr;
 }
 
 TEST_F(MainWindow, ColourPageShowsAndEditsTheSelectedElement) {
