@@ -1,6 +1,7 @@
 #include "export/exporter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -86,27 +87,59 @@ void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attri
     // can show.
     if (!backgroundChanged) return;
     settledValid_ = false;
-    CloseAttribute(true, false, 0);
-    lastBackground_ = b;
-    OpenAttribute(true, false, 0);
+    ChangeAttribute(b, lastForeground_, lastStyle_);
     return;
   }
   settled_ = attribute;
   settledValid_ = true;
+  if (!backgroundChanged && f == lastForeground_ && s == lastStyle_) return;
+  ChangeAttribute(b, f, s);
+}
+
+void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
+  const auto u = [](TColor c) { return static_cast<std::uint32_t>(c); };
+  const std::uint32_t hash = (u(lastBackground_) * 0x9E3779B1u) ^
+                             (u(lastForeground_) * 0x85EBCA77u) ^ (u(b) * 0xC2B2AE3Du) ^
+                             (u(f) * 0x27D4EB2Fu) ^
+                             ((static_cast<std::uint32_t>(lastStyle_) << 4 | s) * 0x165667B1u);
+  Transition& t = transitions_[hash >> 27];
+  if (t.valid && t.fromBackground == lastBackground_ && t.fromForeground == lastForeground_ &&
+      t.fromStyle == lastStyle_ && t.toBackground == b && t.toForeground == f && t.toStyle == s) {
+    buffer_.append(std::string_view(t.markup, t.size));
+    lastBackground_ = b;
+    lastForeground_ = f;
+    lastStyle_ = s;
+    return;
+  }
+  const bool backgroundChanged = useBackground_ && b != lastBackground_;
   const bool foregroundChanged = f != lastForeground_;
-  if (!backgroundChanged && !foregroundChanged && s == lastStyle_) return;
+  const std::size_t mark = buffer_.size();
+  t.valid = false;
+  t.fromBackground = lastBackground_;
+  t.fromForeground = lastForeground_;
+  t.fromStyle = lastStyle_;
   CloseAttribute(backgroundChanged, foregroundChanged, static_cast<TFontStyles>(lastStyle_ & ~s));
   const auto added = static_cast<TFontStyles>(s & ~lastStyle_);
   lastBackground_ = b;
   lastForeground_ = f;
   lastStyle_ = s;
   OpenAttribute(backgroundChanged, foregroundChanged, added);
+  const std::size_t n = buffer_.size() - mark;
+  if (n <= sizeof t.markup) {
+    std::memcpy(t.markup, buffer_.view().data() + mark, n);
+    t.size = static_cast<unsigned char>(n);
+    t.toBackground = b;
+    t.toForeground = f;
+    t.toStyle = s;
+    t.valid = true;
+  }
 }
 
 void TCustomExporter::BeginExport() {
   highlighter_->ResetRange();
   firstAttribute_ = true;
   settledValid_ = false;
+  for (Transition& t : transitions_) t.valid = false;
 }
 
 void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view character) {

@@ -120,6 +120,9 @@ class TCustomExporter : public TComponent {
   void BeginExport();
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   void FlushIfLarge();
+  // Moves the tracked values to (b, f, s), writing the writer's markup for
+  // the change; replays it from the cache when the same change came before.
+  void ChangeAttribute(TColor b, TColor f, TFontStyles s);
   // Escapes text onto the end of out (the buffer itself for tokens).
   void EscapeInto(ByteBuffer& out, std::string_view text);
   void AppendMultiByte(ByteBuffer& out, std::string_view character);
@@ -133,6 +136,17 @@ class TCustomExporter : public TComponent {
   // exactly its own: another token of it changes nothing.
   const TTokenAttributes* settled_ = nullptr;
   bool settledValid_ = false;
+  // The markup of recent changes of the tracked values. A writer's markup for
+  // a change depends only on the values before and after it (and on settings
+  // that stay put during an export), so it is built once and then copied.
+  struct Transition {
+    TColor fromBackground, fromForeground, toBackground, toForeground;
+    TFontStyles fromStyle, toStyle;
+    bool valid;
+    unsigned char size;
+    char markup[116];
+  };
+  std::array<Transition, 32> transitions_{};
   std::array<std::string_view, 256> replacements_{};
   // How escaping treats each byte: as it is, replaced, or as the possible
   // start of a multi-byte character (every byte from 0x80).

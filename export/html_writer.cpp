@@ -162,6 +162,9 @@ void TOstrelExporter::OpenFirstAttribute(bool backgroundDiffers, bool foreground
 
 void TOstrelExporter::CloseAttribute(bool backgroundChanged, bool foregroundChanged,
                                      TFontStyles removed) {
+  // Between tokens exactly the tracked style is open; the engine may have
+  // replayed the last change without calling the writer.
+  openStyles_ = LastStyle();
   const bool colorChanged = backgroundChanged || foregroundChanged;
   if (colorChanged || removed) CloseStyles();
   if (colorChanged && FontColorOpen()) Append("</font>");
@@ -185,6 +188,7 @@ void TOstrelExporter::OpenAttribute(bool backgroundChanged, bool foregroundChang
 }
 
 void TOstrelExporter::CloseLastAttribute() {
+  openStyles_ = LastStyle();
   CloseStyles();
   if (FontColorOpen()) Append("</font>");
   if (SpanOpen()) Append("</span>");

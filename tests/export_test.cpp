@@ -159,6 +159,23 @@ TEST(HtmlWriter, BackgroundOnlyWithUseBackground) {
   EXPECT_EQ(f.Body({"yx|py|bz"}), "xy<b>z\r\n</b>");
 }
 
+TEST(HtmlWriter, RepeatedChangesGiveTheSameMarkupEveryTime) {
+  // The markup of a change is built once and then copied; the styles open
+  // afterwards must be what the copied markup left open.
+  Fixture f;
+  EXPECT_EQ(f.Body({"Bx|by|Bx|by|iz", "Bx|by|p |yz|p |yz|bw"}),
+            "<b><i>x</i></b><b>y<i>x</i></b><b>y</b><i>z\r\n"
+            "</i><b><i>x</i></b><b>y </b><span style=\"background-color: #FFFF00\">z</span> "
+            "<span style=\"background-color: #FFFF00\">z</span><b>w\r\n</b>");
+  // Settings changed between exports are followed.
+  f.writer.SetUseBackground(false);
+  EXPECT_EQ(f.Body({"bx|yz"}), "<b>x</b>z\r\n");
+  f.writer.SetUseBackground(true);
+  EXPECT_EQ(f.Body({"yx|py|yz"}),
+            "<span style=\"background-color: #FFFF00\">x</span>y"
+            "<span style=\"background-color: #FFFF00\">z\r\n</span>");
+}
+
 TEST(HtmlWriter, HeaderAndFooterOfACompleteDocument) {
   Fixture f;
   f.writer.SetCreateHTMLFragment(false);
