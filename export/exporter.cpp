@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/errors.h"
 #include "core/file_io.h"
 
@@ -50,6 +54,75 @@ void TCustomExporter::ResetBuffer() {
   lastStyle_ = 0;
   lastBackground_ = clWindow;
   lastForeground_ = clWindowText;
+}
+
+void TCustomExporter::SetReplacement(unsigned char byte, std::string_view text) {
+  replacements_[byte] = text;
+  byteClass_[byte] = !text.empty() ? kReplaced : byte < 0x80 || passThrough_ ? kPlain : kHigh;
+  if (text.size() > longestReplacement_) longestReplacement_ = text.size();
+  replacedCount_ = 0;
+  for (std::size_t c = 0; c < 256; ++c)
+    if (byteClass_[c] == kReplaced) {
+      if (replacedCount_ == static_cast<int>(replacedBytes_.size())) {
+        replacedCount_ = -1;  // too many for the vector search
+        break;
+      }
+      replacedBytes_[static_cast<std::size_t>(replacedCount_++)] = static_cast<unsigned char>(c);
+    }
+}
+
+void TCustomExporter::PassMultiByteThrough() {
+  passThrough_ = true;
+  for (std::size_t c = 0x80; c < 256; ++c)
+    if (byteClass_[c] == kHigh) byteClass_[c] = kPlain;
+}
+
+void TCustomExporter::FlushPending() {
+  const char* p = pending_;
+  const std::size_t n = pendingSize_;
+  pendingSize_ = 0;
+  char* const start = buffer_.ensure(n * longestReplacement_);
+  char* o = start;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  if (n >= 16 && replacedCount_ > 0) {
+    // Sixteen bytes at a time: copied whole when none is replaced, else up
+    // to the first replaced one.
+    __m128i match[4];
+    for (int k = 0; k < 4; ++k)
+      match[k] = _mm_set1_epi8(static_cast<char>(replacedBytes_[k < replacedCount_ ? k : 0]));
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, match[0]), _mm_cmpeq_epi8(v, match[1])),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, match[2]), _mm_cmpeq_epi8(v, match[3])));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room for 16: n - i >= 16
+      if (mask == 0) {
+        o += 16;
+        i += 16;
+        continue;
+      }
+      const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+      o += plain;
+      i += plain;
+      const std::string_view r = replacements_[static_cast<unsigned char>(p[i++])];
+      std::memcpy(o, r.data(), r.size());
+      o += r.size();
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (byteClass_[c] == kReplaced) {
+      const std::string_view r = replacements_[c];
+      std::memcpy(o, r.data(), r.size());
+      o += r.size();
+    } else {
+      *o++ = static_cast<char>(c);
+    }
+  }
+  buffer_.commit(static_cast<std::size_t>(o - start));
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
@@ -105,7 +178,7 @@ void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
   Transition& t = transitions_[hash >> 27];
   if (t.valid && t.fromBackground == lastBackground_ && t.fromForeground == lastForeground_ &&
       t.fromStyle == lastStyle_ && t.toBackground == b && t.toForeground == f && t.toStyle == s) {
-    buffer_.append(std::string_view(t.markup, t.size));
+    Append(std::string_view(t.markup, t.size));
     lastBackground_ = b;
     lastForeground_ = f;
     lastStyle_ = s;
@@ -113,6 +186,7 @@ void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
   }
   const bool backgroundChanged = useBackground_ && b != lastBackground_;
   const bool foregroundChanged = f != lastForeground_;
+  if (pendingSize_ != 0) FlushPending();  // the markup is recorded from here
   const std::size_t mark = buffer_.size();
   t.valid = false;
   t.fromBackground = lastBackground_;
@@ -204,12 +278,29 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   TCustomScanner& s = *highlighter_;
   s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
-  while (!s.AtEndOfLine()) {
-    const TTokenAttributes* attribute = s.TokenAttribute();
-    const std::string_view token = s.TokenText();
-    TrackAttribute(IsSpaceToken(token), attribute);
-    EscapeInto(buffer_, token);
-    s.Next();
+  if (passThrough_) {
+    // Token text is escaped when markup comes between it and the next
+    // token, or at the end of the line (see Append).
+    while (!s.AtEndOfLine()) {
+      const TTokenAttributes* attribute = s.TokenAttribute();
+      const std::string_view token = s.TokenText();
+      TrackAttribute(IsSpaceToken(token), attribute);
+      if (token.data() != pending_ + pendingSize_) {
+        if (pendingSize_ != 0) FlushPending();
+        pending_ = token.data();
+      }
+      pendingSize_ += token.size();
+      s.Next();
+    }
+    if (pendingSize_ != 0) FlushPending();
+  } else {
+    while (!s.AtEndOfLine()) {
+      const TTokenAttributes* attribute = s.TokenAttribute();
+      const std::string_view token = s.TokenText();
+      TrackAttribute(IsSpaceToken(token), attribute);
+      EscapeInto(buffer_, token);
+      s.Next();
+    }
   }
   WriteLineBreak();
 }

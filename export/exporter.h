@@ -83,7 +83,10 @@ class TCustomExporter : public TComponent {
   void EndStream();
 
   // Appends text at the buffer position; writers use it for all markup.
-  void Append(std::string_view text) { buffer_.append(text); }
+  void Append(std::string_view text) {
+    if (pendingSize_ != 0) FlushPending();
+    buffer_.append(text);
+  }
 
  protected:
   // --- Supplied by the format writer ---
@@ -106,11 +109,12 @@ class TCustomExporter : public TComponent {
   // flag (true for a token made of blanks only, or an empty one).
   bool EscapeText(std::string_view text, std::string& out);
   // Escape text of one byte, or empty for none.
-  void SetReplacement(unsigned char byte, std::string_view text) {
-    replacements_[byte] = text;
-    byteClass_[byte] = !text.empty() ? kReplaced : byte < 0x80 ? kPlain : kHigh;
-    if (text.size() > longestReplacement_) longestReplacement_ = text.size();
-  }
+  void SetReplacement(unsigned char byte, std::string_view text);
+  // For a writer that keeps multi-byte characters as they are and replaces
+  // no byte that can end one (no byte from 0x40): every byte is then
+  // escaped on its own, and the text of tokens that follow one another
+  // without markup between them is escaped in one piece.
+  void PassMultiByteThrough();
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -125,6 +129,8 @@ class TCustomExporter : public TComponent {
   void ChangeAttribute(TColor b, TColor f, TFontStyles s);
   // Escapes text onto the end of out (the buffer itself for tokens).
   void EscapeInto(ByteBuffer& out, std::string_view text);
+  // Escapes the text of the tokens held back so far into the buffer.
+  void FlushPending();
   void AppendMultiByte(ByteBuffer& out, std::string_view character);
 
   ByteBuffer buffer_;
@@ -148,6 +154,14 @@ class TCustomExporter : public TComponent {
   };
   std::array<Transition, 32> transitions_{};
   std::array<std::string_view, 256> replacements_{};
+  // With multi-byte characters passed through: the token text not yet
+  // escaped, a piece of the current line.
+  bool passThrough_ = false;
+  const char* pending_ = nullptr;
+  std::size_t pendingSize_ = 0;
+  // The bytes that have a replacement, when there are at most four.
+  std::array<unsigned char, 4> replacedBytes_{};
+  int replacedCount_ = 0;
   // How escaping treats each byte: as it is, replaced, or as the possible
   // start of a multi-byte character (every byte from 0x80).
   enum ByteClass : unsigned char { kPlain, kReplaced, kHigh };

@@ -97,6 +97,7 @@ TOstrelExporter::TOstrelExporter() {
   SetReplacement('<', "&lt;");
   SetReplacement('>', "&gt;");
   SetReplacement('"', "&quot;");
+  PassMultiByteThrough();
 }
 
 std::string TOstrelExporter::Escaped(std::string_view text) {

@@ -159,6 +159,44 @@ TEST(HtmlWriter, BackgroundOnlyWithUseBackground) {
   EXPECT_EQ(f.Body({"yx|py|bz"}), "xy<b>z\r\n</b>");
 }
 
+TEST(HtmlWriter, LongTextIsEscapedWhereverTheMarkupCharactersFall) {
+  // Text runs over many tokens of one colour, with markup characters on
+  // either side of every 16-byte boundary, and multi-byte characters and
+  // stray lead bytes next to them.
+  std::string run;
+  constexpr std::string_view kChars = "ab<cd&ef>gh\"ij";
+  for (std::size_t i = 0; i < 70; ++i) run += kChars[i % kChars.size()];
+  const std::string sjis = "\x82\xa0<\x81&\x82\"x\xe3\x81\x82>";
+  const std::string line = "p" + run + "|p" + sjis + run + "|p" + run.substr(0, 17) + "|bz";
+  auto escape = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      switch (c) {
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '&':
+          out += "&amp;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        default:
+          out += c;
+      }
+    }
+    return out;
+  };
+  for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
+    Fixture f;
+    f.writer.SetTextEncoding(e);
+    EXPECT_EQ(f.Body({line}), escape(run + sjis + run + run.substr(0, 17)) + "<b>z\r\n</b>");
+  }
+}
+
 TEST(HtmlWriter, RepeatedChangesGiveTheSameMarkupEveryTime) {
   // The markup of a change is built once and then copied; the styles open
   // afterwards must be what the copied markup left open.
