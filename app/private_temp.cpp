@@ -104,7 +104,13 @@ std::string PrivateTempFolder() {
 }
 
 std::string PrivateTempFile(const std::string& name) {
-  return PrivateTempFolder() + "/" + name;
+  const std::string path = PrivateTempFolder() + "/" + name;
+  // Only our own file belongs there: a link (or a pipe, a device) at the
+  // name goes, so writing the file never reaches what the link points at.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    ::unlink(path.c_str());
+  return path;
 }
 
 }  // namespace corvane

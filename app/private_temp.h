@@ -16,7 +16,9 @@ namespace corvane {
 // the folder when none can be had.
 std::string PrivateTempFolder();
 
-// PrivateTempFolder() + "/" + name.
+// PrivateTempFolder() + "/" + name, with a symbolic link (or anything but
+// a regular file or a folder) at that name removed, so that writing the file
+// never follows a link planted there.
 std::string PrivateTempFile(const std::string& name);
 
 }  // namespace corvane

@@ -140,6 +140,15 @@ ConvertOutput::ConvertOutput(const std::optional<std::string>& out, mode_t umask
     target_ = real;
     std::free(real);
   }
+  if (struct stat st;
+      ::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A device or a pipe is written in place: renaming a file over it would
+    // replace the device itself.
+    direct_ = true;
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    return;
+  }
   const std::size_t slash = target_.rfind('/');
   tmp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
          ".corvane-XXXXXX";
@@ -164,6 +173,7 @@ void ConvertOutput::Discard() {
   if (fd_ < 0 || fd_ == STDOUT_FILENO) return;
   ::close(fd_);
   fd_ = -1;
+  if (direct_) return;
   ::unlink(tmp_.c_str());
   if (temporaries_) temporaries_->Forget(tmp_);
 }
@@ -179,6 +189,12 @@ void ConvertOutput::Write(std::string_view bytes) {
 
 void ConvertOutput::Commit() {
   if (fd_ == STDOUT_FILENO) return;
+  if (direct_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail(errno);
+    return;
+  }
   if (syncEach_ && ::fsync(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;

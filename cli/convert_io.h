@@ -60,8 +60,9 @@ class TemporaryFiles {
 };
 
 // Where the HTML goes: standard output, or a temporary file beside OUT that
-// replaces OUT only once it is complete. A new file gets 0666 less the
-// umask; a replaced file keeps its mode.
+// replaces OUT only once it is complete (a device or a pipe as OUT is
+// written directly). A new file gets 0666 less the umask; a replaced file
+// keeps its mode.
 class ConvertOutput {
  public:
   explicit ConvertOutput(const std::optional<std::string>& out)
@@ -91,6 +92,7 @@ class ConvertOutput {
   std::string path_, target_, tmp_;
   TemporaryFiles* temporaries_ = nullptr;
   bool syncEach_ = true;
+  bool direct_ = false;  // OUT is a device or a pipe, written in place
 };
 
 // How the HTML looks; the same for every file of a run.

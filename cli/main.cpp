@@ -31,8 +31,31 @@ namespace {
 
 constexpr std::string_view kTitle = "Corvane 1.20";
 
-constexpr std::string_view kUsage =
-    "Usage: corvane COMMAND [OPTIONS] [FILE]\n"
+// The help texts. Each command's help is its usage line, what it does and
+// its options; the general help lists the commands with every option.
+constexpr std::string_view kScanOptionsHelp =
+    "  --lang NAME           instance name (PASCAL, INI, ...) or language name,\n"
+    "                        case ignored; without it the file's extension decides\n"
+    "  --encoding E          auto (default: UTF-8 when the bytes are valid UTF-8,\n"
+    "                        else Shift-JIS), utf-8 or shift_jis\n"
+    "  --settings-dir DIR    folder whose Settings/<INSTANCE>.ini overrides colours\n"
+    "  --                    end of options: every later argument is a file\n";
+
+constexpr std::string_view kConvertOptionsHelp =
+    "  -o OUT                write the HTML to OUT (replaced only when complete);\n"
+    "                        with several paths or a folder, the output folder\n"
+    "  -j N                  convert N files at a time (default: one per processor)\n"
+    "  --full                a complete HTML document instead of a fragment\n"
+    "  --title TEXT          title of a complete document (default Untitled)\n"
+    "  --size 1..7|default   HTML font size (default 2)\n"
+    "  --font FACE           font face (default \"ＭＳ ゴシック\")\n"
+    "  --no-background       no background colour spans\n";
+
+constexpr std::string_view kCommandHelpOption = "  -h, --help            show this help\n";
+
+constexpr std::string_view kGeneralIntro =
+    "Usage: corvane COMMAND [OPTIONS] [FILE]...\n"
+    "Turns program source into syntax-coloured HTML.\n"
     "\n"
     "Commands:\n"
     "  languages             list the offered languages: index, language name,\n"
@@ -44,24 +67,71 @@ constexpr std::string_view kUsage =
     "                        starting with \".\" left out) to OUTDIR/<path>.htm;\n"
     "                        files no language claims are skipped\n"
     "\n"
-    "Options of tokens and convert:\n"
-    "  --lang NAME           instance name (PASCAL, INI, ...) or language name;\n"
-    "                        without it the file's extension decides\n"
-    "  --encoding E          auto (default), utf-8 or shift_jis\n"
-    "  --settings-dir DIR    folder whose Settings/<INSTANCE>.ini overrides colours\n"
+    "Options of tokens and convert:\n";
+
+constexpr std::string_view kGeneralOutro =
     "\n"
-    "Options of convert:\n"
-    "  -o OUT                write the HTML to OUT (replaced only when complete);\n"
-    "                        with several paths or a folder, the output folder\n"
-    "  -j N                  convert N files at a time (default: one per processor)\n"
-    "  --full                a complete HTML document instead of a fragment\n"
-    "  --title TEXT          title of a complete document (default Untitled)\n"
-    "  --size 1..7|default   HTML font size (default 2)\n"
-    "  --font FACE           font face (default \"ＭＳ ゴシック\")\n"
-    "  --no-background       no background colour spans\n"
+    "  -h, --help            show this help; \"corvane COMMAND --help\" shows a\n"
+    "                        command's\n"
+    "  --version             show the version\n"
     "\n"
-    "  --help                show this help\n"
-    "  --version             show the version\n";
+    "Colour settings: Settings/<INSTANCE>.ini in --settings-dir DIR, else in\n"
+    "$CORVANE_SETTINGS_DIR, else beside the program when that folder is writable\n"
+    "and not an install folder, else in $XDG_CONFIG_HOME/corvane\n"
+    "(~/.config/corvane).\n"
+    "\n"
+    "Exit status: 0 success; 1 a file could not be read, converted or written;\n"
+    "2 a wrong command line.\n";
+
+constexpr std::string_view kLanguagesIntro =
+    "Usage: corvane languages\n"
+    "Lists the offered languages, one row each: index, language name, instance\n"
+    "name and file patterns, separated by TABs.\n"
+    "\n"
+    "Options:\n";
+
+constexpr std::string_view kTokensIntro =
+    "Usage: corvane tokens [OPTIONS] FILE\n"
+    "Prints one row per token of FILE (\"-\" reads standard input, then --lang is\n"
+    "needed):\n"
+    "  line TAB start TAB kind-ordinal TAB kind-name TAB attribute TAB text\n"
+    "and one row \"line TAB eol TAB range\" at the end of every line. Bytes in the\n"
+    "text are shown escaped (\\\\, \\t, \\n, \\r, \\xHH).\n"
+    "\n"
+    "Options:\n";
+
+constexpr std::string_view kConvertIntro =
+    "Usage: corvane convert [OPTIONS] FILE\n"
+    "       corvane convert [OPTIONS] -o OUTDIR PATH...\n"
+    "Converts FILE (\"-\" reads standard input, then --lang is needed) to\n"
+    "syntax-coloured HTML, on standard output or into -o OUT. Given several\n"
+    "paths or a folder, converts every file into OUTDIR/<path>.htm: folders are\n"
+    "walked recursively, entries starting with \".\" left out, and files no\n"
+    "language claims skipped.\n"
+    "\n"
+    "Options:\n";
+
+// The general help, or a command's help for "languages", "tokens" or
+// "convert".
+std::string HelpOf(std::string_view command) {
+  std::string text;
+  if (command == "languages") {
+    text.append(kLanguagesIntro).append(kCommandHelpOption);
+  } else if (command == "tokens") {
+    text.append(kTokensIntro).append(kScanOptionsHelp).append(kCommandHelpOption);
+  } else if (command == "convert") {
+    text.append(kConvertIntro).append(kScanOptionsHelp).append(kConvertOptionsHelp);
+    text.append(kCommandHelpOption);
+  } else {
+    text.append(kGeneralIntro).append(kScanOptionsHelp).append("\nOptions of convert:\n");
+    text.append(kConvertOptionsHelp).append(kGeneralOutro);
+  }
+  return text;
+}
+
+bool IsHelpOption(std::string_view a) {
+  return a == "--help" || a == "-h";
+}
 
 // Exit codes.
 constexpr int kExitOk = 0;
@@ -129,17 +199,28 @@ struct ScanOptions {
   std::optional<std::string> font;
   bool full = false;
   bool noBackground = false;
+  bool help = false;  // -h or --help: nothing else counts
 };
 
 ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, bool convert) {
   ScanOptions o;
+  bool onlyPaths = false;  // after "--" every argument is a path
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     auto value = [&](std::optional<std::string>& slot) {
       if (i + 1 >= args.size()) throw UsageError{"option " + std::string(a) + " needs a value"};
       slot = std::string(args[++i]);
     };
-    if (a == "--lang") {
+    if (!onlyPaths && a == "--") {
+      onlyPaths = true;
+    } else if (onlyPaths || a.size() < 2 || a[0] != '-') {
+      if (o.file && !convert) throw UsageError{"more than one file given"};
+      o.paths.emplace_back(a);
+      o.file = o.paths.size() == 1 ? std::optional<std::string>(a) : std::nullopt;
+    } else if (IsHelpOption(a)) {
+      o.help = true;
+      return o;
+    } else if (a == "--lang") {
       value(o.lang);
     } else if (a == "--encoding") {
       value(o.encoding);
@@ -159,13 +240,8 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, bool con
       o.full = true;
     } else if (convert && a == "--no-background") {
       o.noBackground = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError{"unknown option " + std::string(a)};
-    } else if (o.file && !convert) {
-      throw UsageError{"more than one file given"};
     } else {
-      o.paths.emplace_back(a);
-      o.file = o.paths.size() == 1 ? std::optional<std::string>(a) : std::nullopt;
+      throw UsageError{"unknown option " + std::string(a)};
     }
   }
   if (o.paths.empty()) throw UsageError{"no file given"};
@@ -200,6 +276,8 @@ Encoding ChooseEncoding(const ScanOptions& o, std::string_view data) {
 }
 
 int CommandLanguages(const std::vector<std::string_view>& args) {
+  if (args.size() == 1 && IsHelpOption(args[0]))
+    return WriteOut(HelpOf("languages")) ? kExitOk : kExitFailure;
   if (!args.empty()) throw UsageError{"languages takes no arguments"};
   const TScannerCatalogue catalogue;
   std::string out;
@@ -215,6 +293,7 @@ int CommandLanguages(const std::vector<std::string_view>& args) {
 
 int CommandTokens(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, false);
+  if (o.help) return WriteOut(HelpOf("tokens")) ? kExitOk : kExitFailure;
   const TScannerCatalogue catalogue;
   TCustomScanner& scanner = ChooseScanner(catalogue, o);
   const std::string data = ReadInput(*o.file);
@@ -286,6 +365,7 @@ int CommandConvertBatch(const ScanOptions& o, THTMLFontSize size) {
 
 int CommandConvert(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, true);
+  if (o.help) return WriteOut(HelpOf("convert")) ? kExitOk : kExitFailure;
   const THTMLFontSize size = ParseSize(o.size);
   if (o.paths.size() > 1 || (o.paths[0] != "-" && IsFolder(o.paths[0])))
     return CommandConvertBatch(o, size);
@@ -305,13 +385,13 @@ int CommandConvert(const std::vector<std::string_view>& args) {
 int Run(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) {
-    WriteErr(kUsage);
+    WriteErr(HelpOf({}));
     return kExitUsage;
   }
   const std::string_view command = args.front();
   args.erase(args.begin());
   try {
-    if (command == "--help" || command == "-h") return WriteOut(kUsage) ? kExitOk : kExitFailure;
+    if (IsHelpOption(command)) return WriteOut(HelpOf({})) ? kExitOk : kExitFailure;
     if (command == "--version")
       return WriteOut(std::string(kTitle) + "\n") ? kExitOk : kExitFailure;
     if (command == "languages") return CommandLanguages(args);
@@ -320,8 +400,7 @@ int Run(int argc, char** argv) {
     throw UsageError{"unknown command " + std::string(command)};
   } catch (const UsageError& e) {
     WriteErr("corvane: " + e.message + "\n");
-    if (e.message.find('\n') == std::string::npos)
-      WriteErr(std::string("\n") + std::string(kUsage));
+    if (e.message.find('\n') == std::string::npos) WriteErr("\n" + HelpOf(command));
     return kExitUsage;
   } catch (const Error& e) {
     WriteErr(std::string("corvane: ") + e.what() + "\n");

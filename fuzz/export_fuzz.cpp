@@ -1,256 +1,519 @@
 // libFuzzer target over the export engine and the HTML writer.
 //
-// Input: byte 0 holds the options (background on or off, fragment or
-// document, encoding, font size), bytes 1-27 the colours and styles of nine
-// attributes, the rest is text: the first line is the title, the others are
-// exported. A token ends after a byte that is a multiple of 5 or at a change
-// between blanks and other bytes; its first byte picks its attribute (or
-// none).
+// Input layout (every field modulo its range; missing bytes read as 0):
+//   flags      bit 0 fragment, 1 UseBackground, 2 UTF-8 (else Shift-JIS),
+//              3 a real scanner instance (else a planned scanner), 4 also
+//              export a line range, 5 stream lines that carry their NUL
+//   size       low 3 bits the font size, the rest the scanner instance
+//   colours    low 4 bits the document colour, high 4 bits the font colour
+//              (both from the palette below)
+//   title      a length byte (0-15) and the bytes
+//   face       a length byte (0-15) and the bytes
+//   attributes a count byte (0-15), then per attribute foreground,
+//              background (palette) and style; applied in turn to the
+//              scanner's attributes
+//   plan       a count byte (0-31) and the bytes; for the planned scanner
+//              each byte is one token: low 3 bits the attribute (7: none),
+//              high 5 bits the length - 1
+//   range      with flag 4: start line, start column, stop line, stop
+//              column, one signed byte each (127 and -128 stand for the
+//              largest and smallest integers)
+//   text       the rest, split into lines at LF
 //
-// Checked: the output parses with a strict parser of the writer's markup,
-// elements are balanced and properly nested, only the writer's elements and
-// attributes appear, no "<", ">", "&" or double quote of the input appears
-// unescaped, and the text recovered from the document equals the input.
-#include <array>
+// The output is parsed strictly (only the markup the writer makes, only its
+// four entities) and must be balanced and properly nested, give back exactly
+// the exported text, the title and the face, show every token in its own
+// colours and style, and match the streamed export byte for byte.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/scanner.h"
+#include "app/catalogue.h"
 #include "export/html_writer.h"
-#include "fuzz/fuzz_check.h"
 
 using namespace corvane;
 
 namespace {
 
-constexpr int kAttributes = 9;
-
-class TokenScanner : public TCustomScanner {
- public:
-  TokenScanner() {
-    for (int i = 0; i < kAttributes; ++i) attributes[i] = AddAttribute("A" + std::to_string(i));
-  }
-  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
-  bool AtEndOfLine() const override { return tokenPos_ == run_ && line_[run_] == '\0'; }
-  void Next() override {
-    tokenPos_ = run_;
-    const char first = line_[run_];
-    if (first == '\0') return;
-    const bool blank = first == ' ';
-    while (line_[run_] != '\0' && (line_[run_] == ' ') == blank) {
-      const auto c = static_cast<unsigned char>(line_[run_++]);
-      if (c % 5 == 0) break;
-    }
-    const auto pick = static_cast<unsigned char>(first) % (kAttributes + 1);
-    attribute_ = pick < kAttributes ? attributes[pick] : nullptr;
-  }
-  int TokenKind() const override { return 0; }
-  std::string_view TokenKindName(int) const override { return "Token"; }
-  TTokenAttributes* TokenAttribute() const override { return attribute_; }
-
-  std::array<TTokenAttributes*, kAttributes> attributes{};
-
- private:
-  TTokenAttributes* attribute_ = nullptr;
-};
-
-TColor ColorOf(std::uint8_t b) {
-  static constexpr TColor kColors[] = {
-      clNone, clWindow, clWindowText, clBlack, 0x0000FF, 0x00FFFF, 0x800000, 0x123456,
-      // A system colour beyond the table, and stray high bits.
-      static_cast<TColor>(0xFF00001Fu), static_cast<TColor>(0x7F00FF00u)};
-  return kColors[b % std::size(kColors)];
+[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0) {
+  std::fprintf(stderr, "export_fuzz: %s (%lld, %lld)\n", what, a, b);
+  std::abort();
 }
 
-// A strict reader of what the writer writes.
-class MarkupReader {
- public:
-  explicit MarkupReader(std::string_view html) : html_(html) {}
+constexpr TColor kPalette[16] = {
+    clNone,
+    clWindow,
+    clWindowText,
+    clBlack,
+    clWhite,
+    clNavy,
+    clRed,
+    clYellow,
+    clGreen,
+    static_cast<TColor>(0xFF00000Fu),  // a system colour (button face)
+    static_cast<TColor>(0xFF0000FFu),  // a system index the table does not have
+    0x00FFFFFE,
+    0x7F123456,  // bits above the colour
+    0x1FFFFFFE,
+    clMaroon,
+    clSilver,
+};
 
-  // Reads everything; returns the text inside <code> and the title.
-  void Read(bool document) {
-    while (pos_ < html_.size()) {
-      const char c = html_[pos_];
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size, at = 0;
+  std::uint8_t Byte() { return at < size ? data[at++] : 0; }
+  std::string Bytes(std::size_t n) {
+    n = std::min(n, size - at);
+    std::string s(reinterpret_cast<const char*>(data + at), n);
+    at += n;
+    return s;
+  }
+  std::string_view Rest() const { return {reinterpret_cast<const char*>(data + at), size - at}; }
+};
+
+// Cuts each line into tokens by a plan of token lengths and attributes; the
+// plan starts again with every export.
+class TPlanScanner : public TCustomScanner {
+ public:
+  TPlanScanner() {
+    for (int i = 0; i < 7; ++i) attributes_[i] = AddAttribute("Attribute" + std::to_string(i));
+    ConnectAttributes();
+  }
+  void SetPlan(std::string plan) { plan_ = plan.empty() ? std::string(1, '\xF8') : plan; }
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return atEnd_; }
+  void Next() override {
+    tokenPos_ = run_;
+    atEnd_ = line_[run_] == '\0';
+    if (atEnd_) return;
+    const auto p = static_cast<unsigned char>(plan_[step_++ % plan_.size()]);
+    attribute_ = p & 7;
+    for (std::size_t n = 1 + (p >> 3); n > 0 && line_[run_] != '\0'; --n) ++run_;
+  }
+  int TokenKind() const override { return atEnd_ ? 1 : 0; }
+  std::string_view TokenKindName(int k) const override {
+    return k == 0 ? "Token" : k == 1 ? "EndOfLine" : "";
+  }
+  TTokenAttributes* TokenAttribute() const override {
+    return atEnd_ || attribute_ == 7 ? nullptr : attributes_[attribute_];
+  }
+  void ResetRange() override { step_ = 0; }
+
+ private:
+  TTokenAttributes* attributes_[7] = {};
+  std::string plan_ = "\xF8";
+  std::size_t step_ = 0;
+  unsigned attribute_ = 0;
+  bool atEnd_ = true;
+};
+
+// What a token must look like in the output.
+struct Expected {
+  bool token;       // false for line breaks
+  bool space;       // a token of blanks keeps the colour and style before it
+  bool span;        // a background span is open
+  std::string bg;   // its colour text
+  bool font;        // a font colour element is open
+  std::string fg;   // its colour text
+  unsigned styles;  // b, i, u, strike as bits 0-3
+};
+
+// The text the export must give back and, per byte, how it must show.
+struct Model {
+  std::string text;
+  std::vector<Expected> looks;
+};
+
+bool IsBlanks(std::string_view t) {
+  for (char c : t)
+    if (c != ' ') return false;
+  return true;
+}
+
+Model Predict(TCustomScanner& s, const TOstrelExporter& w, const std::vector<std::string>& lines) {
+  Model m;
+  s.ResetRange();
+  const Expected lineBreak{false, false, false, {}, false, {}, 0};
+  std::string line;
+  int number = 0;
+  for (const std::string& l : lines) {
+    line = l;
+    s.SetLine(line, ++number);
+    while (!s.AtEndOfLine()) {
+      const std::string_view t = s.TokenText();
+      const TTokenAttributes* a = s.TokenAttribute();
+      TColor b = w.Color(), f = w.Font().Color;
+      unsigned styles = 0;
+      if (a != nullptr) {
+        if (a->Background() != clNone) b = a->Background();
+        if (a->Foreground() != clNone) f = a->Foreground();
+        styles = a->Style();
+      }
+      Expected e;
+      e.token = true;
+      e.space = IsBlanks(t);
+      e.span = w.UseBackground() && b != w.Color();
+      e.bg = ColorText(b).substr(1, 7);
+      e.font = f != w.Font().Color;
+      e.fg = ColorText(f).substr(1, 7);
+      e.styles = styles;
+      m.text.append(t);
+      m.looks.insert(m.looks.end(), t.size(), e);
+      s.Next();
+    }
+    m.text += "\r\n";
+    m.looks.insert(m.looks.end(), 2, lineBreak);
+  }
+  return m;
+}
+
+// A strict reader of exactly the HTML the writer makes.
+class Parser {
+ public:
+  Parser(std::string_view html, bool fragment) : h_(html), fragment_(fragment) {}
+
+  void Run() {
+    while (at_ < h_.size()) {
+      const char c = h_[at_];
       if (c == '<') {
         Tag();
       } else if (c == '&') {
-        Entity();
+        Text(Entity());
       } else {
-        if (c == '>' || c == '"') Fail("a markup character of the text is not escaped");
-        Text(std::string_view(&html_[pos_], 1));
-        ++pos_;
+        if (c == '>' || c == '"') Fail("raw > or double quote in text", Pos(), c);
+        Text(c);
+        ++at_;
       }
     }
-    if (!stack_.empty()) Fail("an element is not closed");
-    if (!sawCode_) Fail("no code element");
-    if (document != sawHtml_) Fail("document elements where they do not belong, or missing");
+    if (!stack_.empty()) Fail("elements left open at the end", Pos(), stack_.back().kind);
+    if (!sawFace_) Fail("no block element");
+    if (!fragment_ && !sawHtml_) Fail("full document without html element");
   }
 
-  std::string code, title;
+  std::string title, face, body;
+  struct Look {
+    bool span;
+    std::string bg;
+    bool font;
+    std::string fg;
+    unsigned styles;
+  };
+  std::vector<Look> looks;  // per byte of body
 
  private:
-  void Text(std::string_view t) {
-    if (inTitle_) {
-      title.append(t);
-    } else if (inCode_) {
-      code.append(t);
-    } else if (t != "\r" && t != "\n") {
-      Fail("text outside the code element");
-    }
-  }
+  // Elements in the order they may nest: each may only sit inside one of a
+  // lower order (the document elements inside exactly the one before them).
+  enum Kind { Html, Head, Title, Body, Pre, Code, Face, Span, Color, B, I, U, Strike };
+  struct Elem {
+    Kind kind;
+    std::string colour;
+  };
 
-  void Entity() {
-    static constexpr std::pair<std::string_view, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
-    for (const auto& [name, ch] : kEntities)
-      if (html_.substr(pos_, name.size()) == name) {
-        Text(std::string_view(&ch, 1));
-        pos_ += name.size();
-        return;
-      }
-    Fail("a bare ampersand");
-  }
+  long long Pos() const { return static_cast<long long>(at_); }
 
-  // A quoted colour value: "#RRGGBB".
-  static bool IsColor(std::string_view v) {
-    if (v.size() != 9 || v[0] != '"' || v[1] != '#' || v[8] != '"') return false;
-    for (char c : v.substr(2, 6))
-      if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  bool Take(std::string_view s) {
+    if (h_.substr(at_, s.size()) != s) return false;
+    at_ += s.size();
     return true;
   }
 
-  void Tag() {
-    const std::size_t end = html_.find('>', pos_);
-    if (end == std::string_view::npos) Fail("a tag without end");
-    const std::string_view tag = html_.substr(pos_ + 1, end - pos_ - 1);
-    pos_ = end + 1;
-    if (tag.find('<') != std::string_view::npos) Fail("a tag inside a tag");
-    if (!tag.empty() && tag[0] == '/') {
-      const std::string_view name = tag.substr(1);
-      if (stack_.empty() || stack_.back() != name) Fail("elements closed out of order");
-      stack_.pop_back();
-      if (name == "code") inCode_ = false;
-      if (name == "title") inTitle_ = false;
-      return;
+  // "#RRGGBB" with uppercase digits, and then the closing double quote.
+  std::string ColourAndQuote() {
+    if (!Take("#")) Fail("colour without #", Pos());
+    std::string c = "#";
+    for (int i = 0; i < 6; ++i) {
+      const char d = at_ < h_.size() ? h_[at_] : '\0';
+      if (!((d >= '0' && d <= '9') || (d >= 'A' && d <= 'F'))) Fail("bad colour digit", Pos());
+      c += d;
+      ++at_;
     }
-    const std::size_t blank = tag.find(' ');
-    const std::string_view name = tag.substr(0, blank);
-    const std::string_view rest =
-        blank == std::string_view::npos ? std::string_view() : tag.substr(blank);
-    if (name == "b" || name == "i" || name == "u" || name == "strike" || name == "pre" ||
-        name == "code" || name == "html" || name == "head" || name == "title") {
-      if (!rest.empty()) Fail("attributes on an element that has none");
-      if (name == "code") {
-        if (sawCode_) Fail("a second code element");
-        sawCode_ = inCode_ = true;
-      }
-      if (name == "title") inTitle_ = true;
-      if (name == "html") sawHtml_ = true;
-      if ((name == "b" || name == "i" || name == "u" || name == "strike") && !inCode_)
-        Fail("a style element outside the code");
-    } else if (name == "font") {
-      if (rest.starts_with(" color=")) {
-        if (!IsColor(rest.substr(7))) Fail("a font colour that is not a colour");
-        if (!inCode_) Fail("a font colour outside the code");
-      } else {
-        // The block's own font: size and face; the face is escaped text.
-        const std::size_t face = rest.find(" face=\"");
-        if (face == std::string_view::npos || rest.back() != '"')
-          Fail("a font element without face");
-        const std::string_view size = rest.substr(0, face);
-        if (!(size == " " || (size.size() == 10 && size.starts_with("  size=\"") &&
-                              size[8] >= '1' && size[8] <= '7' && size[9] == '"')))
-          Fail("a font size that is not 1 to 7");
-        const std::string_view value = rest.substr(face + 7, rest.size() - face - 8);
-        if (value.find('"') != std::string_view::npos) Fail("a quote inside the face value");
-      }
-    } else if (name == "span") {
-      if (!rest.starts_with(" style=\"background-color: #") || rest.size() != 34 ||
-          !IsColor(std::string(1, '"') + std::string(rest.substr(26))))
-        Fail("a span that is not a background colour");
-      if (!inCode_) Fail("a span outside the code");
-    } else if (name == "body") {
-      if (rest.size() != 33 || !rest.starts_with(" text=") || !IsColor(rest.substr(6, 9)) ||
-          rest.substr(15, 9) != " bgcolor=" || !IsColor(rest.substr(24, 9)))
-        Fail("a body element with other attributes");
-    } else {
-      Fail("an element the writer does not write");
-    }
-    stack_.push_back(name);
+    if (!Take("\"")) Fail("colour not closed", Pos());
+    return c;
   }
 
-  std::string_view html_;
-  std::size_t pos_ = 0;
-  std::vector<std::string_view> stack_;
-  bool inCode_ = false, inTitle_ = false, sawCode_ = false, sawHtml_ = false;
+  // Text of an attribute value up to its double quote, entities decoded.
+  std::string Value() {
+    std::string v;
+    for (;;) {
+      if (at_ >= h_.size()) Fail("attribute value runs off the end", Pos());
+      const char c = h_[at_];
+      if (c == '"') {
+        ++at_;
+        return v;
+      }
+      if (c == '<' || c == '>') Fail("raw < or > in an attribute value", Pos());
+      if (c == '&') {
+        v += Entity();
+      } else {
+        v += c;
+        ++at_;
+      }
+    }
+  }
+
+  char Entity() {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    for (const auto& [name, ch] : kEntities)
+      if (Take(name)) return ch;
+    Fail("bare ampersand or unknown entity", Pos());
+  }
+
+  void Open(Kind k, std::string colour = {}) {
+    const Kind parent = stack_.empty() ? Html : stack_.back().kind;
+    bool ok;
+    if (k == Html) {
+      ok = stack_.empty() && !fragment_ && !sawHtml_;
+      sawHtml_ = true;
+    } else if (k == Pre && fragment_) {
+      ok = stack_.empty() && !sawFace_;
+    } else if (k == Body) {
+      ok = !stack_.empty() && parent == Html;
+    } else if (k <= Face) {
+      ok = !stack_.empty() && parent == k - 1;
+      if (k == Face) ok = ok && !sawFace_;
+    } else {
+      ok = !stack_.empty() && parent >= Face && parent < k;
+    }
+    if (k == Face) sawFace_ = true;
+    if (!ok) Fail("element opened in the wrong place", Pos(), k);
+    stack_.push_back({k, std::move(colour)});
+  }
+
+  void Close(Kind k) {
+    if (stack_.empty() || stack_.back().kind != k)
+      Fail("close does not match the open element", Pos(), k);
+    stack_.pop_back();
+  }
+
+  void Tag() {
+    static constexpr std::pair<std::string_view, Kind> kPlain[] = {
+        {"<html>", Html}, {"<head>", Head}, {"<title>", Title},
+        {"<pre>", Pre},   {"<code>", Code}, {"<b>", B},
+        {"<i>", I},       {"<u>", U},       {"<strike>", Strike}};
+    static constexpr std::pair<std::string_view, Kind> kClose[] = {
+        {"</html>", Html}, {"</head>", Head}, {"</title>", Title},  {"</body>", Body},
+        {"</pre>", Pre},   {"</code>", Code}, {"</span>", Span},    {"</b>", B},
+        {"</i>", I},       {"</u>", U},       {"</strike>", Strike}};
+    for (const auto& [t, k] : kPlain)
+      if (Take(t)) return Open(k);
+    for (const auto& [t, k] : kClose)
+      if (Take(t)) return Close(k);
+    if (Take("</font>")) {
+      if (stack_.empty() || (stack_.back().kind != Face && stack_.back().kind != Color))
+        Fail("</font> closes something else", Pos());
+      stack_.pop_back();
+      return;
+    }
+    if (Take("<body text=\"")) {
+      ColourAndQuote();
+      if (!Take(" bgcolor=\"")) Fail("body without bgcolor", Pos());
+      ColourAndQuote();
+      if (!Take(">")) Fail("body tag not closed", Pos());
+      return Open(Body);
+    }
+    if (Take("<font color=\"")) {
+      std::string c = ColourAndQuote();
+      if (!Take(">")) Fail("font colour tag not closed", Pos());
+      return Open(Color, std::move(c));
+    }
+    if (Take("<span style=\"background-color: ")) {
+      std::string c = ColourAndQuote();
+      if (!Take(">")) Fail("span tag not closed", Pos());
+      return Open(Span, std::move(c));
+    }
+    if (Take("<font  ")) {
+      if (Take("size=\"")) {
+        if (at_ >= h_.size() || h_[at_] < '1' || h_[at_] > '7') Fail("bad font size", Pos());
+        ++at_;
+        if (!Take("\" ")) Fail("size not closed", Pos());
+      }
+      if (!Take("face=\"")) Fail("block font without face", Pos());
+      face = Value();
+      if (!Take(">")) Fail("block font tag not closed", Pos());
+      return Open(Face);
+    }
+    Fail("unknown markup", Pos());
+  }
+
+  void Text(char c) {
+    const Kind k = stack_.empty() ? Html : stack_.back().kind;
+    if (!stack_.empty() && k == Title) {
+      title += c;
+    } else if (!stack_.empty() && k >= Face) {
+      body += c;
+      Look l{false, {}, false, {}, 0};
+      for (const Elem& e : stack_) {
+        if (e.kind == Span) l.span = true, l.bg = e.colour;
+        if (e.kind == Color) l.font = true, l.fg = e.colour;
+        if (e.kind >= B) l.styles |= 1u << (e.kind - B);
+      }
+      looks.push_back(std::move(l));
+    } else if (c != '\r' && c != '\n') {
+      Fail("text outside the block", Pos(), c);
+    }
+  }
+
+  std::string_view h_;
+  std::size_t at_ = 0;
+  bool fragment_;
+  bool sawHtml_ = false, sawFace_ = false;
+  std::vector<Elem> stack_;
 };
+
+void Check(std::string_view html, const TOstrelExporter& w, const Model& m) {
+  Parser p(html, w.CreateHTMLFragment());
+  p.Run();
+  if (!w.CreateHTMLFragment() && p.title != w.Title()) Fail("title not given back");
+  if (p.face != w.Font().Name) Fail("face not given back");
+  if (p.body != m.text) {
+    std::size_t i = 0;
+    while (i < p.body.size() && i < m.text.size() && p.body[i] == m.text[i]) ++i;
+    Fail("text not given back; first difference at", static_cast<long long>(i),
+         static_cast<long long>(p.body.size()) - static_cast<long long>(m.text.size()));
+  }
+  for (std::size_t i = 0; i < m.looks.size(); ++i) {
+    const Expected& e = m.looks[i];
+    if (!e.token) continue;
+    const Parser::Look& l = p.looks[i];
+    const auto at = static_cast<long long>(i);
+    if (l.span != e.span || (e.span && l.bg != e.bg)) Fail("background wrong at byte", at);
+    if (e.space) continue;
+    if (l.font != e.font || (e.font && l.fg != e.fg)) Fail("text colour wrong at byte", at);
+    if (l.styles != e.styles) Fail("style wrong at byte", at, l.styles);
+  }
+}
+
+long long Coordinate(std::uint8_t b) {
+  const auto v = static_cast<std::int8_t>(b);
+  return v == 127 ? LLONG_MAX : v == -128 ? LLONG_MIN : v;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TokenScanner scanner;
-  static TOstrelExporter writer;
-  constexpr std::size_t kHead = 1 + 3 * kAttributes;
-  if (size < kHead) return 0;
-  const std::uint8_t options = data[0];
-  for (int i = 0; i < kAttributes; ++i) {
-    scanner.attributes[i]->SetForeground(ColorOf(data[1 + 3 * i]));
-    scanner.attributes[i]->SetBackground(ColorOf(data[2 + 3 * i]));
-    scanner.attributes[i]->SetStyle(data[3 + 3 * i] & 15);
-  }
-  writer.SetHighlighter(&scanner);
-  writer.SetUseBackground(options & 1);
-  const bool document = (options & 2) == 0;
-  writer.SetCreateHTMLFragment(!document);
-  writer.SetTextEncoding((options & 4) ? Encoding::Utf8 : Encoding::ShiftJis);
-  writer.SetHTMLFontSize(static_cast<THTMLFontSize>((options >> 3) & 7));
-  writer.SetColor(ColorOf(options >> 6));
+  static const TScannerCatalogue catalogue;
+  static const std::vector<TCustomScanner*> scanners = [] {
+    std::vector<TCustomScanner*> v;
+    for (std::size_t i = 0; i < catalogue.Owner().ComponentCount(); ++i)
+      if (auto* s = dynamic_cast<TCustomScanner*>(catalogue.Owner().Component(i))) v.push_back(s);
+    return v;
+  }();
+  static TPlanScanner planned;
 
-  // Lines end at LF; a NUL would end a line for the scanner, so the text
-  // keeps none.
-  std::string text(reinterpret_cast<const char*>(data + kHead), size - kHead);
-  for (char& c : text)
-    if (c == '\0') c = '\x01';
-  std::vector<std::string_view> lines;
-  for (std::size_t begin = 0; begin <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', begin), text.size());
-    lines.push_back(std::string_view(text).substr(begin, end - begin));
-    begin = end + 1;
+  Reader in{data, size};
+  const std::uint8_t flags = in.Byte();
+  const std::uint8_t sizeByte = in.Byte();
+  const std::uint8_t colours = in.Byte();
+  const std::string title = in.Bytes(in.Byte() % 16);
+  const std::string faceName = in.Bytes(in.Byte() % 16);
+
+  TCustomScanner& scanner = (flags & 8) ? *scanners[(sizeByte >> 3) % scanners.size()] : planned;
+  const Encoding encoding = (flags & 4) ? Encoding::Utf8 : Encoding::ShiftJis;
+  scanner.SetTextEncoding(encoding);
+  const int attributeCount = in.Byte() % 16;
+  for (int i = 0; i < scanner.AttributeCount(); ++i) {
+    TTokenAttributes* a = scanner.AttributeAt(i);
+    a->SetForeground(clNone);
+    a->SetBackground(clNone);
+    a->SetStyle(0);
   }
-  const std::string title(lines.front());
-  writer.SetTitle(title);
+  for (int i = 0; i < attributeCount; ++i) {
+    const std::uint8_t fg = in.Byte(), bg = in.Byte(), style = in.Byte();
+    if (TTokenAttributes* a = scanner.AttributeAt(i % scanner.AttributeCount())) {
+      a->SetForeground(kPalette[fg % 16]);
+      a->SetBackground(kPalette[bg % 16]);
+      a->SetStyle(style);
+    }
+  }
+  planned.SetPlan(in.Bytes(in.Byte() % 32));
+  long long coords[4] = {};
+  if (flags & 16)
+    for (long long& c : coords) c = Coordinate(in.Byte());
+
+  std::vector<std::string> lines;
+  const std::string_view text = in.Rest();
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+
+  TOstrelExporter w;
+  w.SetCreateHTMLFragment(flags & 1);
+  w.SetUseBackground(flags & 2);
+  w.SetColor(kPalette[colours % 16]);
   TFont font;
-  font.Name = title;  // user text reaches the face attribute too
-  writer.SetFont(&font);
-  lines.erase(lines.begin());
-  if (lines.empty()) return 0;
+  font.Name = faceName;
+  font.Color = kPalette[colours >> 4];
+  w.SetFont(&font);
+  w.SetTitle(title);
+  w.SetHTMLFontSize(static_cast<THTMLFontSize>(sizeByte % 8));
+  w.SetHighlighter(&scanner);
+  w.SetTextEncoding(encoding);
 
-  if (writer.ExportLines(lines) != ExportResult::Done) {
-    // Only a single empty line is nothing to export.
-    if (lines.size() == 1 && lines[0].empty()) return 0;
-    Fail("an export of lines was aborted");
+  if (flags & 16) {
+    // The range as the engine cuts it: 1-based columns and lines.
+    const auto count = static_cast<long long>(lines.size());
+    TBufferCoord start{coords[1], coords[0]}, stop{coords[3], coords[2]};
+    const std::string before(w.Buffer());
+    const ExportResult r = w.ExportLineRange(views, start, stop);
+    bool abort = start.Line > count || start.Line > stop.Line;
+    std::vector<std::string> cut;
+    if (!abort) {
+      const long long first = std::max(start.Line, 1LL);
+      const long long last = std::clamp(stop.Line, 1LL, count);
+      const auto length = [&](long long l) {
+        return static_cast<long long>(lines[static_cast<std::size_t>(l - 1)].size());
+      };
+      const long long stopChar = std::clamp(stop.Char, 1LL, length(last) + 1);
+      const long long startChar = std::clamp(start.Char, 1LL, length(first) + 1);
+      abort = first == last && startChar >= stopChar;
+      for (long long l = first; l <= last && !abort; ++l) {
+        std::string t = lines[static_cast<std::size_t>(l - 1)];
+        if (l == last) t.resize(static_cast<std::size_t>(stopChar - 1));
+        if (l == first) t.erase(0, static_cast<std::size_t>(startChar - 1));
+        cut.push_back(std::move(t));
+      }
+    }
+    if ((r == ExportResult::Aborted) != abort) Fail("line range export ends otherwise", abort);
+    if (abort) {
+      if (w.Buffer() != before) Fail("an aborted export touched the buffer");
+    } else {
+      Check(w.Buffer(), w, Predict(scanner, w, cut));
+    }
   }
-  const std::string html(writer.Buffer());
-  MarkupReader reader(html);
-  reader.Read(document);
-  std::string expected;
-  for (std::string_view line : lines) {
-    expected.append(line);
-    expected.append("\r\n");
-  }
-  expected.append("\r\n");  // the footer's break before </code>
-  if (reader.code != expected) Fail("the text read back differs from the input");
-  if (document && reader.title != (title.empty() ? "Untitled" : title))
-    Fail("the title read back differs");
+
+  // All lines are one range, so a single empty line is nothing to export.
+  const bool nothing = lines.size() == 1 && lines[0].empty();
+  if ((w.ExportLines(views) == ExportResult::Aborted) != nothing)
+    Fail("export of every line ends otherwise", nothing);
+  if (nothing) return 0;
+  const std::string whole(w.Buffer());
+  Check(whole, w, Predict(scanner, w, lines));
 
   // Streaming gives the same bytes.
   std::string streamed;
-  writer.BeginStream([&](std::string_view piece) { streamed.append(piece); });
-  for (std::string_view line : lines) writer.StreamLine(line);
-  writer.EndStream();
-  if (streamed != html) Fail("the streamed export differs from the buffered one");
+  w.BeginStream([&](std::string_view piece) { streamed.append(piece); });
+  for (const std::string& l : lines) {
+    if (flags & 32)
+      w.StreamTerminatedLine(l);
+    else
+      w.StreamLine(l);
+  }
+  w.EndStream();
+  if (streamed != whole)
+    Fail("streamed export differs", static_cast<long long>(streamed.size()),
+         static_cast<long long>(whole.size()));
   return 0;
 }

@@ -60,6 +60,19 @@ TEST(Cli, VersionAndHelp) {
   r = RunCli({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("tokens"), std::string::npos);
+  // Each command's own help, on standard output; an option value that would
+  // be refused does not stand in its way.
+  for (const std::string command : {"languages", "tokens", "convert"}) {
+    for (const std::string flag : {"--help", "-h"}) {
+      r = RunCli({command, flag});
+      EXPECT_EQ(r.status, 0) << command << flag;
+      EXPECT_EQ(r.out.rfind("Usage: corvane " + command, 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  r = RunCli({"convert", "--size", "9", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: corvane convert", 0), 0u) << r.err;
 }
 
 TEST(Cli, LanguagesListsIndexNameInstanceAndPatterns) {

@@ -1,0 +1,112 @@
+# Installation and packaging. `cmake --install` puts the programs, the
+# desktop entry, the icon, the manual pages, the bash completion and the
+# library (headers, CMake package, pkg-config file) in the usual places;
+# `cpack -G DEB` in the build folder makes the Debian package.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The Debian package installs below /usr whatever the build's prefix.
+set(CORVANE_PACKAGE_PREFIX /usr)
+set(CORVANE_INCLUDE_DESTINATION include/corvane)  # as corvane_core's INSTALL_INTERFACE
+set(CORVANE_CMAKE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Corvane)
+
+# An installed program keeps its settings per user, never beside itself (run
+# by root, it could write to /usr/bin). It tells it is installed by its folder:
+# the install folder of this build, or of the package made from it.
+set(_corvane_bindirs "${CMAKE_INSTALL_FULL_BINDIR}")
+if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  list(APPEND _corvane_bindirs "${CORVANE_PACKAGE_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+endif()
+list(REMOVE_DUPLICATES _corvane_bindirs)
+string(REPLACE ";" ":" _corvane_bindirs "${_corvane_bindirs}")
+set_property(SOURCE app/settings_location.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "CORVANE_INSTALL_BINDIRS=\"${_corvane_bindirs}\"")
+
+# The headers need C++20 of whoever includes them.
+target_compile_features(corvane_core PUBLIC cxx_std_20)
+
+# Manual pages are installed compressed, as Debian has them.
+find_program(CORVANE_GZIP gzip)
+function(corvane_install_man page)
+  if(CORVANE_GZIP)
+    set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory man
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} man/${page}
+      COMMAND ${CORVANE_GZIP} -9nf man/${page}
+      DEPENDS man/${page} VERBATIM)
+    add_custom_target(corvane_man_${page} ALL DEPENDS ${packed})
+    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endfunction()
+
+# --- Programs and desktop integration ---
+install(TARGETS corvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+corvane_install_man(corvane.1)
+install(FILES packaging/corvane.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME corvane)
+if(TARGET corvane-gui)
+  install(TARGETS corvane-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  corvane_install_man(corvane-gui.1)
+  install(FILES packaging/corvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES packaging/corvane.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
+# --- The library: headers with their paths, CMake package, pkg-config ---
+install(TARGETS corvane_core EXPORT CorvaneTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY core scanners export DESTINATION ${CORVANE_INCLUDE_DESTINATION}
+  FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY app DESTINATION ${CORVANE_INCLUDE_DESTINATION}
+  FILES_MATCHING PATTERN "*.h" PATTERN gui EXCLUDE)
+
+install(EXPORT CorvaneTargets NAMESPACE Corvane:: DESTINATION ${CORVANE_CMAKE_DESTINATION})
+configure_package_config_file(packaging/CorvaneConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfig.cmake
+  INSTALL_DESTINATION ${CORVANE_CMAKE_DESTINATION})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfigVersion.cmake
+  DESTINATION ${CORVANE_CMAKE_DESTINATION})
+
+# The .pc file finds the prefix from its own place, so a relocated install
+# (cpack's /usr, `cmake --install --prefix`) still points at itself.
+file(RELATIVE_PATH CORVANE_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" CORVANE_PC_TO_PREFIX "${CORVANE_PC_TO_PREFIX}")
+configure_file(packaging/corvane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/corvane.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# --- Debian package ---
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Corvane developers")
+set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns program source into syntax-coloured HTML")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Corvane splits the source of thirteen languages (Object Pascal, Delphi \
+form definition, C++, Java, JavaScript, PHP, Perl, HTML, XML, INI, Inno \
+Setup script, Visual Basic and FoxPro) into tokens and writes them as \
+syntax-coloured HTML, with colours set per language. It comes as the \
+corvane command line, the corvane-gui desktop program (Qt 6) and the \
+corvane_core C++ library with its headers, CMake package and pkg-config file.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CORVANE_PACKAGE_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link come from dpkg-shlibdeps (dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET corvane-gui)
+  # The window needs a platform plugin and a font that shows Japanese; the
+  # browser preview opens through xdg-open.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+endif()
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
+include(CPack)

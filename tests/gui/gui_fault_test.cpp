@@ -1,0 +1,321 @@
+// The desktop program against hostile files, a full disk, planted links and
+// odd file names: the real window on the offscreen platform, with only the
+// message boxes stood in for. The temporary file and the browser hand-off
+// go through the platform's real code where the test is about them.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <chrono>
+#include <filesystem>
+
+#include "app/gui/Unit1.h"
+#include "app/private_temp.h"
+#include "hostile_input.h"
+#include "test_util.h"
+
+namespace corvane::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::u16string U16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
+                        static_cast<std::size_t>(s.size()));
+}
+
+// Records the URLs the desktop would be asked to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls.append(url); }
+};
+
+class Platform : public TPlatform {
+ public:
+  QStringList errors;
+  std::string temp;         // empty: the real private temporary file
+  bool realOpener = false;  // the real hand-off to the desktop
+  QStringList opened;
+
+  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
+  bool Confirm(QWidget*, const QString&) override { return true; }
+  QString OpenFileName(QWidget*, const QString&) override { return {}; }
+  QString SaveFileName(QWidget*) override { return {}; }
+  std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
+  bool OpenDocument(const QString& path) override {
+    opened.append(path);
+    return realOpener ? TPlatform::OpenDocument(path) : true;
+  }
+  std::string TemporaryFile() override { return temp.empty() ? TPlatform::TemporaryFile() : temp; }
+};
+
+class GuiFaults : public testing::Test {
+ protected:
+  test::TempDir dir;
+  Platform platform;
+  std::unique_ptr<TMainFrm> window;
+  std::optional<std::string> savedTmp;
+
+  void SetUp() override {
+    fs::create_directory(dir / "preview");
+    platform.temp = dir / "preview/Corvane 1.20_TEMP.htm";
+    if (const char* old = std::getenv("TMPDIR")) savedTmp = old;
+  }
+  void TearDown() override {
+    window.reset();
+    if (savedTmp) {
+      ::setenv("TMPDIR", savedTmp->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TMainFrm& Start(const QStringList& extra = {}) {
+    window = std::make_unique<TMainFrm>(QStringList{QStringLiteral("corvane-gui")} + extra,
+                                        dir / "settings", &platform);
+    window->show();
+    QApplication::processEvents();
+    return *window;
+  }
+  void ShowHtml() {
+    window->PC->setCurrentIndex(0);
+    window->PC->setCurrentIndex(1);
+  }
+  bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->CP; }
+
+  // The HTML of the last conversion holds exactly the editor's lines, in
+  // the document's encoding, and nothing but the writer's markup.
+  void ExpectEditorTextConverted(const std::string& what) {
+    TMainFrm& w = *window;
+    const TextCodec codec(w.DocumentEncoding());
+    std::vector<std::string> lines;
+    for (const QString& line : w.SE->Lines()) lines.push_back(codec.Encode(U16(line)));
+    const test::HtmlText text = test::RecoverLines(test::ReadFile(w.TemporaryFile()));
+    ASSERT_EQ(text.error, "") << what;
+    EXPECT_TRUE(text.lines == test::ConvertedLines(lines)) << what;
+  }
+};
+
+// Every hostile file is shown line for line as its bytes split (CR LF, LF,
+// CR), and converted whole in either encoding. Bytes valid in the encoding
+// come back unchanged; invalid ones show as replacement characters.
+TEST_F(GuiFaults, HostileFilesConvertWhole) {
+  TMainFrm& w = Start();
+  for (const test::HostileCase& c : test::HostileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (std::string(c.name) + ".pas");
+    test::WriteFile(path, c.bytes);
+    w.OpenFile(Q(path));
+    const std::vector<std::string> source = test::SplitSourceLines(c.bytes);
+    EXPECT_EQ(static_cast<std::size_t>(w.SE->Lines().size()),
+              std::max<std::size_t>(source.size(), 1));
+    for (const Encoding e :
+         {w.DocumentEncoding(),
+          w.DocumentEncoding() == Encoding::Utf8 ? Encoding::ShiftJis : Encoding::Utf8}) {
+      w.ChangeEncoding(e);
+      ShowHtml();
+      ASSERT_FALSE(BusyPanelShown());
+      ExpectEditorTextConverted(std::string(c.name) + " " + std::string(EncodingName(e)));
+      std::size_t invalid = 0;
+      TextCodec(e).Decode(c.bytes, &invalid);
+      if (invalid == 0) {  // lossless: the HTML holds the file's own lines
+        const test::HtmlText text = test::RecoverLines(test::ReadFile(w.TemporaryFile()));
+        EXPECT_TRUE(text.lines == test::ConvertedLines(source));
+      }
+    }
+  }
+  // Characters that came from invalid bytes and cannot be written in
+  // Shift-JIS: the user is told, and they are kept as "?".
+  for (const QString& error : platform.errors)
+    EXPECT_TRUE(error.contains("shift_jis")) << error.toStdString();
+}
+
+// A NUL in a file is reported with the line the editor shows it on, for
+// every kind of line break; nothing is converted.
+TEST_F(GuiFaults, ANulInAFileNamesItsLine) {
+  TMainFrm& w = Start();
+  const std::string cases[] = {std::string("a\rb\rc\0d", 7), std::string("a\r\nb\nc\0d\r", 9)};
+  for (const std::string& bytes : cases) {
+    test::WriteFile(dir / "nul.ini", bytes);
+    w.OpenFile(Q(dir / "nul.ini"));
+    fs::remove(platform.temp);
+    platform.errors.clear();
+    ShowHtml();
+    ASSERT_EQ(platform.errors.size(), 1);
+    EXPECT_TRUE(platform.errors[0].startsWith("Line 3 holds a NUL"))
+        << platform.errors[0].toStdString();
+    EXPECT_TRUE(BusyPanelShown());
+    EXPECT_FALSE(fs::exists(platform.temp));
+  }
+}
+
+// A huge single line and a million empty lines are converted whole. The
+// line is a few MB only: laying out one line of tens of MB on the HTML page
+// takes the window about a second per MB. Sizes are cut under the
+// sanitizers.
+TEST_F(GuiFaults, HugeFilesConvertWhole) {
+  TMainFrm& w = Start();
+  const std::size_t lineBytes = (kSanitized ? 512u : 2048u) << 10;
+  const std::size_t emptyLines = kSanitized ? 100000 : 1000000;
+  const std::string piece = "x := '<&>\"' + 12; { c } \xE6\x97\xA5 ";
+  std::string line;
+  line.reserve(lineBytes);
+  while (line.size() + piece.size() <= lineBytes) line += piece;
+  line.append(lineBytes - line.size(), 'z');
+  const std::pair<const char*, std::string> cases[] = {
+      {"one huge line", line},
+      {"a million empty lines", std::string(emptyLines, '\n')},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    const auto start = std::chrono::steady_clock::now();
+    test::WriteFile(dir / "huge.pas", bytes);
+    w.OpenFile(Q(dir / "huge.pas"));
+    ShowHtml();
+    ASSERT_FALSE(BusyPanelShown());
+    const test::HtmlText text = test::RecoverLines(test::ReadFile(platform.temp));
+    ASSERT_EQ(text.error, "");
+    EXPECT_TRUE(text.lines == test::ConvertedLines(test::SplitSourceLines(bytes)));
+    RecordProperty(
+        std::string(what) + " seconds",
+        std::to_string(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+  }
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// The temporary file on a full disk, and a temporary file that cannot be
+// read: the message, the busy panel stays, and the next visit tries again.
+TEST_F(GuiFaults, FullDiskAndUnreadableTemporaryFileRetry) {
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QString(20000, QLatin1Char('x')));
+  const std::string disk = dir / "disk";
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  const std::string good = platform.temp;
+  platform.temp = disk + "/Corvane 1.20_TEMP.htm";
+  test::WriteFile(disk + "/filler", std::string(60 * 1024, 'f'));
+  w.PC->setCurrentIndex(1);
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_EQ(platform.errors[0].toStdString(),
+            "Cannot create file \"" + platform.temp + "\". No space left on device");
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(BusyPanelShown());
+  EXPECT_TRUE(w.TB->isHidden());
+  fs::remove(disk + "/filler");  // room again: the next visit converts
+  ShowHtml();
+  EXPECT_EQ(platform.errors.size(), 1);
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_FALSE(w.TB->isHidden());
+  ::umount2(disk.c_str(), MNT_DETACH);
+
+  // Unreadable (a folder where the file is): told; the next visit reads
+  // it again.
+  platform.temp = good;
+  w.SE->setPlainText(QStringLiteral("y"));
+  ShowHtml();
+  const std::string page = test::ReadFile(good);
+  fs::remove(good);
+  fs::create_directory(good);
+  ShowHtml();
+  ASSERT_EQ(platform.errors.size(), 2);
+  EXPECT_TRUE(platform.errors[1].startsWith(Q("Cannot open file \"" + good + "\".")));
+  fs::remove(good);
+  test::WriteFile(good, page + "<!-- read again -->\r\n");
+  ShowHtml();
+  EXPECT_EQ(platform.errors.size(), 2);
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_TRUE(w.HE->toPlainText().contains(QStringLiteral("<!-- read again -->")));
+}
+
+// The real private temporary file with links planted as the file and as
+// the folder: converting and opening in the browser never reach the
+// links' targets.
+TEST_F(GuiFaults, PlantedLinksAreNeverFollowed) {
+  platform.temp.clear();
+  const std::string base = dir / "tmp";
+  fs::create_directory(base);
+  ::setenv("TMPDIR", base.c_str(), 1);
+  const std::string victimFile = dir / "victim.htm";
+  const std::string victimFolder = dir / "victim";
+  test::WriteFile(victimFile, "precious");
+  fs::create_directory(victimFolder);
+
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QStringLiteral("object A\nend"));
+  // As the file, inside the private folder.
+  const std::string planted = PrivateTempFile(TemporaryFileName());
+  ASSERT_EQ(::symlink(victimFile.c_str(), planted.c_str()), 0);
+  ShowHtml();
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_EQ(w.TemporaryFile(), planted);
+  ASSERT_EQ(::unlink(planted.c_str()), 0);
+  ASSERT_EQ(::symlink(victimFile.c_str(), planted.c_str()), 0);
+  w.OpenInBrowser();
+  EXPECT_EQ(test::ReadFile(victimFile), "precious");
+  EXPECT_FALSE(fs::is_symlink(planted));
+
+  // As the folder.
+  const std::string folder = fs::path(planted).parent_path();
+  fs::remove_all(folder);
+  ASSERT_EQ(::symlink(victimFolder.c_str(), folder.c_str()), 0);
+  w.ConvertAgain();
+  w.OpenInBrowser();
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_NE(fs::path(w.TemporaryFile()).parent_path(), fs::path(folder));
+  EXPECT_TRUE(fs::is_empty(victimFolder));
+  EXPECT_EQ(test::ReadFile(victimFile), "precious");
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// The browser is handed a file URL that names exactly the written file,
+// whatever characters its path holds; no shell is involved.
+TEST_F(GuiFaults, BrowserGetsTheExactPathOfOddNames) {
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+  platform.realOpener = true;
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QStringLiteral("object A\nend"));
+  ShowHtml();
+  const std::string names[] = {
+      "a b",       "q\"uo'te",        "semi;colon & amp", "$(touch pwned)",  "`touch pwned`",
+      "-dash",     "日本語 フォルダ", "percent%20%2F",    "hash#frag?query", "back\\slash",
+      "new\nline",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::create_directory(dir / name);
+    platform.temp = dir / (name + "/" + name + ".htm");
+    w.OpenInBrowser();
+    ASSERT_FALSE(recorder.urls.isEmpty());
+    const QUrl url = recorder.urls.takeLast();
+    EXPECT_EQ(url.scheme(), "file");
+    EXPECT_EQ(url.toLocalFile().toStdString(), platform.temp);
+    EXPECT_NE(test::ReadFile(url.toLocalFile().toStdString()).find(GeneratedByLine()),
+              std::string::npos);
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_FALSE(fs::exists(dir / "pwned"));
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::gui
+
+#include "gui_fault_test.moc"
