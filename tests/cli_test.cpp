@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "cli_run.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -15,42 +16,13 @@ namespace {
 using test::Drain;
 using test::Result;
 
-// Runs the corvane binary with args, feeding input on standard input.
+// Runs the corvane binary with args, feeding input on standard input, with
+// env ("NAME=value") added to its environment.
 Result RunCli(std::vector<std::string> args, const std::string& input = "",
               const std::vector<std::string>& env = {}) {
-  int in[2], out[2], err[2];
-  if (::pipe(in) || ::pipe(out) || ::pipe(err)) std::abort();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+  return test::RunCorvane(std::move(args), input, [&env] {
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(CORVANE_CLI)};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(CORVANE_CLI, argv.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  std::thread feeder([&] {
-    (void)!::write(in[1], input.data(), input.size());
-    ::close(in[1]);
   });
-  Result r;
-  std::thread errReader([&] { r.err = Drain(err[0]); });
-  r.out = Drain(out[0]);
-  errReader.join();
-  feeder.join();
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
 }
 
 TEST(Cli, VersionAndHelp) {
