@@ -324,6 +324,55 @@ TEST(Exporter, WriteToFileReplacesOrFailsCleanly) {
   EXPECT_EQ(test::ReadFile(file), f.writer.Buffer());
 }
 
+// A writer that re-encodes multi-byte characters: each token's text is
+// escaped on its own, so a character never spans two tokens.
+class BracketWriter : public TCustomExporter {
+ public:
+  BracketWriter() { SetReplacement('<', "&lt;"); }
+
+ protected:
+  void CloseAttribute(bool, bool, TFontStyles) override { Append("]"); }
+  void OpenAttribute(bool, bool, TFontStyles) override { Append("["); }
+  void CloseLastAttribute() override { Append("]"); }
+  void OpenFirstAttribute(bool, bool, TFontStyles) override { Append("["); }
+  void WriteLineBreak() override { Append("\n"); }
+  std::string Footer() override { return {}; }
+  std::string Header() override { return {}; }
+  void EncodeDoubleByte(std::string_view character, std::string& out) override {
+    out += "{" + std::to_string(character.size()) + "}";
+  }
+};
+
+// Tokens of two bytes each, one after the other, all of one attribute.
+class PairScanner : public TCustomScanner {
+ public:
+  PairScanner() { attribute_ = AddAttribute("Plain"); }
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return tokenPos_ == run_; }
+  void Next() override {
+    tokenPos_ = run_;
+    for (int i = 0; i < 2 && line_[run_] != '\0'; ++i) ++run_;
+  }
+  int TokenKind() const override { return 0; }
+  std::string_view TokenKindName(int) const override { return "Token"; }
+  TTokenAttributes* TokenAttribute() const override { return attribute_; }
+
+ private:
+  TTokenAttributes* attribute_;
+};
+
+TEST(Exporter, AWriterThatReencodesCharactersEscapesTokenByToken) {
+  PairScanner scanner;
+  BracketWriter writer;
+  writer.SetHighlighter(&scanner);
+  writer.SetTextEncoding(Encoding::Utf8);
+  // "é" whole in one token is a character; split over two it is two stray
+  // bytes.
+  const std::vector<std::string_view> lines = {"ab\xC3\xA9<\xC3\xA9"};
+  ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
+  EXPECT_EQ(writer.Buffer(), "[ab{2}&lt;\xC3\xA9\n]");
+}
+
 TEST(Exporter, StreamingGivesTheBufferBytes) {
   for (bool fragment : {true, false}) {
     Fixture f;

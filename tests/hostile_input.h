@@ -8,23 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/token_dump.h"
+
 namespace corvane::test {
 
-// Splits source bytes into lines as every reader of the program does: at
-// CR LF, LF or CR; a final line break starts no further line.
+// Source bytes as lines (at CR LF, LF or CR), as owned strings.
 inline std::vector<std::string> SplitSourceLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
+  const std::vector<std::string_view> lines = SplitLines(text);
+  return {lines.begin(), lines.end()};
 }
 
 // The lines a conversion of these source lines shows: an empty source, or
