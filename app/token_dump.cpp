@@ -49,6 +49,31 @@ void AppendInt(std::string& out, long long v) {
 
 }  // namespace
 
+void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string& out) {
+  scanner.SetLine(line, number);
+  while (!scanner.AtEndOfLine()) {
+    AppendInt(out, number);
+    out += '\t';
+    AppendInt(out, scanner.TokenStart());
+    out += '\t';
+    const int kind = scanner.TokenKind();
+    AppendInt(out, kind);
+    out += '\t';
+    out += scanner.TokenKindName(kind);
+    out += '\t';
+    const TTokenAttributes* attr = scanner.TokenAttribute();
+    out += attr ? std::string_view(attr->Name()) : std::string_view("-");
+    out += '\t';
+    AppendEscapedTokenText(out, scanner.TokenText());
+    out += '\n';
+    scanner.Next();
+  }
+  AppendInt(out, number);
+  out += "\teol\t";
+  AppendInt(out, scanner.GetRange());
+  out += '\n';
+}
+
 void DumpTokens(TCustomScanner& scanner, std::string_view text, std::string& out,
                 const std::function<void(std::string&)>& flush) {
   constexpr std::size_t kChunk = 1 << 16;
@@ -57,29 +82,7 @@ void DumpTokens(TCustomScanner& scanner, std::string_view text, std::string& out
   int number = 0;
   ForEachLine(text, [&](std::string_view bytes) {
     line.assign(bytes);
-    ++number;
-    scanner.SetLine(line, number);
-    while (!scanner.AtEndOfLine()) {
-      AppendInt(out, number);
-      out += '\t';
-      AppendInt(out, scanner.TokenStart());
-      out += '\t';
-      const int kind = scanner.TokenKind();
-      AppendInt(out, kind);
-      out += '\t';
-      out += scanner.TokenKindName(kind);
-      out += '\t';
-      const TTokenAttributes* attr = scanner.TokenAttribute();
-      out += attr ? std::string_view(attr->Name()) : std::string_view("-");
-      out += '\t';
-      AppendEscapedTokenText(out, scanner.TokenText());
-      out += '\n';
-      scanner.Next();
-    }
-    AppendInt(out, number);
-    out += "\teol\t";
-    AppendInt(out, scanner.GetRange());
-    out += '\n';
+    DumpLine(scanner, line.c_str(), ++number, out);
     if (flush && out.size() >= kChunk) flush(out);
   });
 }

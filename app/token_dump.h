@@ -34,6 +34,9 @@ void ForEachLine(std::string_view text, Fn&& fn) {
 // as \\ \t \n \r; other bytes below 0x20, 0x7F and bytes from 0x80 as \xHH.
 void AppendEscapedTokenText(std::string& out, std::string_view text);
 
+// Scans one NUL-terminated line (range as it stands) and appends its dump.
+void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string& out);
+
 // Scans every line of text with the scanner (ResetRange once before the
 // first) and appends the dump to out. When flush is given it is called with
 // out whenever out has grown past a chunk, and may empty it.

@@ -1,21 +1,14 @@
-// The batch form of `corvane convert`: many files and folders converted into
-// an output folder by a pool of threads.
+// The folder form of `corvane convert`: many files and folders converted into
+// an output folder by a pool of threads (the plan is in cli/plan.h).
 //
-// - Folders are walked recursively in sorted (byte) order. Entries whose name
-//   starts with "." are left out, as are symbolic links to folders (so a walk
-//   cannot loop) and the output folder itself. Paths named on the command
-//   line are always taken, hidden or not.
-// - The language comes from the extension, or from --lang for every file.
-//   Files no language claims are skipped and counted per extension.
-// - A file given directly is written to OUTDIR/<name>.htm; a file below a
-//   given folder to OUTDIR/<folder name>/<path below the folder>.htm. An
-//   output already taken by an earlier input is a failure of the later one.
 // - Each worker thread has its own scanner catalogue; each output depends
-//   only on its input and is replaced only when complete.
+//   only on its input and is replaced only when complete. Folders inside the
+//   output folder are made as needed and never entered through a symbolic
+//   link; an output that is a link is replaced, not written through.
 // - Failures are printed in input order, each as soon as every input before
 //   it is done; then the skipped files. On a terminal a progress line is
 //   redrawn while the run goes and a summary line ends it; elsewhere a
-//   successful run prints nothing.
+//   successful run prints nothing but the skipped files.
 #pragma once
 
 #include <optional>
@@ -35,13 +28,15 @@ struct BatchRequest {
   std::string settingsFolder;
   HtmlLook look;
   unsigned jobs = 1;
+  bool force = false;  // replace read-only outputs
 };
 
 // True when a path names a folder (following symbolic links).
 bool IsFolder(const std::string& path);
 
 // Converts everything the request names. Returns the exit status: 0, or 1
-// when any input failed (the output folder included).
+// when any input failed (the output folder included) or no file at all was
+// converted.
 int RunBatch(const BatchRequest& request);
 
 }  // namespace corvane

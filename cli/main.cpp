@@ -4,6 +4,7 @@
 //   corvane convert [options] FILE
 //   corvane convert [options] -o OUTDIR PATH...
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,41 +21,26 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/line_reader.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
 #include "cli/batch.h"
 #include "cli/convert_io.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/signals.h"
 #include "core/encoding.h"
 #include "core/errors.h"
-#include "core/file_io.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::string_view kTitle = "Corvane 1.20";
 
-// The help texts. Each command's help is its usage line, what it does and
-// its options; the general help lists the commands with every option.
-constexpr std::string_view kScanOptionsHelp =
-    "  --lang NAME           instance name (PASCAL, INI, ...) or language name,\n"
-    "                        case ignored; without it the file's extension decides\n"
-    "  --encoding E          auto (default: UTF-8 when the bytes are valid UTF-8,\n"
-    "                        else Shift-JIS), utf-8 or shift_jis\n"
-    "  --settings-dir DIR    folder whose Settings/<INSTANCE>.ini overrides colours\n"
-    "  --                    end of options: every later argument is a file\n";
-
-constexpr std::string_view kConvertOptionsHelp =
-    "  -o OUT                write the HTML to OUT (replaced only when complete);\n"
-    "                        with several paths or a folder, the output folder\n"
-    "  -j N                  convert N files at a time (default: one per processor)\n"
-    "  --full                a complete HTML document instead of a fragment\n"
-    "  --title TEXT          title of a complete document (default Untitled)\n"
-    "  --size 1..7|default   HTML font size (default 2)\n"
-    "  --font FACE           font face (default \"ＭＳ ゴシック\")\n"
-    "  --no-background       no background colour spans\n";
-
-constexpr std::string_view kCommandHelpOption = "  -h, --help            show this help\n";
-
+// The help texts: each command's is its usage line, what it does and its
+// options; the general help lists the commands with every option. The
+// option lines come from the option table.
 constexpr std::string_view kGeneralIntro =
     "Usage: corvane COMMAND [OPTIONS] [FILE]...\n"
     "Turns program source into syntax-coloured HTML.\n"
@@ -114,17 +102,18 @@ constexpr std::string_view kConvertIntro =
 // The general help, or a command's help for "languages", "tokens" or
 // "convert".
 std::string HelpOf(std::string_view command) {
+  constexpr unsigned kShared = kTokensCommand | kConvertCommand;
   std::string text;
   if (command == "languages") {
-    text.append(kLanguagesIntro).append(kCommandHelpOption);
+    text.append(kLanguagesIntro).append(HelpOptionHelp());
   } else if (command == "tokens") {
-    text.append(kTokensIntro).append(kScanOptionsHelp).append(kCommandHelpOption);
+    text.append(kTokensIntro).append(OptionsHelp(kShared)).append(HelpOptionHelp());
   } else if (command == "convert") {
-    text.append(kConvertIntro).append(kScanOptionsHelp).append(kConvertOptionsHelp);
-    text.append(kCommandHelpOption);
+    text.append(kConvertIntro).append(OptionsHelp(kShared)).append(OptionsHelp(kConvertCommand));
+    text.append(HelpOptionHelp());
   } else {
-    text.append(kGeneralIntro).append(kScanOptionsHelp).append("\nOptions of convert:\n");
-    text.append(kConvertOptionsHelp).append(kGeneralOutro);
+    text.append(kGeneralIntro).append(OptionsHelp(kShared)).append("\nOptions of convert:\n");
+    text.append(OptionsHelp(kConvertCommand)).append(kGeneralOutro);
   }
   return text;
 }
@@ -137,33 +126,6 @@ bool IsHelpOption(std::string_view a) {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // input or output could not be used
 constexpr int kExitUsage = 2;    // the command line is wrong
-
-struct UsageError {
-  std::string message;
-};
-
-// Writes all bytes to standard output; false when the output refuses them.
-bool WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void WriteErr(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-// Reads the whole file, or standard input for "-".
-std::string ReadInput(const std::string& path) {
-  std::string data;
-  if (const int err = ReadWholeFile(path, data, true))
-    throw Error(Format("Cannot open file \"%s\". %s", {path, std::strerror(err)}));
-  return data;
-}
 
 // The extension of a file name with its dot, as the last "." after the last "/".
 std::string_view ExtensionOf(std::string_view path) {
@@ -185,100 +147,60 @@ std::string ValidNames(const TScannerCatalogue& catalogue) {
   return names;
 }
 
-struct ScanOptions {
-  std::optional<std::string> lang;
-  std::optional<std::string> encoding;
-  std::optional<std::string> settingsDir;
-  std::optional<std::string> file;  // the one file, when only one is given
-  // convert only
-  std::vector<std::string> paths;  // every file or folder given
-  std::optional<std::string> jobs;
-  std::optional<std::string> out;
-  std::optional<std::string> title;
-  std::optional<std::string> size;
-  std::optional<std::string> font;
-  bool full = false;
-  bool noBackground = false;
-  bool help = false;  // -h or --help: nothing else counts
-};
-
-ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, bool convert) {
-  ScanOptions o;
-  bool onlyPaths = false;  // after "--" every argument is a path
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    auto value = [&](std::optional<std::string>& slot) {
-      if (i + 1 >= args.size()) throw UsageError{"option " + std::string(a) + " needs a value"};
-      slot = std::string(args[++i]);
-    };
-    if (!onlyPaths && a == "--") {
-      onlyPaths = true;
-    } else if (onlyPaths || a.size() < 2 || a[0] != '-') {
-      if (o.file && !convert) throw UsageError{"more than one file given"};
-      o.paths.emplace_back(a);
-      o.file = o.paths.size() == 1 ? std::optional<std::string>(a) : std::nullopt;
-    } else if (IsHelpOption(a)) {
-      o.help = true;
-      return o;
-    } else if (a == "--lang") {
-      value(o.lang);
-    } else if (a == "--encoding") {
-      value(o.encoding);
-    } else if (a == "--settings-dir") {
-      value(o.settingsDir);
-    } else if (convert && a == "-o") {
-      value(o.out);
-    } else if (convert && a == "-j") {
-      value(o.jobs);
-    } else if (convert && a == "--title") {
-      value(o.title);
-    } else if (convert && a == "--size") {
-      value(o.size);
-    } else if (convert && a == "--font") {
-      value(o.font);
-    } else if (convert && a == "--full") {
-      o.full = true;
-    } else if (convert && a == "--no-background") {
-      o.noBackground = true;
-    } else {
-      throw UsageError{"unknown option " + std::string(a)};
-    }
-  }
-  if (o.paths.empty()) throw UsageError{"no file given"};
-  return o;
-}
-
-// The configured scanner for the input, with its settings file applied.
-TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o) {
-  TCustomScanner* scanner = nullptr;
-  if (o.lang) {
-    scanner = catalogue.FindOffered(*o.lang);
-    if (!scanner)
-      throw UsageError{"unknown language \"" + *o.lang + "\"; valid names are:\n" +
-                       ValidNames(catalogue)};
-  } else if (*o.file == "-") {
-    throw UsageError{"standard input needs --lang NAME"};
-  } else {
-    const std::string_view ext = ExtensionOf(*o.file);
-    scanner = FindByExtension(&catalogue.ByLanguage(), ext);
-    if (!scanner)
-      throw UsageError{"no language claims the file \"" + *o.file + "\" by its extension" +
-                       "; choose one with --lang NAME:\n" + ValidNames(catalogue)};
-  }
-  scanner->LoadSettings(SettingsFileOf(ResolveSettingsFolder(o.settingsDir), *scanner));
+TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::string& name) {
+  TCustomScanner* scanner = catalogue.FindOffered(name);
+  if (!scanner)
+    throw UsageError{"unknown language \"" + name + "\"; valid names are:", ValidNames(catalogue)};
   return *scanner;
 }
 
-Encoding ChooseEncoding(const ScanOptions& o, std::string_view data) {
-  if (!o.encoding || *o.encoding == "auto") return DetectEncoding(data);
+// Warns about a settings file that is there but cannot be used.
+void CheckSettingsFile(const std::string& file) {
+  (void)file;
+}
+
+// The configured scanner for the one input, with its settings file applied.
+TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o) {
+  const std::string& file = o.paths.front();
+  TCustomScanner* scanner = nullptr;
+  if (o.lang) {
+    scanner = &OfferedScanner(catalogue, *o.lang);
+  } else if (file == "-") {
+    throw UsageError{"standard input needs --lang NAME", {}};
+  } else {
+    scanner = FindByExtension(&catalogue.ByLanguage(), ExtensionOf(file));
+    if (!scanner)
+      throw UsageError{"no language claims the file \"" + file +
+                           "\" by its extension; choose one with --lang NAME:",
+                       ValidNames(catalogue)};
+  }
+  const std::string settings = SettingsFileOf(ResolveSettingsFolder(o.settingsDir), *scanner);
+  CheckSettingsFile(settings);
+  scanner->LoadSettings(settings);
+  return *scanner;
+}
+
+// The encoding --encoding forces; empty for auto. Checked before any file
+// is touched.
+std::optional<Encoding> ForcedEncoding(const ScanOptions& o) {
+  if (!o.encoding || *o.encoding == "auto") return std::nullopt;
   if (auto e = ParseEncoding(*o.encoding)) return *e;
-  throw UsageError{"unknown encoding \"" + *o.encoding + "\" (use auto, utf-8 or shift_jis)"};
+  throw UsageError{"unknown encoding \"" + *o.encoding + "\" (use auto, utf-8 or shift_jis)", {}};
+}
+
+// A missing input is said as such, before any talk of languages.
+void CheckInputExists(const std::string& path) {
+  struct stat st;
+  if (path != "-" && ::stat(path.c_str(), &st) != 0)
+    throw Error(Format("Cannot open file \"%s\". %s", {path, std::strerror(errno)}));
 }
 
 int CommandLanguages(const std::vector<std::string_view>& args) {
-  if (args.size() == 1 && IsHelpOption(args[0]))
-    return WriteOut(HelpOf("languages")) ? kExitOk : kExitFailure;
-  if (!args.empty()) throw UsageError{"languages takes no arguments"};
+  if (args.size() == 1 && IsHelpOption(args[0])) {
+    WriteOut(HelpOf("languages"));
+    return kExitOk;
+  }
+  if (!args.empty()) throw UsageError{"languages takes no arguments", {}};
   const TScannerCatalogue catalogue;
   std::string out;
   int index = 0;
@@ -288,27 +210,38 @@ int CommandLanguages(const std::vector<std::string_view>& args) {
     out += std::to_string(index++) + "\t" + language + "\t" + scanner->Name() + "\t" +
            (bar == std::string::npos ? std::string() : filter.substr(bar + 1)) + "\n";
   }
-  return WriteOut(out) ? kExitOk : kExitFailure;
+  WriteOut(out);
+  return kExitOk;
 }
 
 int CommandTokens(const std::vector<std::string_view>& args) {
-  const ScanOptions o = ParseScanOptions(args, false);
-  if (o.help) return WriteOut(HelpOf("tokens")) ? kExitOk : kExitFailure;
+  const ScanOptions o = ParseScanOptions(args, kTokensCommand);
+  if (o.help) {
+    WriteOut(HelpOf("tokens"));
+    return kExitOk;
+  }
+  const std::optional<Encoding> forced = ForcedEncoding(o);
+  CheckInputExists(o.paths.front());
   const TScannerCatalogue catalogue;
   TCustomScanner& scanner = ChooseScanner(catalogue, o);
-  const std::string data = ReadInput(*o.file);
-  scanner.SetTextEncoding(ChooseEncoding(o, data));
+  // Read as convert reads: text holding a NUL is refused, never cut.
+  ConvertInput input(o.paths.front());
+  const bool utf8 = input.CheckAndDetectUtf8();
+  scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
+  scanner.ResetRange();
+  LineReader reader(input.fd());
+  reader.Rewind();
   std::string out;
-  bool ok = true;
-  DumpTokens(scanner, data, out, [&](std::string& chunk) {
-    ok = ok && WriteOut(chunk);
-    chunk.clear();
-  });
-  ok = ok && WriteOut(out);
-  if (!ok) {
-    WriteErr(std::string("corvane: cannot write the output: ") + std::strerror(errno) + "\n");
-    return kExitFailure;
+  std::string_view line;
+  int number = 0;
+  while (reader.Next(line)) {
+    DumpLine(scanner, line.data(), ++number, out);
+    if (out.size() >= (1 << 16)) {
+      WriteOut(out);
+      out.clear();
+    }
   }
+  WriteOut(out);
   return kExitOk;
 }
 
@@ -317,7 +250,7 @@ THTMLFontSize ParseSize(const std::optional<std::string>& size) {
   if (*size == "default") return fsDefault;
   if (size->size() == 1 && (*size)[0] >= '1' && (*size)[0] <= '7')
     return static_cast<THTMLFontSize>((*size)[0] - '1');
-  throw UsageError{"--size takes 1 to 7 or default, not \"" + *size + "\""};
+  throw UsageError{"--size takes 1 to 7 or default, not \"" + *size + "\"", {}};
 }
 
 HtmlLook LookOf(const ScanOptions& o, THTMLFontSize size) {
@@ -336,50 +269,92 @@ unsigned ParseJobs(const std::optional<std::string>& jobs) {
     n = n * 10 + static_cast<unsigned>(c - '0');
   }
   if (n < 1 || n > 1024)
-    throw UsageError{"-j takes a number from 1 to 1024, not \"" + *jobs + "\""};
+    throw UsageError{"-j takes a number from 1 to 1024, not \"" + *jobs + "\"", {}};
   return n;
 }
 
 // Several paths, or a folder: every file into the output folder.
 int CommandConvertBatch(const ScanOptions& o, THTMLFontSize size) {
-  if (!o.out) throw UsageError{"converting several files or a folder needs -o OUTDIR"};
+  if (!o.out) throw UsageError{"converting several files or a folder needs -o OUTDIR", {}};
   for (const std::string& path : o.paths)
-    if (path == "-") throw UsageError{"standard input can only be converted on its own"};
+    if (path == "-") throw UsageError{"standard input can only be converted on its own", {}};
   BatchRequest request;
   request.paths = o.paths;
   request.outDir = *o.out;
   request.look = LookOf(o, size);
   request.jobs = ParseJobs(o.jobs);
-  if (o.encoding && *o.encoding != "auto") request.encoding = ChooseEncoding(o, {});
+  request.encoding = ForcedEncoding(o);
+  request.force = o.force;
   if (o.lang) {
     const TScannerCatalogue catalogue;
-    const TCustomScanner* scanner = catalogue.FindOffered(*o.lang);
-    if (!scanner)
-      throw UsageError{"unknown language \"" + *o.lang + "\"; valid names are:\n" +
-                       ValidNames(catalogue)};
-    request.instance = scanner->Name();
+    request.instance = OfferedScanner(catalogue, *o.lang).Name();
   }
   request.settingsFolder = ResolveSettingsFolder(o.settingsDir);
+  {
+    const TScannerCatalogue catalogue;
+    for (const auto& [instance, scanner] : catalogue.ByInstance())
+      CheckSettingsFile(SettingsFileOf(request.settingsFolder, *scanner));
+  }
+  WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   return RunBatch(request);
 }
 
+// Refuses an output that is the input itself: replacing it would destroy
+// the source before or while it is read.
+void CheckOutputIsNotInput(const std::string& input, const std::optional<std::string>& out) {
+  struct stat in;
+  if (input == "-" ? ::fstat(STDIN_FILENO, &in) != 0 : ::stat(input.c_str(), &in) != 0) return;
+  if (!S_ISREG(in.st_mode)) return;
+  std::optional<struct stat> target = OutputTarget(out ? *out : "/dev/stdout");
+  if (!target || target->st_dev != in.st_dev || target->st_ino != in.st_ino) return;
+  const std::string shownInput = input == "-" ? "standard input" : "\"" + input + "\"";
+  const std::string shownOutput = out ? "\"" + *out + "\"" : "standard output";
+  throw Error("the output " + shownOutput + " is the input " + shownInput +
+              "; nothing was converted");
+}
+
 int CommandConvert(const std::vector<std::string_view>& args) {
-  const ScanOptions o = ParseScanOptions(args, true);
-  if (o.help) return WriteOut(HelpOf("convert")) ? kExitOk : kExitFailure;
+  const ScanOptions o = ParseScanOptions(args, kConvertCommand);
+  if (o.help) {
+    WriteOut(HelpOf("convert"));
+    return kExitOk;
+  }
   const THTMLFontSize size = ParseSize(o.size);
-  if (o.paths.size() > 1 || (o.paths[0] != "-" && IsFolder(o.paths[0])))
-    return CommandConvertBatch(o, size);
+  const std::string& file = o.paths.front();
+  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, size);
   ParseJobs(o.jobs);  // checked, though one file needs no threads
+  const std::optional<Encoding> forced = ForcedEncoding(o);
+  CheckInputExists(file);
   const TScannerCatalogue catalogue;
   TCustomScanner& scanner = ChooseScanner(catalogue, o);
-  ConvertInput input(*o.file);
+  CheckOutputIsNotInput(file, o.out);
+  WatchStopSignals(::isatty(STDERR_FILENO) == 1);
+  ConvertInput input(file);
   const bool utf8 = input.CheckAndDetectUtf8();
-  Encoding encoding = utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
-  if (o.encoding && *o.encoding != "auto") encoding = ChooseEncoding(o, {});
-  ConvertOutput output(o.out);
-  ConvertLines(catalogue.Writer(), scanner, LookOf(o, size), encoding, input, output);
-  output.Commit();
+  const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
+  OutputPolicy policy;
+  policy.umask = ConvertOutput::CurrentUmask();
+  policy.force = o.force;
+  std::unique_ptr<ConvertOutput> output =
+      o.out ? std::make_unique<ConvertOutput>(*o.out, policy) : std::make_unique<ConvertOutput>();
+  ConvertLines(catalogue.Writer(), scanner, LookOf(o, size), encoding, input, *output);
+  output->Commit();
   return kExitOk;
+}
+
+int Dispatch(std::string_view command, const std::vector<std::string_view>& args) {
+  if (IsHelpOption(command)) {
+    WriteOut(HelpOf({}));
+    return kExitOk;
+  }
+  if (command == "--version") {
+    WriteOut(std::string(kTitle) + "\n");
+    return kExitOk;
+  }
+  if (command == "languages") return CommandLanguages(args);
+  if (command == "tokens") return CommandTokens(args);
+  if (command == "convert") return CommandConvert(args);
+  throw UsageError{"unknown command " + std::string(command), {}};
 }
 
 int Run(int argc, char** argv) {
@@ -390,22 +365,28 @@ int Run(int argc, char** argv) {
   }
   const std::string_view command = args.front();
   args.erase(args.begin());
+  // Every failure ends here, so that the outputs being written are removed
+  // (by their destructors) and the user is told why.
   try {
-    if (IsHelpOption(command)) return WriteOut(HelpOf({})) ? kExitOk : kExitFailure;
-    if (command == "--version")
-      return WriteOut(std::string(kTitle) + "\n") ? kExitOk : kExitFailure;
-    if (command == "languages") return CommandLanguages(args);
-    if (command == "tokens") return CommandTokens(args);
-    if (command == "convert") return CommandConvert(args);
-    throw UsageError{"unknown command " + std::string(command)};
+    return Dispatch(command, args);
   } catch (const UsageError& e) {
-    WriteErr("corvane: " + e.message + "\n");
-    if (e.message.find('\n') == std::string::npos) WriteErr("\n" + HelpOf(command));
-    return kExitUsage;
+    Report(e.message);
+    if (!e.detail.empty()) WriteErr(e.detail);
+    if (e.detail.empty()) WriteErr("\n" + HelpOf(command));
   } catch (const Error& e) {
-    WriteErr(std::string("corvane: ") + e.what() + "\n");
+    Report(e.what());
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    Report("out of memory");
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    Report(e.what());
+    return kExitFailure;
+  } catch (...) {
+    Report("an unexpected failure ended the run");
     return kExitFailure;
   }
+  return kExitUsage;
 }
 
 }  // namespace

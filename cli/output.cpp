@@ -1,66 +1,289 @@
 #include "cli/output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
 
+#include "cli/signals.h"
 #include "core/errors.h"
 
 namespace corvane {
 
-int TemporaryFiles::Create(std::string& pathTemplate) {
-  const std::lock_guard lock(mutex_);
-  const int fd = ::mkstemp(pathTemplate.data());
-  if (fd >= 0) paths_.insert(pathTemplate);
-  return fd;
+namespace {
+
+constexpr char kTag[] = "user.corvane";
+constexpr char kTagValue[] = "output";
+constexpr std::string_view kTempPrefix = ".corvane-";
+
+// The number at the start of s and what follows it; nullopt when s does not
+// start with a digit.
+std::optional<std::pair<long long, std::string_view>> LeadingNumber(std::string_view s) {
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end == s.data()) return std::nullopt;
+  return std::pair{n, s.substr(static_cast<std::size_t>(end - s.data()))};
 }
 
-void TemporaryFiles::Forget(const std::string& path) {
-  const std::lock_guard lock(mutex_);
-  paths_.erase(path);
-}
-
-void TemporaryFiles::RemoveAllAndHold() {
-  mutex_.lock();
-  for (const std::string& path : paths_) ::unlink(path.c_str());
-  paths_.clear();
-}
-
-ConvertOutput::ConvertOutput(const std::optional<std::string>& out, mode_t umask,
-                             TemporaryFiles* temporaries, bool syncEach)
-    : fd_(STDOUT_FILENO), temporaries_(temporaries), syncEach_(syncEach) {
-  if (!out) return;
-  path_ = *out;
-  target_ = path_;
-  if (char* real = ::realpath(path_.c_str(), nullptr)) {
-    target_ = real;
-    std::free(real);
+// The descriptor number of a stream name: /dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N and /proc/self/fd/N (also through this process's own
+// number). pid receives the process a /proc/<pid>/fd/N name belongs to.
+std::optional<int> StreamDescriptor(const std::string& path, long long& pid) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) absolute = path;
+  const std::string p = absolute.lexically_normal().string();
+  pid = ::getpid();
+  if (p == "/dev/stdin") return 0;
+  if (p == "/dev/stdout") return 1;
+  if (p == "/dev/stderr") return 2;
+  std::string_view rest = p;
+  if (rest.starts_with("/dev/fd/")) {
+    rest.remove_prefix(8);
+  } else if (rest.starts_with("/proc/")) {
+    rest.remove_prefix(6);
+    if (rest.starts_with("self/")) {
+      rest.remove_prefix(5);
+    } else if (rest.starts_with("thread-self/")) {
+      rest.remove_prefix(12);
+    } else if (auto n = LeadingNumber(rest); n && n->second.starts_with("/")) {
+      pid = n->first;
+      rest = n->second.substr(1);
+    } else {
+      return std::nullopt;
+    }
+    if (!rest.starts_with("fd/")) return std::nullopt;
+    rest.remove_prefix(3);
+  } else {
+    return std::nullopt;
   }
-  if (struct stat st;
-      ::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    // A device or a pipe is written in place: renaming a file over it would
-    // replace the device itself.
+  const auto n = LeadingNumber(rest);
+  if (!n || !n->second.empty() || n->first > 1 << 30) return std::nullopt;
+  return static_cast<int>(n->first);
+}
+
+// True when that process's descriptor appends.
+bool DescriptorAppends(long long pid, int fd) {
+  const std::string info = "/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd);
+  const int f = ::open(info.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f < 0) return false;
+  char text[512];
+  const ssize_t n = ::read(f, text, sizeof text - 1);
+  ::close(f);
+  if (n <= 0) return false;
+  const std::string_view s(text, static_cast<std::size_t>(n));
+  const std::size_t at = s.find("flags:");
+  if (at == std::string_view::npos) return false;
+  std::size_t i = at + 6;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  unsigned flags = 0;
+  std::from_chars(s.data() + i, s.data() + s.size(), flags, 8);
+  return (flags & O_APPEND) != 0;
+}
+
+// "<prefix><pid>-<six letters or digits>": the temporary files of this
+// program; the pid is that of the process writing it.
+std::optional<long long> TemporaryOwner(std::string_view name) {
+  if (!name.starts_with(kTempPrefix)) return std::nullopt;
+  const auto n = LeadingNumber(name.substr(kTempPrefix.size()));
+  if (!n || n->second.size() != 7 || n->second[0] != '-') return std::nullopt;
+  for (const char c : n->second.substr(1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  return n->first;
+}
+
+// True when a process of that number runs this program (as far as can be
+// told: a process we may not look at counts as running it).
+bool RunsThisProgram(long long pid) {
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+  const int f = ::open(comm.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f < 0) return errno != ENOENT;
+  char name[64];
+  const ssize_t n = ::read(f, name, sizeof name);
+  ::close(f);
+  return n < 0 ||
+         std::string_view(name, static_cast<std::size_t>(std::max<ssize_t>(n, 0))) == "corvane\n";
+}
+
+// Removes the temporary files that runs killed outright (SIGKILL, a power
+// cut) left in the folder: files of this user named as this program names
+// them, whose process is gone. Each folder is looked at once per run.
+void RemoveStaleTemporaries(int folder) {
+  static std::mutex mutex;
+  static std::set<std::pair<dev_t, ino_t>> seen;
+  struct stat st;
+  if (::fstat(folder, &st) != 0) return;
+  {
+    const std::lock_guard lock(mutex);
+    if (!seen.emplace(st.st_dev, st.st_ino).second) return;
+  }
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const long long self = ::getpid();
+  while (const dirent* e = ::readdir(dir)) {
+    const auto owner = TemporaryOwner(e->d_name);
+    if (!owner || *owner == self) continue;
+    struct stat file;
+    if (::fstatat(fd, e->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_uid != ::geteuid() || RunsThisProgram(*owner))
+      continue;
+    ::unlinkat(fd, e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Six letters and digits, different on every call.
+std::string RandomSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s(6, 'x');
+  for (char& c : s) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    c = kChars[x % 62];
+  }
+  return s;
+}
+
+}  // namespace
+
+std::optional<struct stat> OutputTarget(const std::string& path) {
+  struct stat st;
+  long long pid = 0;
+  if (const auto fd = StreamDescriptor(path, pid); fd && pid == ::getpid())
+    return ::fstat(*fd, &st) == 0 ? std::optional(st) : std::nullopt;
+  return ::stat(path.c_str(), &st) == 0 ? std::optional(st) : std::nullopt;
+}
+
+bool IsTaggedOutput(const std::string& path) {
+  char value[sizeof kTagValue];
+  const ssize_t n = ::lgetxattr(path.c_str(), kTag, value, sizeof value);
+  return n == static_cast<ssize_t>(sizeof kTagValue - 1) &&
+         std::memcmp(value, kTagValue, sizeof kTagValue - 1) == 0;
+}
+
+ConvertOutput::ConvertOutput() : fd_(STDOUT_FILENO), direct_(true) {}
+
+ConvertOutput::ConvertOutput(const std::string& path, const OutputPolicy& policy)
+    : shown_(path), syncEach_(policy.syncEach) {
+  long long pid = 0;
+  if (const auto stream = StreamDescriptor(path, pid)) {
+    // Written where the descriptor points: renaming a file over the name
+    // would replace the file behind it instead.
     direct_ = true;
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (pid == ::getpid()) {
+      fd_ = ::fcntl(*stream, F_DUPFD_CLOEXEC, 3);
+    } else {
+      struct stat st;
+      int flags = O_WRONLY | O_CLOEXEC;
+      if (DescriptorAppends(pid, *stream))
+        flags |= O_APPEND;
+      else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        flags |= O_TRUNC;
+      fd_ = ::open(path.c_str(), flags);
+    }
     if (fd_ < 0) Fail(errno);
     return;
   }
-  const std::size_t slash = target_.rfind('/');
-  tmp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
-         ".corvane-XXXXXX";
-  fd_ = temporaries_ ? temporaries_->Create(tmp_) : ::mkstemp(tmp_.data());
-  if (fd_ < 0) Fail(errno);
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  if (struct stat st;
+      ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A device or a pipe is written in place: renaming a file over it would
+    // replace the device itself.
+    direct_ = true;
+    fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    return;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+  tmpPath_ = slash == std::string::npos ? std::string() : folder;
+  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) Fail(errno);
+  Prepare(policy);
+}
+
+ConvertOutput::ConvertOutput(int folder, const std::string& name, const std::string& shown,
+                             const OutputPolicy& policy)
+    : shown_(shown), name_(name), syncEach_(policy.syncEach) {
+  folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 3);
+  if (folder_ < 0) Fail(errno);
+  const std::size_t slash = shown.rfind('/');
+  tmpPath_ = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+  Prepare(policy);
+}
+
+void ConvertOutput::Prepare(const OutputPolicy& policy) {
+  if (name_.empty()) Fail(EISDIR);
+  mode_t mode = 0666 & ~policy.umask;
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(EISDIR);
-  ::fchmod(fd_, ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~umask));
+  if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+    if (S_ISREG(st.st_mode)) {
+      const bool readOnly =
+          (st.st_mode & 0222) == 0 ||
+          (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == EACCES);
+      if (readOnly && !policy.force)
+        FailWith(
+            Format("\"%s\" is read-only, so it was not replaced (--force replaces it)", {shown_}));
+      // The mode is kept, but never the set-user-ID, set-group-ID or sticky
+      // bits: the new file is this user's, not the old owner's.
+      mode = st.st_mode & 0777;
+    }
+  } else if (errno != ENOENT) {
+    Fail(errno);
+  }
+  RemoveStaleTemporaries(folder_);
+  const std::string prefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+  for (int attempt = 0;; ++attempt) {
+    tmp_ = prefix + RandomSuffix();
+    // Registered before it exists, so that a signal cannot come between.
+    PendingTemporaryFiles().Add(tmpPath_ + tmp_);
+    fd_ =
+        ::openat(folder_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) break;
+    const int err = errno;
+    PendingTemporaryFiles().Forget(tmpPath_ + tmp_);
+    tmp_.clear();
+    if (err != EEXIST || attempt == 100) Fail(err);
+  }
+  if (::fchmod(fd_, mode) != 0) Fail(errno);
+  if (policy.tagAsOutput) ::fsetxattr(fd_, kTag, kTagValue, sizeof kTagValue - 1, 0);
 }
 
 ConvertOutput::~ConvertOutput() {
   Discard();
+  if (folder_ >= 0) ::close(folder_);
 }
 
 mode_t ConvertOutput::CurrentUmask() {
@@ -70,12 +293,12 @@ mode_t ConvertOutput::CurrentUmask() {
 }
 
 void ConvertOutput::Discard() {
-  if (fd_ < 0 || fd_ == STDOUT_FILENO) return;
-  ::close(fd_);
+  if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
   fd_ = -1;
-  if (direct_) return;
-  ::unlink(tmp_.c_str());
-  if (temporaries_) temporaries_->Forget(tmp_);
+  if (tmp_.empty()) return;
+  ::unlinkat(folder_, tmp_.c_str(), 0);
+  PendingTemporaryFiles().Forget(tmpPath_ + tmp_);
+  tmp_.clear();
 }
 
 void ConvertOutput::Write(std::string_view bytes) {
@@ -89,32 +312,26 @@ void ConvertOutput::Write(std::string_view bytes) {
 
 void ConvertOutput::Commit() {
   if (fd_ == STDOUT_FILENO) return;
-  if (direct_) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) Fail(errno);
-    return;
-  }
-  if (syncEach_ && ::fsync(fd_) != 0) Fail(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp_.c_str());
-    if (temporaries_) temporaries_->Forget(tmp_);
-    Fail(err);
-  }
-  const bool renamed = ::rename(tmp_.c_str(), target_.c_str()) == 0;
-  const int err = errno;
-  if (!renamed) ::unlink(tmp_.c_str());
-  if (temporaries_) temporaries_->Forget(tmp_);
-  if (!renamed) Fail(err);
+  if (!direct_ && syncEach_ && ::fsync(fd_) != 0) Fail(errno);
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) Fail(errno);
+  if (direct_) return;
+  if (::renameat(folder_, tmp_.c_str(), folder_, name_.c_str()) != 0) Fail(errno);
+  PendingTemporaryFiles().Forget(tmpPath_ + tmp_);
+  tmp_.clear();
 }
 
 void ConvertOutput::Fail(int err) {
+  if (shown_.empty()) {
+    Discard();
+    throw Error(std::string("Cannot write the output. ") + std::strerror(err));
+  }
+  FailWith(Format("Cannot create file \"%s\". %s", {shown_, std::strerror(err)}));
+}
+
+void ConvertOutput::FailWith(const std::string& message) {
   Discard();  // a failed output leaves no temporary file behind
-  if (path_.empty()) throw Error(std::string("Cannot write the output. ") + std::strerror(err));
-  throw Error(Format("Cannot create file \"%s\". %s", {path_, std::strerror(err)}));
+  throw Error(message);
 }
 
 }  // namespace corvane

@@ -1,67 +1,75 @@
-// Where a conversion's HTML goes, and the temporary files of unfinished
-// outputs.
+// Where a conversion's HTML goes: standard output, a stream, or a file that
+// is replaced only once the new one is complete.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 namespace corvane {
 
-// The temporary files of unfinished outputs, so that a run stopped by a
-// signal can remove them. Thread-safe.
-class TemporaryFiles {
- public:
-  // mkstemp on the template, remembering the name; -1 with errno on failure.
-  int Create(std::string& pathTemplate);
-  void Forget(const std::string& path);
-  // Unlinks every remembered file and keeps the lock for good: for a
-  // process about to end, so no further file can appear.
-  void RemoveAllAndHold();
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> paths_;
+// How an output file is replaced.
+struct OutputPolicy {
+  mode_t umask = 022;  // for a new file; read once by the caller (reading
+                       // it means changing it, which threads must not race)
+  bool force = false;  // replace a read-only file
+  // Flush the file to the disk before the rename; else the caller makes the
+  // outputs durable, all at once (an output is still replaced only when
+  // complete).
+  bool syncEach = true;
+  // Tag the file (an extended attribute) as written by a folder conversion,
+  // so that a later run can tell it from the user's own files.
+  bool tagAsOutput = false;
 };
 
-// Where the HTML goes: standard output, or a temporary file beside OUT that
-// replaces OUT only once it is complete (a device or a pipe as OUT is
-// written directly). A new file gets 0666 less the umask; a replaced file
-// keeps its mode.
+// What writing to path would write to, as stat tells it: the descriptor of
+// a stream path, else the file (links followed). Empty when nothing is there.
+std::optional<struct stat> OutputTarget(const std::string& path);
+
+// True when the file carries the tag of a folder conversion's output.
+bool IsTaggedOutput(const std::string& path);
+
 class ConvertOutput {
  public:
-  explicit ConvertOutput(const std::optional<std::string>& out)
-      : ConvertOutput(out, CurrentUmask(), nullptr, true) {}
-  // umask: the process's file mode mask, read once by the caller (reading it
-  // means changing it, which threads must not do at the same time).
-  // syncEach: Commit flushes the file to the disk before the rename; else
-  // the caller makes the outputs durable, all at once (an output is still
-  // replaced only when complete).
-  ConvertOutput(const std::optional<std::string>& out, mode_t umask, TemporaryFiles* temporaries,
-                bool syncEach);
+  // Standard output.
+  ConvertOutput();
+  // A file the user named. A symbolic link is followed: its target is
+  // replaced, as a shell redirection would write it. Written in place, never
+  // replaced: a device or a pipe, and stream names (/dev/stdout,
+  // /dev/stderr, /dev/fd/N, /proc/<pid>/fd/N), which write to the
+  // descriptor itself and so append where it appends.
+  ConvertOutput(const std::string& path, const OutputPolicy& policy);
+  // The entry name of a folder that the caller opened without following
+  // links: whatever is there, a link or a device included, is replaced,
+  // never written through. shown is its path for messages.
+  ConvertOutput(int folder, const std::string& name, const std::string& shown,
+                const OutputPolicy& policy);
   ~ConvertOutput();
   ConvertOutput(const ConvertOutput&) = delete;
   ConvertOutput& operator=(const ConvertOutput&) = delete;
 
   void Write(std::string_view bytes);
-  // Makes the output final: OUT is replaced by the complete file.
+  // Makes the output final: the file is replaced by the complete one.
   void Commit();
 
   static mode_t CurrentUmask();
 
  private:
+  // Opens the temporary file beside the entry.
+  void Prepare(const OutputPolicy& policy);
   [[noreturn]] void Fail(int err);
+  [[noreturn]] void FailWith(const std::string& message);
   void Discard();
 
-  int fd_;
-  std::string path_, target_, tmp_;
-  TemporaryFiles* temporaries_ = nullptr;
+  int fd_ = -1;
+  int folder_ = -1;    // the folder of the entry replaced
+  std::string shown_;  // the output as the user named it; empty for stdout
+  std::string name_, tmp_, tmpPath_;
   bool syncEach_ = true;
-  bool direct_ = false;  // OUT is a device or a pipe, written in place
+  bool direct_ = false;  // written in place
 };
 
 }  // namespace corvane

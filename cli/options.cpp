@@ -1,0 +1,166 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <span>
+
+namespace corvane {
+
+namespace {
+
+struct OptionSpec {
+  std::string_view shortName;  // "-o", or empty
+  std::string_view longName;   // "--lang", or empty
+  std::string_view valueName;  // "NAME"; empty for a flag
+  unsigned commands;           // OptionCommand bits
+  std::string_view help;       // lines after the first are indented
+  std::optional<std::string> ScanOptions::*value = nullptr;
+  bool ScanOptions::*flag = nullptr;
+};
+
+constexpr unsigned kBoth = kTokensCommand | kConvertCommand;
+
+// In the order the help lists them: the options both commands take, then
+// those of convert, then help.
+constexpr OptionSpec kOptions[] = {
+    {"", "--lang", "NAME", kBoth,
+     "instance name (PASCAL, INI, ...) or language name,\n"
+     "case ignored; without it the file's extension decides",
+     &ScanOptions::lang},
+    {"", "--encoding", "E", kBoth,
+     "auto (default: UTF-8 when the bytes are valid UTF-8,\n"
+     "else Shift-JIS), utf-8 or shift_jis",
+     &ScanOptions::encoding},
+    {"", "--settings-dir", "DIR", kBoth, "folder whose Settings/<INSTANCE>.ini overrides colours",
+     &ScanOptions::settingsDir},
+    {"", "--", "", kBoth, "end of options: every later argument is a file"},
+    {"-o", "", "OUT", kConvertCommand,
+     "write the HTML to OUT (replaced only when complete);\n"
+     "with several paths or a folder, the output folder",
+     &ScanOptions::out},
+    {"-j", "", "N", kConvertCommand, "convert N files at a time (default: one per processor)",
+     &ScanOptions::jobs},
+    {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,
+     &ScanOptions::force},
+    {"", "--full", "", kConvertCommand, "a complete HTML document instead of a fragment", nullptr,
+     &ScanOptions::full},
+    {"", "--title", "TEXT", kConvertCommand, "title of a complete document (default Untitled)",
+     &ScanOptions::title},
+    {"", "--size", "1..7|default", kConvertCommand, "HTML font size (default 2)",
+     &ScanOptions::size},
+    {"", "--font", "FACE", kConvertCommand, "font face (default \"ＭＳ ゴシック\")",
+     &ScanOptions::font},
+    {"", "--no-background", "", kConvertCommand, "no background colour spans", nullptr,
+     &ScanOptions::noBackground},
+    {"-h", "--help", "", kBoth, "show this help", nullptr, &ScanOptions::help},
+};
+
+constexpr std::size_t kHelpColumn = 24;
+
+const OptionSpec* Find(std::string_view name, OptionCommand command) {
+  for (const OptionSpec& o : kOptions)
+    if ((o.commands & command) && (name == o.shortName || name == o.longName)) return &o;
+  return nullptr;
+}
+
+void Set(ScanOptions& options, const OptionSpec& spec, std::string_view value) {
+  if (spec.value) options.*spec.value = std::string(value);
+  if (spec.flag) options.*spec.flag = true;
+}
+
+}  // namespace
+
+ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, OptionCommand command) {
+  ScanOptions o;
+  bool onlyPaths = false;  // after "--" every argument is a path
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    // The value of an option that takes one: attached, or the next argument.
+    auto valueOf = [&](std::string_view name, std::optional<std::string_view> attached) {
+      if (attached) return *attached;
+      if (i + 1 >= args.size())
+        throw UsageError{"option " + std::string(name) + " needs a value", {}};
+      return args[++i];
+    };
+    if (onlyPaths || a.size() < 2 || a[0] != '-') {
+      if (!o.paths.empty() && command == kTokensCommand)
+        throw UsageError{"more than one file given", {}};
+      o.paths.emplace_back(a);
+    } else if (a == "--") {
+      onlyPaths = true;
+    } else if (a.starts_with("--")) {
+      const std::size_t eq = a.find('=');
+      const std::string_view name = a.substr(0, eq);
+      const OptionSpec* spec = Find(name, command);
+      if (!spec) throw UsageError{"unknown option " + std::string(name), {}};
+      std::optional<std::string_view> attached;
+      if (eq != std::string_view::npos) attached = a.substr(eq + 1);
+      if (spec->valueName.empty()) {
+        if (attached) throw UsageError{"option " + std::string(name) + " takes no value", {}};
+        Set(o, *spec, {});
+      } else {
+        Set(o, *spec, valueOf(name, attached));
+      }
+    } else {
+      // One or more short options: flags, then perhaps one that takes the
+      // rest of the argument (or the next one) as its value.
+      for (std::size_t k = 1; k < a.size(); ++k) {
+        const std::string name{'-', a[k]};
+        const OptionSpec* spec = Find(name, command);
+        if (!spec) throw UsageError{"unknown option " + name, {}};
+        if (spec->valueName.empty()) {
+          Set(o, *spec, {});
+          if (o.help) return o;
+          continue;
+        }
+        std::optional<std::string_view> attached;
+        if (k + 1 < a.size()) attached = a.substr(k + 1);
+        Set(o, *spec, valueOf(name, attached));
+        break;
+      }
+    }
+    if (o.help) return o;
+  }
+  if (o.paths.empty()) throw UsageError{"no file given", {}};
+  return o;
+}
+
+namespace {
+
+std::string HelpLines(const OptionSpec& o) {
+  std::string text = "  ";
+  text += o.shortName;
+  if (!o.shortName.empty() && !o.longName.empty()) text += ", ";
+  text += o.longName;
+  if (!o.valueName.empty()) text += " " + std::string(o.valueName);
+  text.resize(std::max(text.size() + 1, kHelpColumn), ' ');
+  std::string_view help = o.help;
+  for (bool first = true; !help.empty(); first = false) {
+    const std::size_t end = std::min(help.find('\n'), help.size());
+    if (!first) text.append(kHelpColumn, ' ');
+    text.append(help.substr(0, end));
+    text += '\n';
+    help.remove_prefix(std::min(end + 1, help.size()));
+  }
+  return text;
+}
+
+bool IsHelp(const OptionSpec& o) {
+  return o.flag == &ScanOptions::help;
+}
+
+}  // namespace
+
+std::string OptionsHelp(unsigned commands) {
+  std::string text;
+  for (const OptionSpec& o : kOptions)
+    if (o.commands == commands && !IsHelp(o)) text += HelpLines(o);
+  return text;
+}
+
+std::string HelpOptionHelp() {
+  for (const OptionSpec& o : kOptions)
+    if (IsHelp(o)) return HelpLines(o);
+  return {};
+}
+
+}  // namespace corvane
