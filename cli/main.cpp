@@ -307,10 +307,9 @@ void CheckOutputIsNotInput(const std::string& input, const std::optional<std::st
   if (!S_ISREG(in.st_mode)) return;
   std::optional<struct stat> target = OutputTarget(out ? *out : "/dev/stdout");
   if (!target || target->st_dev != in.st_dev || target->st_ino != in.st_ino) return;
-  const std::string shownInput = input == "-" ? "standard input" : "\"" + input + "\"";
-  const std::string shownOutput = out ? "\"" + *out + "\"" : "standard output";
-  throw Error("the output " + shownOutput + " is the input " + shownInput +
-              "; nothing was converted");
+  const std::string shownInput = input == "-" ? "standard input" : "the input \"" + input + "\"";
+  const std::string shownOutput = out ? "the output \"" + *out + "\"" : "standard output";
+  throw Error(shownOutput + " is " + shownInput + "; nothing was converted");
 }
 
 int CommandConvert(const std::vector<std::string_view>& args) {
