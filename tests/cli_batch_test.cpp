@@ -181,6 +181,28 @@ TEST(CliBatch, OutputFolderInsideTheInputIsLeftOut) {
   EXPECT_EQ(names, (std::vector<std::string>{"src/a.ini", "src/html/src/a.ini.htm"}));
 }
 
+// A run that converts nothing says so and fails: the output folder given as
+// the input, or folders with nothing any language claims.
+TEST(CliBatch, ARunThatConvertsNothingSaysSo) {
+  test::TempDir dir;
+  Put(dir.path() / "src/a.pas", "x");
+  Put(dir.path() / "docs/notes.txt", "x");
+  Result r = RunIn(dir.path(), {"convert", "-o", "src", "src"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "corvane: \"src\" is the output folder, so nothing in it is converted\n"
+            "corvane: no file was converted\n");
+  r = RunIn(dir.path(), {"convert", "-o", "out", "docs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "corvane: skipped 1 file that no language claims: .txt 1\n"
+            "corvane: no file was converted\n");
+  // One file converted is a success, the output folder named or not.
+  r = RunIn(dir.path(), {"convert", "-o", "src", "src", "docs", "src/a.pas"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "src/a.pas.htm"));
+}
+
 TEST(CliBatch, FailuresAreReportedInInputOrderAndTheRestIsWritten) {
   test::TempDir dir;
   const fs::path d = dir.path();

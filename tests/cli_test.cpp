@@ -1,4 +1,5 @@
 // The command line, run as a real process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,8 +119,16 @@ TEST(Cli, Errors) {
     std::string errPart;
   };
   const std::string missing = dir / "missing.pas";
+  const std::string noSuchFile = "Cannot open file \"" + missing + "\". No such file or directory";
+  test::WriteFile(dir / "nul.pas", std::string("a\nb\0c\n", 6));
   const Case cases[] = {
-      {{"tokens", missing}, 1, "Cannot open file \"" + missing + "\". No such file or directory"},
+      {{"tokens", missing}, 1, noSuchFile},
+      // A missing file or folder is said to be missing, whatever its name.
+      {{"convert", missing}, 1, noSuchFile},
+      {{"convert", "-o", dir / "html", dir / "nosuch/"}, 1, "\". No such file or directory"},
+      {{"tokens", dir / "nosuch.txt"}, 1, "\". No such file or directory"},
+      // A NUL would cut the token dump's line as it cuts the conversion's.
+      {{"tokens", dir / "nul.pas"}, 1, "holds a NUL byte in line 2"},
       {{"tokens", "--lang", "INI", dir.path().string()}, 1, "Is a directory"},
       {{"tokens", "--lang", "cobol", dir / "notes.txt"}, 2, "PASCAL (ObjectPascal)"},
       {{"tokens", dir / "notes.txt"}, 2, "--lang"},
@@ -135,6 +144,70 @@ TEST(Cli, Errors) {
     EXPECT_EQ(r.status, c.status) << c.args.size() << " " << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(r.err.find("language"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A file name reaches a message with its control bytes escaped: a newline
+// or an escape sequence in it can neither forge a line nor drive the
+// terminal.
+TEST(Cli, ControlCharactersInNamesAreEscaped) {
+  test::TempDir dir;
+  const std::string name =
+      "x\x1b[2J\x9b"
+      "1m\xc2\x85\nforged: ok\\.pas";
+  test::WriteFile(dir / "a.ini", "[a]");
+  const std::string shown = "x\\033[2J\\2331m\\302\\205\\nforged: ok\\\\.pas";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"convert", dir / name},
+        {"convert", "-o", dir / "out", dir / name, dir / "a.ini"}}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "corvane: Cannot open file \"" + (dir / shown) + "\". No such file or directory\n");
+  }
+  // UTF-8 names stay readable.
+  const Result r = RunCli({"convert", dir / "設定.pas"});
+  EXPECT_NE(r.err.find("設定.pas"), std::string::npos) << r.err;
+}
+
+// Every option that takes a value takes it attached as well, the way
+// getopt does; a flag refuses a value.
+TEST(Cli, OptionValuesMayBeAttached) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.ini", "[s]\nk=v\n");
+  const Result separate = RunCli({"convert", "--lang", "PASCAL", "--size", "3", "--title", "T",
+                                  "--full", "-j", "1", "-o", dir / "one.htm", dir / "a.ini"});
+  ASSERT_EQ(separate.status, 0) << separate.err;
+  const Result attached = RunCli({"convert", "--lang=PASCAL", "--size=3", "--title=T", "--full",
+                                  "-j1", "-o" + (dir / "two.htm"), dir / "a.ini"});
+  ASSERT_EQ(attached.status, 0) << attached.err;
+  EXPECT_EQ(test::ReadFile(dir / "two.htm"), test::ReadFile(dir / "one.htm"));
+  EXPECT_NE(test::ReadFile(dir / "one.htm").find("<title>T</title>"), std::string::npos);
+  // Short flags share an argument with a value at the end.
+  EXPECT_EQ(RunCli({"tokens", "--lang=INI", "-h"}).status, 0);
+  const Result flagValue = RunCli({"convert", "--full=yes", dir / "a.ini"});
+  EXPECT_EQ(flagValue.status, 2);
+  EXPECT_NE(flagValue.err.find("option --full takes no value"), std::string::npos);
+  EXPECT_NE(RunCli({"convert", "-j"}).err.find("option -j needs a value"), std::string::npos);
+}
+
+// Standard output that refuses the bytes fails every command with a
+// message, never silently.
+TEST(Cli, WriteErrorsOnStandardOutputAreReported) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pas", "begin end;");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"languages"},
+                                               {"--help"},
+                                               {"--version"},
+                                               {"convert", "--help"},
+                                               {"tokens", dir / "a.pas"},
+                                               {"convert", dir / "a.pas"}}) {
+    const Result r = test::RunCorvane(args, "", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "corvane: Cannot write the output. No space left on device\n") << args[0];
   }
 }
 
