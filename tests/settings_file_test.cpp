@@ -263,6 +263,24 @@ TEST(SettingsFile, AFileThatKeepsGrowingIsReadNoFurtherThanTheLimit) {
   EXPECT_EQ(*got, "too large, 0 bytes kept");
 }
 
+// A file over the limit is refused by its size alone, before a byte of it
+// is read: its access time stays behind its change time, where a read would
+// move it. Skipped where reads leave access times alone.
+TEST(SettingsFile, AFileOverTheLimitIsNotReadAtAll) {
+  test::TempDir dir;
+  const auto accessedAfterLoading = [](const std::string& path) {
+    const struct timespec times[2] = {{0, 0}, {0, UTIME_OMIT}};  // accessed in 1970
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) ADD_FAILURE() << std::strerror(errno);
+    const TIniFile ini(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) ADD_FAILURE() << std::strerror(errno);
+    return st.st_atim.tv_sec != 0;
+  };
+  if (!accessedAfterLoading(Plain(dir, "small.ini", kSettings)))
+    GTEST_SKIP() << "reading leaves access times alone here";
+  EXPECT_FALSE(accessedAfterLoading(Plain(dir, "large.ini", SettingsOfSize(kMaxIniFileSize + 1))));
+}
+
 // Saving over something that was not read: refused with the usual error,
 // and what is there stays as it was, with nothing left beside it.
 TEST(SettingsFile, WhatCouldNotBeReadIsNeverReplaced) {
