@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace corvane {
@@ -29,11 +31,72 @@ int ReadWholeFile(const std::string& path, std::string& data, bool allowStdin) {
   return err;
 }
 
+RegularFileResult ReadRegularFile(const std::string& path, std::string& data,
+                                  std::size_t maxBytes) {
+  data.clear();
+  // O_NONBLOCK: opening a pipe must not wait for a writer, nor a device for
+  // its line. Nothing is read until fstat has said what was opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return {RegularFileRead::Missing, 0};
+    // A socket cannot be opened at all (ENXIO): say what it is instead.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return {RegularFileRead::NotRegular, 0};
+    return {RegularFileRead::Failed, err};
+  }
+  RegularFileResult result;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    result = {RegularFileRead::Failed, errno};
+  } else if (!S_ISREG(st.st_mode)) {
+    result = {RegularFileRead::NotRegular, 0};
+  } else if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    result = {RegularFileRead::TooLarge, 0};
+  } else {
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+      // At most one byte past the limit, which tells a file that grew.
+      const std::size_t want = std::min(sizeof buf - 1, maxBytes - data.size()) + 1;
+      const ssize_t n = ::read(fd, buf, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = {RegularFileRead::Failed, errno};
+        break;
+      }
+      if (n == 0) break;
+      data.append(buf, static_cast<std::size_t>(n));
+      if (data.size() > maxBytes) {
+        result = {RegularFileRead::TooLarge, 0};
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (result.status != RegularFileRead::Ok) std::string().swap(data);
+  return result;
+}
+
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
     std::free(real);
+  }
+  // Only a regular file is replaced; anything else is refused before a
+  // temporary file appears beside it (in /dev, say).
+  mode_t mode;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
   const std::size_t slash = target.rfind('/');
   std::string tmp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
@@ -42,20 +105,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (fd < 0) return errno;
 
   int err = 0;
-  mode_t mode;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode))
-      err = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-      err = EINVAL;
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  if (::fchmod(fd, mode) != 0) err = errno;
   while (!err && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,7 @@
 // Whole-file reading and atomic replacement of files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,9 +11,34 @@ namespace corvane {
 // or the errno value of the failure.
 int ReadWholeFile(const std::string& path, std::string& data, bool allowStdin = false);
 
+// How ReadRegularFile ended.
+enum class RegularFileRead {
+  Ok,          // data holds the whole file
+  Missing,     // there is no such file (ENOENT; a dangling link included)
+  NotRegular,  // a folder, pipe, device or socket: never read from
+  TooLarge,    // larger than the limit: not read, or read no further than limit + 1
+  Failed,      // could not be opened or read; see the errno value
+};
+
+struct RegularFileResult {
+  RegularFileRead status = RegularFileRead::Ok;
+  int error = 0;  // the errno value when Failed, else 0
+};
+
+// Reads a regular file of at most maxBytes bytes (a symbolic link to one is
+// fine) into data. Never blocks on a pipe or device: the file is opened
+// without waiting and its kind checked on the open descriptor, so nothing
+// is read from anything but a regular file. A file whose size is over the
+// limit is not read at all, and one that grows while read is read no
+// further than maxBytes + 1 bytes. On anything but Ok, data is left empty.
+RegularFileResult ReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes);
+
 // Replaces the file with the bytes through a temporary file in the same
 // folder and a rename, so the old file stays intact on any failure. A
-// symbolic link is followed and kept. Returns 0 or the errno value.
+// symbolic link is followed and kept. Only a regular file is ever replaced:
+// a folder gives EISDIR, anything else that is not a regular file (a pipe,
+// a device) EINVAL, before any temporary file is made. Returns 0 or the
+// errno value.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "core/errors.h"
 #include "core/file_io.h"
 
@@ -26,11 +28,36 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Reads an INI file within the limit; returns why it was not read, or "".
+std::string ReadIniFile(const std::string& path, std::string& data) {
+  static_assert(kMaxIniFileSize == 1024 * 1024, "the messages say 1 MB");
+  const RegularFileResult r = ReadRegularFile(path, data, kMaxIniFileSize);
+  switch (r.status) {
+    case RegularFileRead::Ok:
+    case RegularFileRead::Missing:
+      return {};
+    case RegularFileRead::NotRegular:
+      return Format("\"%s\" is not a regular file", {path});
+    case RegularFileRead::TooLarge:
+      return Format("\"%s\" is larger than 1 MB", {path});
+    case RegularFileRead::Failed:
+      break;
+  }
+  return Format("Cannot open file \"%s\". %s", {path, std::strerror(r.error)});
+}
+
 }  // namespace
+
+std::string SettingsFileProblem(const std::string& path) {
+  std::string data;
+  std::string problem = ReadIniFile(path, data);
+  if (!problem.empty()) problem += "; the built-in colours are used";
+  return problem;
+}
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   std::string data;
-  ReadWholeFile(fileName_, data);  // whatever could be read; a missing file is empty
+  loadProblem_ = ReadIniFile(fileName_, data);  // an empty file when not read
   std::size_t start = 0;
   bool breakKnown = false;
   while (start < data.size()) {
@@ -166,7 +193,9 @@ std::string TIniFile::Text() const {
 
 void TIniFile::UpdateFile() {
   if (!dirty_ && ::access(fileName_.c_str(), F_OK) == 0) return;  // unchanged and present
-  if (ReplaceFileAtomically(fileName_, Text()) != 0)
+  // A file that was there but not read (too large, not a regular file,
+  // unreadable) would be lost to the defaults: keep it.
+  if (!loadProblem_.empty() || ReplaceFileAtomically(fileName_, Text()) != 0)
     throw Error(Format("Unable to write to %s", {fileName_}));
   dirty_ = false;
 }

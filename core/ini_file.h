@@ -2,14 +2,24 @@
 // updated in place. Changes are kept in memory until UpdateFile(), which
 // replaces the file atomically (temporary file in the same folder, then
 // rename), so a failed save never leaves a half-written file.
+//
+// Only a regular file of at most kMaxIniFileSize bytes (or a symbolic link
+// to one) is read. Anything else found under the name (a pipe, a device, a
+// socket, a folder, a larger file, one that cannot be opened) is read as an
+// empty file, without waiting on it and without reading more than the limit
+// allows; LoadProblem() says why, and UpdateFile() leaves it alone.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane {
+
+// The largest INI file read: 1 MB.
+inline constexpr std::size_t kMaxIniFileSize = std::size_t{1} << 20;
 
 class TIniFile {
  public:
@@ -18,6 +28,13 @@ class TIniFile {
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
+
+  // Empty when the file was read or is missing (a missing file is an empty
+  // one, nothing to report). Otherwise why it was read as empty, naming it:
+  //   "<file>" is not a regular file
+  //   "<file>" is larger than 1 MB
+  //   Cannot open file "<file>". <reason from strerror>
+  const std::string& LoadProblem() const { return loadProblem_; }
 
   // Keys of the first section of that name, in file order (names compared
   // without regard to ASCII case). Empty when the section does not exist.
@@ -35,7 +52,10 @@ class TIniFile {
   void WriteInteger(std::string_view section, std::string_view key, long long value);
 
   // Writes the file when anything changed since it was loaded or last
-  // written. Throws Error("Unable to write to <file>") when it cannot.
+  // written. Throws Error("Unable to write to <file>") when it cannot, and
+  // also when the file could not be read on loading (LoadProblem() not
+  // empty): what is there is never replaced by what was not read from it.
+  // Only a regular file is replaced (a pipe or device is refused too).
   void UpdateFile();
 
   // The file's text as UpdateFile() would write it.
@@ -56,7 +76,18 @@ class TIniFile {
   std::string fileName_;
   std::vector<Line> lines_;
   std::string lineBreak_ = "\r\n";
+  std::string loadProblem_;  // not empty: the file is there but was not read
   bool dirty_ = false;
 };
+
+// For a scanner's settings file (Settings/<instance>.ini): empty when the
+// file can be used or is missing (the built-in colours apply without a
+// word). Otherwise a message ready for a warning, naming the file:
+//   "<file>" is not a regular file; the built-in colours are used
+//   "<file>" is larger than 1 MB; the built-in colours are used
+//   Cannot open file "<file>". <reason>; the built-in colours are used
+// The file is checked as TCustomScanner::LoadSettings reads it, so this
+// says what a load of it at the same moment gets.
+std::string SettingsFileProblem(const std::string& path);
 
 }  // namespace corvane

@@ -99,9 +99,12 @@ class TCustomScanner : public TComponent {
   void UnhookChange(ListenerId id);
 
   // --- Settings file ---
-  // True when every attribute found its section. Never fails.
+  // True when every attribute found its section. Never fails: a file that
+  // cannot be used leaves the colours as they are (SettingsFileProblem in
+  // core/ini_file.h says why).
   bool LoadSettings(const std::string& fileName);
-  // Throws Error("Unable to write to <file>") when the file cannot be written.
+  // Throws Error("Unable to write to <file>") when the file cannot be
+  // written, or is there but cannot be read (it is kept as it is).
   bool SaveSettings(const std::string& fileName);
 
  protected:
