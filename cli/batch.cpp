@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "cli/plan.h"
 #include "cli/progress.h"
 #include "core/errors.h"
+#include "core/ini_file.h"
 
 namespace corvane {
 namespace {
@@ -285,6 +287,20 @@ bool SyncOutputs(int outDir, const std::string& outDirPath, bool terminal) {
   return ok;
 }
 
+// Warns about the settings files of the languages in the plan that are
+// there but cannot be used.
+void WarnAboutSettings(const BatchPlan& plan, const std::string& folder) {
+  std::set<std::string> instances;
+  for (const BatchItem& item : plan.items)
+    if (item.failure.empty()) instances.insert(item.instance);
+  const TScannerCatalogue catalogue;
+  for (const std::string& instance : instances)
+    if (const TCustomScanner* scanner = catalogue.Instance(instance))
+      if (const std::string problem = SettingsFileProblem(SettingsFileOf(folder, *scanner));
+          !problem.empty())
+        Warn(problem);
+}
+
 }  // namespace
 
 bool IsFolder(const std::string& path) {
@@ -311,6 +327,7 @@ int RunBatch(const BatchRequest& request) {
 
   BatchPlan plan = PlanBatch(request.paths, request.outDir, outDirStat, request.instance);
   for (const std::string& note : plan.notes) Report(note);
+  WarnAboutSettings(plan, request.settingsFolder);
   Runner runner(request, plan.items, outDir.get(), terminal);
   const long long failed = runner.Run(start);
   const long long converted = static_cast<long long>(plan.items.size()) - failed;

@@ -32,6 +32,7 @@
 #include "cli/signals.h"
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/ini_file.h"
 
 namespace corvane {
 namespace {
@@ -154,9 +155,15 @@ TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::st
   return *scanner;
 }
 
-// Warns about a settings file that is there but cannot be used.
-void CheckSettingsFile(const std::string& file) {
-  (void)file;
+// The settings folder; a folder the user named that is not there is
+// warned about, since its colours would silently not apply.
+std::string SettingsFolder(const ScanOptions& o) {
+  const std::string folder = ResolveSettingsFolder(o.settingsDir);
+  struct stat st;
+  if (o.settingsDir && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    Warn(Format("the settings folder \"%s\" is not a folder; the built-in colours are used",
+                {folder}));
+  return folder;
 }
 
 // The configured scanner for the one input, with its settings file applied.
@@ -174,8 +181,8 @@ TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOpti
                            "\" by its extension; choose one with --lang NAME:",
                        ValidNames(catalogue)};
   }
-  const std::string settings = SettingsFileOf(ResolveSettingsFolder(o.settingsDir), *scanner);
-  CheckSettingsFile(settings);
+  const std::string settings = SettingsFileOf(SettingsFolder(o), *scanner);
+  if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
   scanner->LoadSettings(settings);
   return *scanner;
 }
@@ -289,12 +296,7 @@ int CommandConvertBatch(const ScanOptions& o, THTMLFontSize size) {
     const TScannerCatalogue catalogue;
     request.instance = OfferedScanner(catalogue, *o.lang).Name();
   }
-  request.settingsFolder = ResolveSettingsFolder(o.settingsDir);
-  {
-    const TScannerCatalogue catalogue;
-    for (const auto& [instance, scanner] : catalogue.ByInstance())
-      CheckSettingsFile(SettingsFileOf(request.settingsFolder, *scanner));
-  }
+  request.settingsFolder = SettingsFolder(o);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   return RunBatch(request);
 }

@@ -92,7 +92,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    mode = st.st_mode & 07777;
+    mode = st.st_mode & 0777;  // never the set-user-ID, set-group-ID or sticky bits
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);

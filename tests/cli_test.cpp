@@ -1,6 +1,7 @@
 // The command line, run as a real process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,36 @@ TEST(Cli, Errors) {
       EXPECT_EQ(r.err.find("language"), std::string::npos) << r.err;
     }
   }
+}
+
+// A settings file that cannot be used (a pipe would block the run, a huge
+// file fill the memory) is warned about, and the built-in colours apply.
+TEST(Cli, UnusableSettingsAreWarnedAboutNotWaitedFor) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Settings");
+  std::filesystem::create_directories(dir.path() / "src");
+  test::WriteFile(dir / "src/a.pas", "{ c } begin end;");
+  const std::string expected = RunCli({"convert", dir / "src/a.pas"}).out;
+  ASSERT_NE(expected, "");
+  const std::string fifo = dir / "Settings/PASCAL.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string warning =
+      "corvane: warning: \"" + fifo + "\" is not a regular file; the built-in colours are used\n";
+  const auto limited = [](std::vector<std::string> args) {
+    return test::RunCorvane(std::move(args), "", [] { ::alarm(20); });  // a hang ends the run
+  };
+  Result r = limited({"convert", "--settings-dir", dir.path().string(), dir / "src/a.pas"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, warning);
+  EXPECT_EQ(r.out, expected);
+  r = limited({"convert", "--settings-dir", dir.path().string(), "-o", dir / "out", dir / "src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, warning);
+  EXPECT_EQ(test::ReadFile(dir / "out/src/a.pas.htm"), expected);
+  r = limited({"tokens", "--settings-dir", dir / "nosuch", dir / "src/a.pas"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "corvane: warning: the settings folder \"" + (dir / "nosuch") +
+                       "\" is not a folder; the built-in colours are used\n");
 }
 
 // A file name reaches a message with its control bytes escaped: a newline

@@ -247,6 +247,22 @@ TEST(SettingsFaults, FullAndReadOnlyDisksKeepThePreviousFile) {
   }
 }
 
+// A replaced file keeps its permissions, but a set-user-ID or set-group-ID
+// bit never passes to the new file, which belongs to whoever wrote it.
+TEST(SettingsFaults, AReplacedFileKeepsItsModeButNoSpecialBits) {
+  test::TempDir dir;
+  const std::string file = dir / "page.htm";
+  for (const mode_t mode : {0640, 06755, 01777}) {
+    test::WriteFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_EQ(ReplaceFileAtomically(file, "new"), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode;
+    EXPECT_EQ(test::ReadFile(file), "new");
+  }
+}
+
 // --- corvane convert -o ----------------------------------------------------
 
 // A device named as the output is written to, never replaced by a file:
