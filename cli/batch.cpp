@@ -27,6 +27,7 @@
 #include "cli/plan.h"
 #include "cli/progress.h"
 #include "core/errors.h"
+#include "core/file_io.h"
 #include "core/ini_file.h"
 
 namespace corvane {
@@ -57,21 +58,6 @@ void MakeFolders(const std::string& folder) {
     }
   }
 }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Opens the folder at relative path below the output folder, making what is
 // missing, one component at a time and never through a symbolic link: a link

@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 int ReadWholeFile(const std::string& path, std::string& data, bool allowStdin) {
   const bool stdinput = allowStdin && path == "-";
   const int fd = stdinput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

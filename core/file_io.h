@@ -7,6 +7,19 @@
 
 namespace corvane {
 
+// A file descriptor closed when it goes out of scope; -1 holds none.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Reads the whole file (standard input for "-" when allowStdin). Returns 0,
 // or the errno value of the failure.
 int ReadWholeFile(const std::string& path, std::string& data, bool allowStdin = false);
