@@ -78,9 +78,12 @@ void TCustomExporter::PassMultiByteThrough() {
 }
 
 void TCustomExporter::FlushPending() {
-  const char* p = pending_;
   const std::size_t n = pendingSize_;
   pendingSize_ = 0;
+  EscapeBytes(pending_, n);
+}
+
+void TCustomExporter::EscapeBytes(const char* p, std::size_t n) {
   char* const start = buffer_.ensure(n * longestReplacement_);
   char* o = start;
   std::size_t i = 0;
@@ -127,7 +130,7 @@ void TCustomExporter::FlushPending() {
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
   escapeScratch_.clear();
-  EscapeInto(escapeScratch_, text);
+  EscapeInto(escapeScratch_, text, 0, text.size());
   out.assign(escapeScratch_.view());
   return IsSpaceToken(text);
 }
@@ -222,17 +225,19 @@ void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view characte
   out.append(scratch_);
 }
 
-[[gnu::always_inline]] inline void TCustomExporter::EscapeInto(ByteBuffer& out,
-                                                               std::string_view text) {
+[[gnu::always_inline]] inline std::size_t TCustomExporter::EscapeInto(ByteBuffer& out,
+                                                                      std::string_view text,
+                                                                      std::size_t from,
+                                                                      std::size_t until) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
+  std::size_t i = from;
+  while (i < until) {
     // Room for the rest at its worst; filled through a pointer.
-    char* const start = out.ensure((n - i) * longestReplacement_);
+    char* const start = out.ensure((until - i) * longestReplacement_);
     char* o = start;
     std::size_t multiByte = 0;  // length of a multi-byte character met
-    while (i < n) {
+    while (i < until) {
       const unsigned char c = p[i];
       const ByteClass k = byteClass_[c];
       if (k == kPlain) {
@@ -266,6 +271,7 @@ void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view characte
     AppendMultiByte(out, text.substr(i, multiByte));
     i += multiByte;
   }
+  return i;
 }
 
 void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bool terminated) {
@@ -290,6 +296,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
         pending_ = token.data();
       }
       pendingSize_ += token.size();
+      if (pendingSize_ + buffer_.size() >= flushAt_) FlushWithinLine();
       s.Next();
     }
     if (pendingSize_ != 0) FlushPending();
@@ -298,7 +305,10 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
       const TTokenAttributes* attribute = s.TokenAttribute();
       const std::string_view token = s.TokenText();
       TrackAttribute(IsSpaceToken(token), attribute);
-      EscapeInto(buffer_, token);
+      if (token.size() + buffer_.size() < flushAt_)
+        EscapeInto(buffer_, token, 0, token.size());
+      else
+        EscapeWithinLine(token);
       s.Next();
     }
   }
@@ -326,6 +336,8 @@ ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> 
 
   buffer_.clear();
   buffer_.reserve(static_cast<std::size_t>(std::max(4096LL, (stop.Line - start.Line) * 128)));
+  sink_ = nullptr;  // a stream cut short by an exception is over
+  flushAt_ = kNoFlush;
   BeginExport();
   for (long long i = start.Line; i <= stop.Line; ++i) {
     std::string_view text = lines[static_cast<std::size_t>(i - 1)];
@@ -350,6 +362,7 @@ void TCustomExporter::BeginStream(Sink sink) {
   sink_ = std::move(sink);
   buffer_.clear();
   streamLine_ = 0;
+  flushAt_ = kStreamChunk;
   BeginExport();
   Append(Header());
 }
@@ -367,6 +380,7 @@ void TCustomExporter::StreamTerminatedLine(std::string_view line) {
 void TCustomExporter::EndStream() {
   if (!firstAttribute_) CloseLastAttribute();
   Append(Footer());
+  flushAt_ = kNoFlush;
   sink_(buffer_);
   buffer_.clear();
   sink_ = nullptr;
@@ -376,6 +390,31 @@ void TCustomExporter::FlushIfLarge() {
   if (buffer_.size() < kStreamChunk) return;
   sink_(buffer_);
   buffer_.clear();
+}
+
+void TCustomExporter::FlushWithinLine() {
+  // Passed through, every byte is escaped on its own: any slice of the
+  // pending text gives the same bytes.
+  while (pendingSize_ > kStreamChunk) {
+    EscapeBytes(pending_, kStreamChunk);
+    pending_ += kStreamChunk;
+    pendingSize_ -= kStreamChunk;
+    FlushIfLarge();
+  }
+  if (pendingSize_ != 0) {
+    EscapeBytes(pending_, pendingSize_);
+    pending_ += pendingSize_;
+    pendingSize_ = 0;
+  }
+  FlushIfLarge();
+}
+
+void TCustomExporter::EscapeWithinLine(std::string_view token) {
+  for (std::size_t i = 0; i < token.size();) {
+    i = EscapeInto(buffer_, token, i, std::min(token.size(), i + kStreamChunk));
+    FlushIfLarge();
+  }
+  FlushIfLarge();
 }
 
 }  // namespace corvane
