@@ -77,13 +77,7 @@ void TCustomExporter::PassMultiByteThrough() {
     if (byteClass_[c] == kHigh) byteClass_[c] = kPlain;
 }
 
-void TCustomExporter::FlushPending() {
-  const std::size_t n = pendingSize_;
-  pendingSize_ = 0;
-  EscapeBytes(pending_, n);
-}
-
-void TCustomExporter::EscapeBytes(const char* p, std::size_t n) {
+[[gnu::always_inline]] inline void TCustomExporter::EscapeBytes(const char* p, std::size_t n) {
   char* const start = buffer_.ensure(n * longestReplacement_);
   char* o = start;
   std::size_t i = 0;
@@ -126,6 +120,12 @@ void TCustomExporter::EscapeBytes(const char* p, std::size_t n) {
     }
   }
   buffer_.commit(static_cast<std::size_t>(o - start));
+}
+
+void TCustomExporter::FlushPending() {
+  const std::size_t n = pendingSize_;
+  pendingSize_ = 0;
+  EscapeBytes(pending_, n);
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
