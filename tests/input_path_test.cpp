@@ -478,6 +478,28 @@ TEST(InputPath, PipesAndKernelFilesConvertLikeFiles) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// The batch form converts on several threads at once; each maps its own
+// long lines.
+TEST(InputPath, TheBatchMapsLongLinesOnEveryThread) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "src");
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    std::string text = "{ file " + std::to_string(i) + " }\n";
+    while (text.size() < (std::size_t{6} << 20)) text += "x := 'a<b' + " + std::to_string(i) + "; ";
+    text += "\nend.\n";
+    names.push_back("f" + std::to_string(i) + ".pas");
+    test::WriteFile(dir / ("src/" + names.back()), text);
+  }
+  const Result r = RunCorvane({"convert", "-j", "4", "-o", dir / "out", dir / "src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& name : names) {
+    const Result one = RunCorvane({"convert", dir / ("src/" + name)});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(test::ReadFile(dir / ("out/src/" + name + ".htm")) == one.out) << name;
+  }
+}
+
 // A digest of a stream, whatever its pieces: eight bytes at a time, mixed
 // in as 64-bit words (FNV-like), the last few with the length.
 class Digest {
