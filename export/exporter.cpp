@@ -16,8 +16,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kStreamChunk = 1 << 16;
-
 // Shift-JIS trail bytes; a lead byte followed by anything else stands alone.
 inline bool IsShiftJisTrail(unsigned char c) {
   return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
@@ -357,12 +355,13 @@ void TCustomExporter::WriteToFile(const std::string& fileName) const {
     throw Error(Format("Cannot create file \"%s\". %s", {fileName, std::strerror(err)}));
 }
 
-void TCustomExporter::BeginStream(Sink sink) {
+void TCustomExporter::BeginStream(Sink sink, std::size_t chunk) {
   if (highlighter_ == nullptr) throw Error("No scanner to export with");
   sink_ = std::move(sink);
   buffer_.clear();
   streamLine_ = 0;
-  flushAt_ = kStreamChunk;
+  streamChunk_ = std::max<std::size_t>(chunk, 1);
+  flushAt_ = streamChunk_;
   BeginExport();
   Append(Header());
 }
@@ -387,7 +386,7 @@ void TCustomExporter::EndStream() {
 }
 
 void TCustomExporter::FlushIfLarge() {
-  if (buffer_.size() < kStreamChunk) return;
+  if (buffer_.size() < streamChunk_) return;
   sink_(buffer_);
   buffer_.clear();
 }
@@ -395,10 +394,10 @@ void TCustomExporter::FlushIfLarge() {
 void TCustomExporter::FlushWithinLine() {
   // Passed through, every byte is escaped on its own: any slice of the
   // pending text gives the same bytes.
-  while (pendingSize_ > kStreamChunk) {
-    EscapeBytes(pending_, kStreamChunk);
-    pending_ += kStreamChunk;
-    pendingSize_ -= kStreamChunk;
+  while (pendingSize_ > streamChunk_) {
+    EscapeBytes(pending_, streamChunk_);
+    pending_ += streamChunk_;
+    pendingSize_ -= streamChunk_;
     FlushIfLarge();
   }
   if (pendingSize_ != 0) {
@@ -411,7 +410,7 @@ void TCustomExporter::FlushWithinLine() {
 
 void TCustomExporter::EscapeWithinLine(std::string_view token) {
   for (std::size_t i = 0; i < token.size();) {
-    i = EscapeInto(buffer_, token, i, std::min(token.size(), i + kStreamChunk));
+    i = EscapeInto(buffer_, token, i, std::min(token.size(), i + streamChunk_));
     FlushIfLarge();
   }
   FlushIfLarge();

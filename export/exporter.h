@@ -74,9 +74,11 @@ class TCustomExporter : public TComponent {
 
   // --- Streaming export ---
   // The same bytes as ExportLines, handed to the sink piece by piece, in
-  // pieces of about 64 KiB, the middle of a line included. Memory stays
-  // bounded whatever the number and the length of the lines and tokens.
-  void BeginStream(Sink sink);
+  // pieces of about chunk bytes (a few times more at most), the middle of
+  // a line included. Memory stays bounded whatever the number and the
+  // length of the lines and tokens.
+  static constexpr std::size_t kStreamChunk = std::size_t{1} << 16;
+  void BeginStream(Sink sink, std::size_t chunk = kStreamChunk);
   void StreamLine(std::string_view line);
   // The same for a line whose next byte, line.data()[line.size()], is a
   // readable NUL: it is scanned in place, without a copy.
@@ -199,6 +201,7 @@ class TCustomExporter : public TComponent {
   // which the sink gets the buffer in the middle of a line; else never.
   static constexpr std::size_t kNoFlush = SIZE_MAX / 2;
   std::size_t flushAt_ = kNoFlush;
+  std::size_t streamChunk_ = kStreamChunk;
 };
 
 }  // namespace corvane

@@ -10,12 +10,13 @@
 //              bit 7: a complete document rather than a fragment
 //   byte 1     the length from which a line is mapped (1-255; 0: never)
 //   byte 2     the scanner instance (modulo their number)
+//   byte 3     the piece size of a second streamed export (0: the default)
 //   the rest   the file
 //
 // The lines joined with their breaks give the file back; a NUL is refused
 // exactly when there is one, naming its line; UTF-8 is detected exactly
-// when the whole file is valid UTF-8; the streamed conversion equals the
-// export of all lines at once.
+// when the whole file is valid UTF-8; the streamed conversion, and a
+// stream in pieces of any size, equal the export of all lines at once.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,8 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = size > 0 ? data[0] : 0;
   const std::uint8_t longLine = size > 1 ? data[1] : 0;
   const std::uint8_t instance = size > 2 ? data[2] : 0;
-  const std::string_view text(reinterpret_cast<const char*>(data) + std::min<std::size_t>(size, 3),
-                              size - std::min<std::size_t>(size, 3));
+  const std::uint8_t chunk = size > 3 ? data[3] : 0;
+  const std::size_t header = std::min<std::size_t>(size, 4);
+  const std::string_view text(reinterpret_cast<const char*>(data) + header, size - header);
   const bool piped = (flags & 64) != 0 && text.size() < 60000;  // fits the pipe's buffer
   ConvertInputOptions options;
   options.block = 1 + (flags & 7);
@@ -162,10 +164,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  input, [&](std::string_view piece) { streamed.append(piece); });
     std::vector<std::string_view> whole = lines;
     if (whole.empty() || (whole.size() == 1 && whole[0].empty())) whole.resize(whole.size() + 2);
-    if (catalogue.Writer().ExportLines(whole) != ExportResult::Done) Fail("nothing exported");
-    if (streamed != catalogue.Writer().Buffer())
+    TOstrelExporter& writer = catalogue.Writer();
+    if (writer.ExportLines(whole) != ExportResult::Done) Fail("nothing exported");
+    if (streamed != writer.Buffer())
       Fail("streamed conversion differs", static_cast<long long>(streamed.size()),
-           static_cast<long long>(catalogue.Writer().Buffer().size()));
+           static_cast<long long>(writer.Buffer().size()));
+    const std::string expected(writer.Buffer());
+    streamed.clear();
+    writer.BeginStream([&](std::string_view piece) { streamed.append(piece); },
+                       chunk == 0 ? TCustomExporter::kStreamChunk : chunk);
+    for (const std::string_view line : whole) writer.StreamLine(line);
+    writer.EndStream();
+    if (streamed != expected)
+      Fail("stream in pieces differs", chunk, static_cast<long long>(streamed.size()));
   } catch (const Error& e) {
     Fail(e.what());
   }

@@ -427,38 +427,43 @@ TEST(Exporter, LongLinesStreamInPiecesWithTheBufferBytes) {
        {static_cast<TCustomScanner*>(&script), static_cast<TCustomScanner*>(&pairs)})
     for (TCustomExporter* writer :
          {static_cast<TCustomExporter*>(&html), static_cast<TCustomExporter*>(&brackets)})
-      for (const Encoding encoding : {Encoding::Utf8, Encoding::ShiftJis}) {
-        const bool background = encoding == Encoding::Utf8;
-        SCOPED_TRACE(testing::Message()
-                     << (scanner == &script ? "script " : "pairs ")
-                     << (writer == &html ? "html " : "brackets ") << EncodingName(encoding));
-        html.SetCreateHTMLFragment(background);
-        writer->SetHighlighter(scanner);
-        writer->SetTextEncoding(encoding);
-        writer->SetUseBackground(background);
-        ASSERT_EQ(writer->ExportLines(lines), ExportResult::Done);
-        const std::string whole(writer->Buffer());
-        std::string streamed;
-        std::size_t largest = 0;
-        int piecesInLine = 0;
-        writer->BeginStream([&](std::string_view piece) {
-          streamed += piece;
-          largest = std::max(largest, piece.size());
-          ++piecesInLine;
-        });
-        for (const std::string_view line : lines) {
-          piecesInLine = 0;
-          writer->StreamLine(line);
-          // A line's end hands the buffer over at most once: more pieces
-          // came from within the line.
-          if (line.size() > 200000) {
-            EXPECT_GT(piecesInLine, 2) << line.size();
+      for (const Encoding encoding : {Encoding::Utf8, Encoding::ShiftJis})
+        for (const std::size_t chunk : {TCustomExporter::kStreamChunk, std::size_t{5}}) {
+          const bool background = encoding == Encoding::Utf8;
+          SCOPED_TRACE(testing::Message() << (scanner == &script ? "script " : "pairs ")
+                                          << (writer == &html ? "html " : "brackets ")
+                                          << EncodingName(encoding) << " chunk " << chunk);
+          html.SetCreateHTMLFragment(background);
+          writer->SetHighlighter(scanner);
+          writer->SetTextEncoding(encoding);
+          writer->SetUseBackground(background);
+          ASSERT_EQ(writer->ExportLines(lines), ExportResult::Done);
+          const std::string whole(writer->Buffer());
+          std::string streamed;
+          std::size_t largest = 0;  // past the header
+          int piecesInLine = 0;
+          writer->BeginStream(
+              [&](std::string_view piece) {
+                if (!streamed.empty()) largest = std::max(largest, piece.size());
+                streamed += piece;
+                ++piecesInLine;
+              },
+              chunk);
+          for (const std::string_view line : lines) {
+            piecesInLine = 0;
+            writer->StreamLine(line);
+            // A line's end hands the buffer over at most once: more pieces
+            // came from within the line.
+            if (line.size() > 200000) {
+              EXPECT_GT(piecesInLine, 2) << line.size();
+            }
           }
+          writer->EndStream();
+          EXPECT_TRUE(streamed == whole) << streamed.size() << " " << whole.size();
+          // The buffer passes the chunk by a token's slice, escaped, and
+          // some markup at most.
+          EXPECT_LT(largest, 8 * chunk + 256);
         }
-        writer->EndStream();
-        EXPECT_TRUE(streamed == whole) << streamed.size() << " " << whole.size();
-        EXPECT_LT(largest, std::size_t{1} << 19);
-      }
 }
 
 }  // namespace
