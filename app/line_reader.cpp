@@ -61,9 +61,9 @@ std::size_t RoundUpToPage(std::uint64_t n) {
 // the line lies in and one page more, so the byte after the line can be
 // made a NUL: either in that extra page, which is zero, or in the line's
 // last page, mapped for good and made private by writing it. The pages
-// before [0, paged) are mapped from the file a window at a time by the
-// fault handler below; the rest of [0, paged) is inaccessible, so touching
-// it faults.
+// in [0, paged) are mapped from the file a window at a time by the fault
+// handler below: outside the two windows present they are inaccessible,
+// so touching them faults, and the handler maps their window in.
 struct LineReader::Mapping {
   char* base = nullptr;
   std::size_t span = 0;

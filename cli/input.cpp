@@ -74,6 +74,7 @@ bool ConvertInput::CheckAndDetectUtf8() {
   // cost far less than per line. The line of a NUL is looked up only when
   // there is one. At most the three bytes of an unfinished character are
   // carried from one block to the next, so every byte is checked once.
+  if (::lseek(fd_, 0, SEEK_SET) < 0) Fail(errno);
   const std::size_t block = options_.block;
   const auto data = std::make_unique_for_overwrite<char[]>(block + 3);
   bool utf8 = true;
