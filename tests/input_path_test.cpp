@@ -87,6 +87,18 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "";
 }
 
+// Writes a NUL over the byte at that offset, keeping the modification
+// time, so that only the NUL itself can tell.
+void PutNulKeepingTime(const std::string& path, std::size_t offset) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_EQ(::pwrite(fd, "", 1, static_cast<off_t>(offset)), 1);
+  ::close(fd);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 std::string ChangedMessage(const std::string& path) {
   return "\"" + path + "\" changed while it was being converted; the conversion was abandoned";
 }
@@ -287,12 +299,7 @@ TEST(InputPath, AFileThatChangesFailsItsConversion) {
       {"grew", false, [&] { append("y\n"); }},
       {"grew by a NUL", false, [&] { append(std::string_view("\0", 1)); }},
       {"shrank", false, [&] { ASSERT_EQ(::truncate(path.c_str(), 1000), 0); }},
-      {"a NUL in place of a byte", false,
-       [&] {
-         const int fd = ::open(path.c_str(), O_WRONLY);
-         ASSERT_EQ(::pwrite(fd, "", 1, static_cast<off_t>(source.size() - 5)), 1);
-         ::close(fd);
-       }},
+      {"a NUL in place of a byte", false, [&] { PutNulKeepingTime(path, source.size() - 5); }},
       {"written again", false,
        [&] {
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
@@ -370,12 +377,7 @@ TEST(InputPath, TheProgramFailsWhenTheFileChangesBetweenThePasses) {
          ASSERT_EQ(::write(fd, "x\n", 2), 2);
          ::close(fd);
        }},
-      {"a NUL in place of a byte",
-       [&] {
-         const int fd = ::open(in.c_str(), O_WRONLY);
-         ASSERT_EQ(::pwrite(fd, "", 1, static_cast<off_t>(source.size() - 3)), 1);
-         ::close(fd);
-       }},
+      {"a NUL in place of a byte", [&] { PutNulKeepingTime(in, source.size() - 3); }},
       {"shrank", [&] { ASSERT_EQ(::truncate(in.c_str(), source.size() / 2), 0); }},
   };
   for (const Case& c : cases) {
