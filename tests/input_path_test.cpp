@@ -255,15 +255,21 @@ TEST(InputPath, MappedLineOfAShrinkingFileReadsAsNulBytes) {
 // the process as it would have.
 TEST(InputPathDeathTest, OtherFaultsStillEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test::TempDir dir;
-  const std::string path = dir / "in.txt";
-  test::WriteFile(path, std::string(100000, 'x'));
+  // A file in memory: the dying child, which runs this test again from its
+  // start, leaves nothing behind.
+  const int fd = ::memfd_create("line", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string text(100000, 'x');
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   const auto withMappedLine = [&](const std::function<void(std::string_view)>& f) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    ::lseek(fd, 0, SEEK_SET);
     LineReader reader(fd, {4096, 4096, 4096});
     std::string_view line;
-    if (reader.Next(line) && line.size() == 100000) f(line);
+    if (reader.Next(line) && line.size() == text.size()) f(line);
   };
+  bool read = false;  // reading it works
+  withMappedLine([&](std::string_view line) { read = line[5000] == 'x' && line[99999] == 'x'; });
+  EXPECT_TRUE(read);
   EXPECT_DEATH(withMappedLine([](std::string_view line) {
                  *const_cast<volatile char*>(line.data() + 5000) = 'y';
                }),
@@ -273,6 +279,7 @@ TEST(InputPathDeathTest, OtherFaultsStillEndTheProcess) {
                  *static_cast<volatile char*>(page) = 'y';
                }),
                "");
+  ::close(fd);
 }
 
 // Between the two passes, or while the second one reads: the conversion
