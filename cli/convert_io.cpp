@@ -6,7 +6,9 @@
 namespace corvane {
 
 void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
-                  Encoding encoding, ConvertInput& input, ConvertOutput& output) {
+                  Encoding encoding, ConvertInput& input,
+                  const std::function<void(std::string_view)>& write) {
+  if (!input.Checked()) input.CheckAndDetectUtf8();
   PrepareWriter(writer, scanner, encoding, look.size);
   writer.SetCreateHTMLFragment(!look.full);
   writer.SetUseBackground(!look.noBackground);
@@ -17,17 +19,22 @@ void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLo
     writer.SetFont(&font);
   }
 
-  LineReader reader(input.fd());
+  LineReader reader(input.fd(), input.ReaderOptions());
   reader.Rewind();
-  writer.BeginStream([&](std::string_view bytes) { output.Write(bytes); });
+  reader.SetLimit(input.Size());  // what the first pass checked, and no more
+  writer.BeginStream(write);
   std::string_view line;
   long long lines = 0;
   bool onlyEmpty = true;
   while (reader.Next(line)) {
+    // A NUL now would cut its line short; it is read with the block that
+    // holds it, before any of its lines is converted.
+    if (reader.SawNul()) input.FailChanged();
     ++lines;
     onlyEmpty = onlyEmpty && line.empty();
     writer.StreamTerminatedLine(line);
   }
+  input.ExpectUnchanged(reader);
   // As the application converts an editor's text: no lines give two empty
   // lines, one empty line gives three.
   if (lines == 0 || (lines == 1 && onlyEmpty))

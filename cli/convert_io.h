@@ -3,8 +3,10 @@
 // into the output.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/input.h"
 #include "cli/output.h"
@@ -24,8 +26,19 @@ struct HtmlLook {
 };
 
 // Configures the writer for the scanner, the look and the encoding, then
-// streams the input's lines (from its start) into the output.
+// streams the input's lines (from its start) to write, piece by piece. The
+// bytes converted are those the input's first pass read (it is run first
+// when it has not been); throws the input's "changed" error, before the end
+// of the document is written, when the file changed.
 void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
-                  Encoding encoding, ConvertInput& input, ConvertOutput& output);
+                  Encoding encoding, ConvertInput& input,
+                  const std::function<void(std::string_view)>& write);
+
+// The same into the output.
+inline void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
+                         Encoding encoding, ConvertInput& input, ConvertOutput& output) {
+  ConvertLines(writer, scanner, look, encoding, input,
+               [&output](std::string_view bytes) { output.Write(bytes); });
+}
 
 }  // namespace corvane

@@ -1,114 +1,182 @@
 #include "cli/input.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include "app/line_reader.h"
 #include "core/encoding.h"
 #include "core/errors.h"
 
 namespace corvane {
 
-ConvertInput::ConvertInput(const std::string& path) : path_(path) {
+namespace {
+
+// Bytes at the end of data that start a UTF-8 sequence the data does not
+// complete (0 to 3): those wait for the next block. A sequence is at most
+// four bytes long, so only the last three bytes can start one.
+std::size_t UnfinishedUtf8Tail(const char* data, std::size_t n) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, n); ++back) {
+    const auto c = static_cast<unsigned char>(data[n - back]);
+    if (c < 0x80) return 0;
+    if (c >= 0xC0) {
+      const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      return length > back ? back : 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& options)
+    : path_(path), options_(options) {
+  options_.block = std::max<std::size_t>(options_.block, 1);
   if (path == "-") {
-    fd_ = SpoolStandardInput();
+    fd_ = Spool(STDIN_FILENO);
   } else {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) Fail(errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(errno);
+    try {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) Fail(errno);
+      char byte;
+      // A regular file of size 0 with something to read is made up by the
+      // kernel as it is read (/proc): copied, like a pipe, it reads the
+      // same twice. A folder is left to fail on the first read.
+      const bool spool = S_ISREG(st.st_mode)   ? st.st_size == 0 && ::pread(fd, &byte, 1, 0) > 0
+                         : S_ISDIR(st.st_mode) ? false
+                                               : true;
+      fd_ = spool ? Spool(fd) : fd;
+      if (spool) ::close(fd);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  if (::fstat(fd_, &before_) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    Fail(err);
   }
 }
 
 ConvertInput::~ConvertInput() {
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool ConvertInput::CheckAndDetectUtf8() {
   // Whole blocks, not lines: a NUL search and a UTF-8 check over large runs
   // cost far less than per line. The line of a NUL is looked up only when
-  // there is one.
-  constexpr std::size_t kBlock = 1 << 18;
-  std::string data;  // bytes not yet checked for UTF-8, then the new block
+  // there is one. At most the three bytes of an unfinished character are
+  // carried from one block to the next, so every byte is checked once.
+  if (::lseek(fd_, 0, SEEK_SET) < 0) Fail(errno);
+  const std::size_t block = options_.block;
+  const auto data = std::make_unique_for_overwrite<char[]>(block + 3);
   bool utf8 = true;
-  std::size_t kept = 0;
+  std::size_t kept = 0;  // carried bytes at the start of data
+  std::uint64_t total = 0;
   for (;;) {
-    data.resize(kept + kBlock);
-    const ssize_t n = ::read(fd_, data.data() + kept, kBlock);
+    const ssize_t n = ::read(fd_, data.get() + kept, block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno);
     const auto got = static_cast<std::size_t>(n);
-    if (std::memchr(data.data() + kept, '\0', got)) {
-      FailOnNul();
+    if (const void* nul = std::memchr(data.get() + kept, '\0', got))
+      FailOnNul(total +
+                static_cast<std::size_t>(static_cast<const char*>(nul) - data.get() - kept));
+    total += got;
+    if (got == 0) {
+      size_ = total;
+      checked_ = true;
+      return utf8 && IsValidUtf8(std::string_view(data.get(), kept));
     }
+    if (!utf8) continue;
     const std::size_t end = kept + got;
-    if (!utf8 || got == 0) {
-      if (got == 0) return utf8 && IsValidUtf8(std::string_view(data.data(), kept));
-      kept = 0;
-      continue;
-    }
-    // Check up to the last ASCII byte, which no sequence runs across; the
-    // bytes after it wait for the next block.
-    std::size_t cut = end;
-    while (cut > 0 && static_cast<unsigned char>(data[cut - 1]) >= 0x80) --cut;
-    utf8 = IsValidUtf8(std::string_view(data.data(), cut));
-    kept = end - cut;
-    std::memmove(data.data(), data.data() + cut, kept);
+    const std::size_t cut = end - UnfinishedUtf8Tail(data.get(), end);
+    utf8 = IsValidUtf8(std::string_view(data.get(), cut));
+    kept = utf8 ? end - cut : 0;
+    std::memmove(data.get(), data.get() + cut, kept);
   }
 }
 
-void ConvertInput::FailOnNul() {
+void ConvertInput::FailOnNul(std::uint64_t offset) {
+  // The lines up to the NUL: it ends the last of them.
   if (::lseek(fd_, 0, SEEK_SET) < 0) Fail(errno);
-  LineReader reader(fd_);
+  LineReader reader(fd_, options_.reader);
+  reader.SetLimit(offset + 1);
   std::string_view line;
   long long number = 0;
+  bool found = false;
   try {
     while (reader.Next(line)) {
       ++number;
-      if (std::memchr(line.data(), '\0', line.size()))
-        throw Error(
-            Format("\"%s\" holds a NUL byte in line %s; a NUL ends a line for every "
-                   "scanner, so the rest of that line would be lost",
-                   {path_, std::to_string(number)}));
+      found = !line.empty() && line.back() == '\0';
     }
-  } catch (const Error& e) {
-    if (std::string_view(e.what()).starts_with("Cannot read")) Fail(EIO);
-    throw;
+  } catch (const Error&) {
+    Fail(EIO);
   }
-  Fail(EIO);  // the NUL went away between the two reads
+  if (!found || reader.Shrank()) FailChanged();  // the NUL went away between the two reads
+  throw Error(
+      Format("\"%s\" holds a NUL byte in line %s; a NUL ends a line for every "
+             "scanner, so the rest of that line would be lost",
+             {path_, std::to_string(number)}));
 }
 
-void ConvertInput::Fail(int err) {
+void ConvertInput::ExpectUnchanged(const LineReader& secondPass) const {
+  struct stat after;
+  if (secondPass.SawNul() || secondPass.Shrank() || secondPass.BytesRead() != size_ ||
+      static_cast<std::uint64_t>(before_.st_size) != size_ || ::fstat(fd_, &after) != 0 ||
+      after.st_size != before_.st_size || after.st_mtim.tv_sec != before_.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != before_.st_mtim.tv_nsec)
+    FailChanged();
+}
+
+void ConvertInput::FailChanged() const {
+  throw Error(
+      Format("\"%s\" changed while it was being converted; the conversion was abandoned", {path_}));
+}
+
+void ConvertInput::Fail(int err) const {
   throw Error(Format("Cannot open file \"%s\". %s", {path_, std::strerror(err)}));
 }
 
-int ConvertInput::SpoolStandardInput() {
+int ConvertInput::Spool(int from) {
   const char* t = std::getenv("TMPDIR");
-  std::string tmpl = std::string(t && *t ? t : "/tmp") + "/corvane-stdin-XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) Fail(errno);
-  ::unlink(tmpl.c_str());
-  auto fail = [fd](int err) {
-    ::close(fd);
-    return err;
+  const std::string folder = t && *t ? t : "/tmp";
+  const auto fail = [&](int err) {
+    const std::string what = path_ == "-" ? "standard input" : "the input \"" + path_ + "\"";
+    throw Error(Format("Cannot spool %s to \"%s\". %s", {what, folder, std::strerror(err)}));
   };
-  char buf[1 << 16];
+  std::string tmpl = folder + "/corvane-input-XXXXXX";
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  ::unlink(tmpl.c_str());
+  struct Closer {
+    int fd;
+    bool keep = false;
+    ~Closer() {
+      if (!keep) ::close(fd);
+    }
+  } closer{fd};
+  const auto buf = std::make_unique_for_overwrite<char[]>(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    const ssize_t n = ::read(from, buf.get(), 1 << 16);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(fail(errno));
+    if (n < 0) Fail(errno);
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(n - done));
+      const ssize_t w = ::write(fd, buf.get() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) Fail(fail(w < 0 ? errno : EIO));
+      if (w <= 0) fail(w < 0 ? errno : EIO);
       done += w;
     }
   }
-  if (::lseek(fd, 0, SEEK_SET) < 0) Fail(fail(errno));
+  if (::lseek(fd, 0, SEEK_SET) < 0) fail(errno);
+  closer.keep = true;
   return fd;
 }
 

@@ -1,16 +1,33 @@
 // The input of a conversion, read twice: once to check it, once to convert it.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
+
+#include "app/line_reader.h"
 
 namespace corvane {
 
+struct ConvertInputOptions {
+  // Bytes of each read of the first pass.
+  std::size_t block = std::size_t{1} << 18;
+  // How the second pass reads lines.
+  LineReaderOptions reader;
+};
+
 // The input of a conversion, read twice: once to check it (no NUL bytes;
-// whether it is valid UTF-8), once to convert it. Standard input ("-") is
-// kept in an unlinked temporary file between the two passes.
+// whether it is valid UTF-8), once to convert it. Anything that cannot be
+// read twice (standard input as "-", a pipe, a device, a socket, a file of
+// the kernel's that tells no size) is first copied to an unlinked temporary
+// file in $TMPDIR (else /tmp). The second pass converts exactly the bytes
+// the first one read, and the conversion fails if the file changed between
+// or during the two passes.
 class ConvertInput {
  public:
-  explicit ConvertInput(const std::string& path);
+  explicit ConvertInput(const std::string& path) : ConvertInput(path, ConvertInputOptions()) {}
+  ConvertInput(const std::string& path, const ConvertInputOptions& options);
   ~ConvertInput();
   ConvertInput(const ConvertInput&) = delete;
   ConvertInput& operator=(const ConvertInput&) = delete;
@@ -18,17 +35,35 @@ class ConvertInput {
   // First pass: refuses a NUL byte, naming its line; tells whether the
   // bytes are valid UTF-8.
   bool CheckAndDetectUtf8();
+  bool Checked() const { return checked_; }
+  // Bytes the first pass read.
+  std::uint64_t Size() const { return size_; }
 
   int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  const LineReaderOptions& ReaderOptions() const { return options_.reader; }
+
+  // After the second pass: throws the error of FailChanged unless the
+  // reader read the first pass's bytes, no NUL among them and none beyond
+  // the end of the file, and the file's size and modification time are
+  // still those it had before the first pass.
+  void ExpectUnchanged(const LineReader& secondPass) const;
+  [[noreturn]] void FailChanged() const;
 
  private:
-  [[noreturn]] void Fail(int err);
-  // Throws the NUL refusal naming the first line that holds one.
-  [[noreturn]] void FailOnNul();
-  int SpoolStandardInput();
+  [[noreturn]] void Fail(int err) const;
+  // Throws the NUL refusal naming the line of the NUL at that offset.
+  [[noreturn]] void FailOnNul(std::uint64_t offset);
+  // Copies what is left to read from the descriptor into an unlinked
+  // temporary file, and returns that file, at its start.
+  int Spool(int from);
 
   std::string path_;
+  ConvertInputOptions options_;
   int fd_ = -1;
+  struct stat before_ {};  // the file before the first pass
+  std::uint64_t size_ = 0;
+  bool checked_ = false;
 };
 
 }  // namespace corvane

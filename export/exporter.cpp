@@ -16,8 +16,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kStreamChunk = 1 << 16;
-
 // Shift-JIS trail bytes; a lead byte followed by anything else stands alone.
 inline bool IsShiftJisTrail(unsigned char c) {
   return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
@@ -77,10 +75,7 @@ void TCustomExporter::PassMultiByteThrough() {
     if (byteClass_[c] == kHigh) byteClass_[c] = kPlain;
 }
 
-void TCustomExporter::FlushPending() {
-  const char* p = pending_;
-  const std::size_t n = pendingSize_;
-  pendingSize_ = 0;
+[[gnu::always_inline]] inline void TCustomExporter::EscapeBytes(const char* p, std::size_t n) {
   char* const start = buffer_.ensure(n * longestReplacement_);
   char* o = start;
   std::size_t i = 0;
@@ -125,9 +120,15 @@ void TCustomExporter::FlushPending() {
   buffer_.commit(static_cast<std::size_t>(o - start));
 }
 
+void TCustomExporter::FlushPending() {
+  const std::size_t n = pendingSize_;
+  pendingSize_ = 0;
+  EscapeBytes(pending_, n);
+}
+
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
   escapeScratch_.clear();
-  EscapeInto(escapeScratch_, text);
+  EscapeInto(escapeScratch_, text, 0, text.size());
   out.assign(escapeScratch_.view());
   return IsSpaceToken(text);
 }
@@ -222,17 +223,19 @@ void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view characte
   out.append(scratch_);
 }
 
-[[gnu::always_inline]] inline void TCustomExporter::EscapeInto(ByteBuffer& out,
-                                                               std::string_view text) {
+[[gnu::always_inline]] inline std::size_t TCustomExporter::EscapeInto(ByteBuffer& out,
+                                                                      std::string_view text,
+                                                                      std::size_t from,
+                                                                      std::size_t until) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
+  std::size_t i = from;
+  while (i < until) {
     // Room for the rest at its worst; filled through a pointer.
-    char* const start = out.ensure((n - i) * longestReplacement_);
+    char* const start = out.ensure((until - i) * longestReplacement_);
     char* o = start;
     std::size_t multiByte = 0;  // length of a multi-byte character met
-    while (i < n) {
+    while (i < until) {
       const unsigned char c = p[i];
       const ByteClass k = byteClass_[c];
       if (k == kPlain) {
@@ -266,6 +269,7 @@ void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view characte
     AppendMultiByte(out, text.substr(i, multiByte));
     i += multiByte;
   }
+  return i;
 }
 
 void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bool terminated) {
@@ -290,6 +294,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
         pending_ = token.data();
       }
       pendingSize_ += token.size();
+      if (pendingSize_ + buffer_.size() >= flushAt_) FlushWithinLine();
       s.Next();
     }
     if (pendingSize_ != 0) FlushPending();
@@ -298,7 +303,10 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
       const TTokenAttributes* attribute = s.TokenAttribute();
       const std::string_view token = s.TokenText();
       TrackAttribute(IsSpaceToken(token), attribute);
-      EscapeInto(buffer_, token);
+      if (token.size() + buffer_.size() < flushAt_)
+        EscapeInto(buffer_, token, 0, token.size());
+      else
+        EscapeWithinLine(token);
       s.Next();
     }
   }
@@ -326,6 +334,8 @@ ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> 
 
   buffer_.clear();
   buffer_.reserve(static_cast<std::size_t>(std::max(4096LL, (stop.Line - start.Line) * 128)));
+  sink_ = nullptr;  // a stream cut short by an exception is over
+  flushAt_ = kNoFlush;
   BeginExport();
   for (long long i = start.Line; i <= stop.Line; ++i) {
     std::string_view text = lines[static_cast<std::size_t>(i - 1)];
@@ -345,11 +355,13 @@ void TCustomExporter::WriteToFile(const std::string& fileName) const {
     throw Error(Format("Cannot create file \"%s\". %s", {fileName, std::strerror(err)}));
 }
 
-void TCustomExporter::BeginStream(Sink sink) {
+void TCustomExporter::BeginStream(Sink sink, std::size_t chunk) {
   if (highlighter_ == nullptr) throw Error("No scanner to export with");
   sink_ = std::move(sink);
   buffer_.clear();
   streamLine_ = 0;
+  streamChunk_ = std::max<std::size_t>(chunk, 1);
+  flushAt_ = streamChunk_;
   BeginExport();
   Append(Header());
 }
@@ -367,15 +379,41 @@ void TCustomExporter::StreamTerminatedLine(std::string_view line) {
 void TCustomExporter::EndStream() {
   if (!firstAttribute_) CloseLastAttribute();
   Append(Footer());
+  flushAt_ = kNoFlush;
   sink_(buffer_);
   buffer_.clear();
   sink_ = nullptr;
 }
 
 void TCustomExporter::FlushIfLarge() {
-  if (buffer_.size() < kStreamChunk) return;
+  if (buffer_.size() < streamChunk_) return;
   sink_(buffer_);
   buffer_.clear();
+}
+
+void TCustomExporter::FlushWithinLine() {
+  // Passed through, every byte is escaped on its own: any slice of the
+  // pending text gives the same bytes.
+  while (pendingSize_ > streamChunk_) {
+    EscapeBytes(pending_, streamChunk_);
+    pending_ += streamChunk_;
+    pendingSize_ -= streamChunk_;
+    FlushIfLarge();
+  }
+  if (pendingSize_ != 0) {
+    EscapeBytes(pending_, pendingSize_);
+    pending_ += pendingSize_;
+    pendingSize_ = 0;
+  }
+  FlushIfLarge();
+}
+
+void TCustomExporter::EscapeWithinLine(std::string_view token) {
+  for (std::size_t i = 0; i < token.size();) {
+    i = EscapeInto(buffer_, token, i, std::min(token.size(), i + streamChunk_));
+    FlushIfLarge();
+  }
+  FlushIfLarge();
 }
 
 }  // namespace corvane

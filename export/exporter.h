@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -72,10 +73,12 @@ class TCustomExporter : public TComponent {
   void ResetBuffer();
 
   // --- Streaming export ---
-  // The same bytes as ExportLines, handed to the sink piece by piece: the
-  // header at once, then the markup of each line as it is scanned, then the
-  // footer. Memory stays bounded whatever the number of lines.
-  void BeginStream(Sink sink);
+  // The same bytes as ExportLines, handed to the sink piece by piece, in
+  // pieces of about chunk bytes (a few times more at most), the middle of
+  // a line included. Memory stays bounded whatever the number and the
+  // length of the lines and tokens.
+  static constexpr std::size_t kStreamChunk = std::size_t{1} << 16;
+  void BeginStream(Sink sink, std::size_t chunk = kStreamChunk);
   void StreamLine(std::string_view line);
   // The same for a line whose next byte, line.data()[line.size()], is a
   // readable NUL: it is scanned in place, without a copy.
@@ -124,13 +127,25 @@ class TCustomExporter : public TComponent {
   void BeginExport();
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   void FlushIfLarge();
+  // While streaming, in the middle of a line: escapes the pending text in
+  // slices and hands the buffer to the sink whenever it passes a chunk.
+  void FlushWithinLine();
+  // The same for a long token escaped on its own.
+  void EscapeWithinLine(std::string_view token);
   // Moves the tracked values to (b, f, s), writing the writer's markup for
   // the change; replays it from the cache when the same change came before.
   void ChangeAttribute(TColor b, TColor f, TFontStyles s);
-  // Escapes text onto the end of out (the buffer itself for tokens).
-  void EscapeInto(ByteBuffer& out, std::string_view text);
+  // Escapes the characters of text that start in [from, until) onto the
+  // end of out (the buffer itself for tokens); returns where the next
+  // character starts, until or a little past it. Characters are told apart
+  // by all of text, so escaping it in slices gives the same bytes.
+  std::size_t EscapeInto(ByteBuffer& out, std::string_view text, std::size_t from,
+                         std::size_t until);
   // Escapes the text of the tokens held back so far into the buffer.
   void FlushPending();
+  // Escapes p[0, n) byte by byte into the buffer (multi-byte characters
+  // passed through).
+  void EscapeBytes(const char* p, std::size_t n);
   void AppendMultiByte(ByteBuffer& out, std::string_view character);
 
   ByteBuffer buffer_;
@@ -182,6 +197,11 @@ class TCustomExporter : public TComponent {
   TFontStyles lastStyle_ = 0;
   Sink sink_;
   long long streamLine_ = 0;
+  // While a stream is open, the size of the buffer and the pending text at
+  // which the sink gets the buffer in the middle of a line; else never.
+  static constexpr std::size_t kNoFlush = SIZE_MAX / 2;
+  std::size_t flushAt_ = kNoFlush;
+  std::size_t streamChunk_ = kStreamChunk;
 };
 
 }  // namespace corvane

@@ -329,11 +329,18 @@ TEST(Cli, EncodingAndNulChecksSpanBlocks) {
     bool utf8;
   };
   const std::string lines(262143, 'a');  // one byte short of a block
+  std::string kana, sjis;                // no ASCII byte at all
+  for (int i = 0; i < 100000; ++i) kana += "あ", sjis += "\x82\xA0\x82\xA2";
   const Case cases[] = {
       {lines + "日\n", true},                            // split by the block end
       {std::string(300000, 'a') + "\n\xE6\x97", false},  // cut short at the end
       {std::string(600000, 'a') + "\xFF", false},        // stray byte, third block
       {std::string(600000, 'a') + "é", true},
+      {lines.substr(1) + "\xF0\x9F\x98\x80", true},  // four bytes over the block end
+      {lines + "\xE3\x41\x82", false},               // lead byte last, no continuation after
+      {kana, true},
+      {kana + "\xE3\x81", false},
+      {sjis, false},
   };
   for (const Case& c : cases) {
     test::WriteFile(in, c.text);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/catalogue.h"
 #include "core/errors.h"
 #include "export/html_writer.h"
@@ -393,6 +395,75 @@ TEST(Exporter, StreamingGivesTheBufferBytes) {
     EXPECT_EQ(streamed, whole);
     EXPECT_GT(pieces, 1);
   }
+}
+
+// Long lines and long tokens stream in bounded pieces, handed over in the
+// middle of a line, and the pieces together are the bytes of the whole
+// export, whichever way the writer escapes.
+TEST(Exporter, LongLinesStreamInPiecesWithTheBufferBytes) {
+  // Multi-byte characters (UTF-8 and Shift-JIS) at every offset, so slices
+  // of a token are cut next to, and in the middle of, characters.
+  std::string chars;
+  for (int i = 0; i < 100000; ++i)
+    chars += i % 3 == 0 ? "a<\xC3\xA9" : i % 3 == 1 ? "\xE6\x97\xA5&" : "\x82\xA0\"";
+  std::string manyTokens;  // short tokens, changing style and colour
+  for (int i = 0; i < 40000; ++i) manyTokens += i % 2 ? "|bword<" : "|nx\xC3\xA9|y\xE6\x97";
+  std::string oneRun;  // short tokens of one look, escaped as one text
+  for (int i = 0; i < 40000; ++i) oneRun += "|pab \xE6\x97\xA5<";
+  const std::vector<std::string> texts = {
+      "b" + chars + "|p" + chars.substr(1),  // two long tokens
+      manyTokens.substr(1), oneRun.substr(1),
+      "p" + std::string(300000, ' '),  // one long blank token
+  };
+  const std::vector<std::string_view> lines = {"px",     texts[0], "",  texts[1],
+                                               texts[2], texts[3], "by"};
+  // Scripted tokens, and two-byte tokens of one look that follow one
+  // another without a gap (held back and escaped as one text).
+  ScriptScanner script;
+  PairScanner pairs;
+  TOstrelExporter html;
+  BracketWriter brackets;
+  for (TCustomScanner* scanner :
+       {static_cast<TCustomScanner*>(&script), static_cast<TCustomScanner*>(&pairs)})
+    for (TCustomExporter* writer :
+         {static_cast<TCustomExporter*>(&html), static_cast<TCustomExporter*>(&brackets)})
+      for (const Encoding encoding : {Encoding::Utf8, Encoding::ShiftJis})
+        for (const std::size_t chunk : {TCustomExporter::kStreamChunk, std::size_t{5}}) {
+          const bool background = encoding == Encoding::Utf8;
+          SCOPED_TRACE(testing::Message() << (scanner == &script ? "script " : "pairs ")
+                                          << (writer == &html ? "html " : "brackets ")
+                                          << EncodingName(encoding) << " chunk " << chunk);
+          html.SetCreateHTMLFragment(background);
+          writer->SetHighlighter(scanner);
+          writer->SetTextEncoding(encoding);
+          writer->SetUseBackground(background);
+          ASSERT_EQ(writer->ExportLines(lines), ExportResult::Done);
+          const std::string whole(writer->Buffer());
+          std::string streamed;
+          std::size_t largest = 0;  // past the header
+          int piecesInLine = 0;
+          writer->BeginStream(
+              [&](std::string_view piece) {
+                if (!streamed.empty()) largest = std::max(largest, piece.size());
+                streamed += piece;
+                ++piecesInLine;
+              },
+              chunk);
+          for (const std::string_view line : lines) {
+            piecesInLine = 0;
+            writer->StreamLine(line);
+            // A line's end hands the buffer over at most once: more pieces
+            // came from within the line.
+            if (line.size() > 200000) {
+              EXPECT_GT(piecesInLine, 2) << line.size();
+            }
+          }
+          writer->EndStream();
+          EXPECT_TRUE(streamed == whole) << streamed.size() << " " << whole.size();
+          // The buffer passes the chunk by a token's slice, escaped, and
+          // some markup at most.
+          EXPECT_LT(largest, 8 * chunk + 256);
+        }
 }
 
 }  // namespace
