@@ -5,6 +5,21 @@
 
 namespace corvane {
 
+void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::string_view)>& fn) {
+  if (!input.Checked()) input.CheckAndDetectUtf8();
+  LineReader reader(input.fd(), input.ReaderOptions());
+  reader.Rewind();
+  reader.SetLimit(input.Size());  // what the first pass checked, and no more
+  std::string_view line;
+  while (reader.Next(line)) {
+    // A NUL now would cut its line short; it is read with the block that
+    // holds it, before any of its lines is used.
+    if (reader.SawNul()) input.FailChanged();
+    fn(line);
+  }
+  input.ExpectUnchanged(reader);
+}
+
 void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
                   Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write) {
@@ -19,22 +34,14 @@ void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLo
     writer.SetFont(&font);
   }
 
-  LineReader reader(input.fd(), input.ReaderOptions());
-  reader.Rewind();
-  reader.SetLimit(input.Size());  // what the first pass checked, and no more
   writer.BeginStream(write);
-  std::string_view line;
   long long lines = 0;
   bool onlyEmpty = true;
-  while (reader.Next(line)) {
-    // A NUL now would cut its line short; it is read with the block that
-    // holds it, before any of its lines is converted.
-    if (reader.SawNul()) input.FailChanged();
+  ForEachCheckedLine(input, [&](std::string_view line) {
     ++lines;
     onlyEmpty = onlyEmpty && line.empty();
     writer.StreamTerminatedLine(line);
-  }
-  input.ExpectUnchanged(reader);
+  });
   // As the application converts an editor's text: no lines give two empty
   // lines, one empty line gives three.
   if (lines == 0 || (lines == 1 && onlyEmpty))

@@ -25,6 +25,12 @@ struct HtmlLook {
   std::optional<std::string> font;  // else the default face in the file's encoding
 };
 
+// The second pass over the input: calls fn with each line (NUL-terminated
+// in place, see LineReader::Next) of the bytes the first pass read (it is
+// run first when it has not been); throws the input's "changed" error when
+// the file changed.
+void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::string_view)>& fn);
+
 // Configures the writer for the scanner, the look and the encoding, then
 // streams the input's lines (from its start) to write, piece by piece. The
 // bytes converted are those the input's first pass read (it is run first

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/catalogue.h"
-#include "app/line_reader.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
 #include "cli/batch.h"
@@ -236,18 +235,15 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   const bool utf8 = input.CheckAndDetectUtf8();
   scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
   scanner.ResetRange();
-  LineReader reader(input.fd());
-  reader.Rewind();
   std::string out;
-  std::string_view line;
   int number = 0;
-  while (reader.Next(line)) {
+  ForEachCheckedLine(input, [&](std::string_view line) {
     DumpLine(scanner, line.data(), ++number, out);
     if (out.size() >= (1 << 16)) {
       WriteOut(out);
       out.clear();
     }
-  }
+  });
   WriteOut(out);
   return kExitOk;
 }
