@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view shortName;  // "-o", or empty
   std::string_view longName;   // "--lang", or empty
   std::string_view valueName;  // "NAME"; empty for a flag
@@ -21,7 +21,7 @@ constexpr unsigned kBoth = kTokensCommand | kConvertCommand;
 
 // In the order the help lists them: the options both commands take, then
 // those of convert, then help.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"", "--lang", "NAME", kBoth,
      "instance name (PASCAL, INI, ...) or language name,\n"
      "case ignored; without it the file's extension decides",
@@ -56,15 +56,15 @@ constexpr OptionSpec kOptions[] = {
 
 constexpr std::size_t kHelpColumn = 24;
 
-const OptionSpec* Find(std::string_view name, OptionCommand command) {
-  for (const OptionSpec& o : kOptions)
+const OptionRow* Find(std::string_view name, OptionCommand command) {
+  for (const OptionRow& o : kOptions)
     if ((o.commands & command) && (name == o.shortName || name == o.longName)) return &o;
   return nullptr;
 }
 
-void Set(ScanOptions& options, const OptionSpec& spec, std::string_view value) {
-  if (spec.value) options.*spec.value = std::string(value);
-  if (spec.flag) options.*spec.flag = true;
+void Set(ScanOptions& options, const OptionRow& row, std::string_view value) {
+  if (row.value) options.*row.value = std::string(value);
+  if (row.flag) options.*row.flag = true;
 }
 
 }  // namespace
@@ -90,31 +90,31 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, OptionCo
     } else if (a.starts_with("--")) {
       const std::size_t eq = a.find('=');
       const std::string_view name = a.substr(0, eq);
-      const OptionSpec* spec = Find(name, command);
-      if (!spec) throw UsageError{"unknown option " + std::string(name), {}};
+      const OptionRow* row = Find(name, command);
+      if (!row) throw UsageError{"unknown option " + std::string(name), {}};
       std::optional<std::string_view> attached;
       if (eq != std::string_view::npos) attached = a.substr(eq + 1);
-      if (spec->valueName.empty()) {
+      if (row->valueName.empty()) {
         if (attached) throw UsageError{"option " + std::string(name) + " takes no value", {}};
-        Set(o, *spec, {});
+        Set(o, *row, {});
       } else {
-        Set(o, *spec, valueOf(name, attached));
+        Set(o, *row, valueOf(name, attached));
       }
     } else {
       // One or more short options: flags, then perhaps one that takes the
       // rest of the argument (or the next one) as its value.
       for (std::size_t k = 1; k < a.size(); ++k) {
         const std::string name{'-', a[k]};
-        const OptionSpec* spec = Find(name, command);
-        if (!spec) throw UsageError{"unknown option " + name, {}};
-        if (spec->valueName.empty()) {
-          Set(o, *spec, {});
+        const OptionRow* row = Find(name, command);
+        if (!row) throw UsageError{"unknown option " + name, {}};
+        if (row->valueName.empty()) {
+          Set(o, *row, {});
           if (o.help) return o;
           continue;
         }
         std::optional<std::string_view> attached;
         if (k + 1 < a.size()) attached = a.substr(k + 1);
-        Set(o, *spec, valueOf(name, attached));
+        Set(o, *row, valueOf(name, attached));
         break;
       }
     }
@@ -126,7 +126,7 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, OptionCo
 
 namespace {
 
-std::string HelpLines(const OptionSpec& o) {
+std::string HelpLines(const OptionRow& o) {
   std::string text = "  ";
   text += o.shortName;
   if (!o.shortName.empty() && !o.longName.empty()) text += ", ";
@@ -144,7 +144,7 @@ std::string HelpLines(const OptionSpec& o) {
   return text;
 }
 
-bool IsHelp(const OptionSpec& o) {
+bool IsHelp(const OptionRow& o) {
   return o.flag == &ScanOptions::help;
 }
 
@@ -152,13 +152,13 @@ bool IsHelp(const OptionSpec& o) {
 
 std::string OptionsHelp(unsigned commands) {
   std::string text;
-  for (const OptionSpec& o : kOptions)
+  for (const OptionRow& o : kOptions)
     if (o.commands == commands && !IsHelp(o)) text += HelpLines(o);
   return text;
 }
 
 std::string HelpOptionHelp() {
-  for (const OptionSpec& o : kOptions)
+  for (const OptionRow& o : kOptions)
     if (IsHelp(o)) return HelpLines(o);
   return {};
 }
