@@ -150,7 +150,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   std::ptrdiff_t s = FindSection(section);
   if (s < 0) {
     Line header;
-    header.text = "[" + std::string(section) + "]";
+    header.text.reserve(section.size() + 2);
+    header.text += '[';
+    header.text += section;
+    header.text += ']';
     header.section = section;
     header.isSection = true;
     lines_.push_back(std::move(header));

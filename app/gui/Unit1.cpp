@@ -528,7 +528,8 @@ void TMainFrm::MarkConversionNeeded() {
 void TMainFrm::OpenFile(const QString& path) {
   // 1-3: the scanner claiming the extension, else the first language.
   const QString suffix = QFileInfo(path).suffix();
-  const std::string ext = suffix.isEmpty() ? std::string() : "." + S(suffix);
+  // The suffix with its dot: QString appends before the bytes are taken.
+  const std::string ext = suffix.isEmpty() ? std::string() : S(QStringLiteral(".") + suffix);
   TCustomScanner* found = FindByExtension(&catalogue_->ByLanguage(), ext);
   SE->SetScanner(found);
   if (found) {
