@@ -25,6 +25,7 @@
 #include "app/token_dump.h"
 #include "cli/batch.h"
 #include "cli/convert_io.h"
+#include "cli/languages.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -47,7 +48,7 @@ constexpr std::string_view kGeneralIntro =
     "\n"
     "Commands:\n"
     "  languages             list the offered languages: index, language name,\n"
-    "                        instance name, file patterns\n"
+    "                        instance name, file patterns, other names\n"
     "  tokens FILE           print the tokens of FILE (\"-\" reads standard input)\n"
     "  convert FILE          convert FILE to HTML (\"-\" reads standard input)\n"
     "  convert -o OUTDIR PATH...\n"
@@ -74,7 +75,7 @@ constexpr std::string_view kGeneralOutro =
 constexpr std::string_view kLanguagesIntro =
     "Usage: corvane languages\n"
     "Lists the offered languages, one row each: index, language name, instance\n"
-    "name and file patterns, separated by TABs.\n"
+    "name, file patterns and the other names --lang takes, separated by TABs.\n"
     "\n"
     "Options:\n";
 
@@ -148,7 +149,7 @@ std::string ValidNames(const TScannerCatalogue& catalogue) {
 }
 
 TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::string& name) {
-  TCustomScanner* scanner = catalogue.FindOffered(name);
+  TCustomScanner* scanner = FindLanguage(catalogue, name);
   if (!scanner)
     throw UsageError{"unknown language \"" + name + "\"; valid names are:", ValidNames(catalogue)};
   return *scanner;
@@ -165,19 +166,27 @@ std::string SettingsFolder(const ScanOptions& o) {
   return folder;
 }
 
-// The configured scanner for the one input, with its settings file applied.
-TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o) {
+// The configured scanner for the one input (open as input), with its
+// settings file applied: --lang, else the extension, else the first line.
+TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o,
+                              const ConvertInput& input) {
   const std::string& file = o.paths.front();
   TCustomScanner* scanner = nullptr;
   if (o.lang) {
     scanner = &OfferedScanner(catalogue, *o.lang);
-  } else if (file == "-") {
-    throw UsageError{"standard input needs --lang NAME", {}};
   } else {
-    scanner = FindByExtension(&catalogue.ByLanguage(), ExtensionOf(file));
+    if (file != "-") scanner = FindByExtension(&catalogue.ByLanguage(), ExtensionOf(file));
+    if (!scanner)
+      if (const auto instance = InstanceByFirstLine(input.fd()))
+        scanner = catalogue.Instance(*instance);
+    if (!scanner && file == "-")
+      throw UsageError{
+          "no language claims standard input by its first line; choose one with "
+          "--lang NAME:",
+          ValidNames(catalogue)};
     if (!scanner)
       throw UsageError{"no language claims the file \"" + file +
-                           "\" by its extension; choose one with --lang NAME:",
+                           "\" by its extension or its first line; choose one with --lang NAME:",
                        ValidNames(catalogue)};
   }
   const std::string settings = SettingsFileOf(SettingsFolder(o), *scanner);
@@ -214,7 +223,8 @@ int CommandLanguages(const std::vector<std::string_view>& args) {
     const std::string& filter = scanner->DefaultFilter();
     const std::size_t bar = filter.find('|');
     out += std::to_string(index++) + "\t" + language + "\t" + scanner->Name() + "\t" +
-           (bar == std::string::npos ? std::string() : filter.substr(bar + 1)) + "\n";
+           (bar == std::string::npos ? std::string() : filter.substr(bar + 1)) + "\t" +
+           AliasesOf(scanner->Name()) + "\n";
   }
   WriteOut(out);
   return kExitOk;
@@ -228,10 +238,11 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   }
   const std::optional<Encoding> forced = ForcedEncoding(o);
   CheckInputExists(o.paths.front());
-  const TScannerCatalogue catalogue;
-  TCustomScanner& scanner = ChooseScanner(catalogue, o);
+  if (o.lang) OfferedScanner(TScannerCatalogue(), *o.lang);  // a wrong name reads nothing
   // Read as convert reads: text holding a NUL is refused, never cut.
   ConvertInput input(o.paths.front());
+  const TScannerCatalogue catalogue;
+  TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
   const bool utf8 = input.CheckAndDetectUtf8();
   scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
   scanner.ResetRange();
@@ -322,11 +333,12 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   ParseJobs(o.jobs);  // checked, though one file needs no threads
   const std::optional<Encoding> forced = ForcedEncoding(o);
   CheckInputExists(file);
-  const TScannerCatalogue catalogue;
-  TCustomScanner& scanner = ChooseScanner(catalogue, o);
+  if (o.lang) OfferedScanner(TScannerCatalogue(), *o.lang);  // a wrong name reads nothing
   CheckOutputIsNotInput(file, o.out);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   ConvertInput input(file);
+  const TScannerCatalogue catalogue;
+  TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
   const bool utf8 = input.CheckAndDetectUtf8();
   const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
   OutputPolicy policy;

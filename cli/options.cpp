@@ -23,8 +23,9 @@ constexpr unsigned kBoth = kTokensCommand | kConvertCommand;
 // those of convert, then help.
 constexpr OptionRow kOptions[] = {
     {"", "--lang", "NAME", kBoth,
-     "instance name (PASCAL, INI, ...) or language name,\n"
-     "case ignored; without it the file's extension decides",
+     "instance name (PASCAL, INI, ...), language name or\n"
+     "alias (pas, c++, js, ...), case ignored; without it\n"
+     "the extension decides, else an unambiguous first line",
      &ScanOptions::lang},
     {"", "--encoding", "E", kBoth,
      "auto (default: UTF-8 when the bytes are valid UTF-8,\n"

@@ -1,7 +1,9 @@
 #include "cli/plan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +16,10 @@
 #include <utility>
 
 #include "app/catalogue.h"
+#include "cli/languages.h"
 #include "cli/output.h"
 #include "core/errors.h"
+#include "core/file_io.h"
 
 namespace corvane {
 
@@ -75,6 +79,12 @@ std::string RealFolder(const std::string& folder) {
     return out;
   }
   return Normal(folder);
+}
+
+// The instance the file's first line names, if it names one.
+std::optional<std::string_view> FirstLineInstance(const std::string& path) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  return fd.get() < 0 ? std::nullopt : InstanceByFirstLine(fd.get());
 }
 
 std::string OpenFailure(const std::string& path, int err) {
@@ -188,6 +198,8 @@ class Planner {
       instance = *instance_;
     } else if (TCustomScanner* scanner = FindByExtension(&catalogue_.ByLanguage(), ext)) {
       instance = scanner->Name();
+    } else if (const auto named = FirstLineInstance(path)) {
+      instance = *named;
     } else {
       ++plan.unclaimed[LowerAscii(ext)];
       return;

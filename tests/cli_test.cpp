@@ -49,12 +49,68 @@ TEST(Cli, VersionAndHelp) {
   EXPECT_EQ(r.out.rfind("Usage: corvane convert", 0), 0u) << r.err;
 }
 
-TEST(Cli, LanguagesListsIndexNameInstanceAndPatterns) {
+TEST(Cli, LanguagesListsIndexNameInstancePatternsAndAliases) {
   const Result r = RunCli({"languages"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\tINI file\tINI\t*.ini\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\tObjectPascal\tPASCAL\t*.pas;*.dpr;*.dpk;*.inc\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\tINI file\tINI\t*.ini\tini\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tObjectPascal\tPASCAL\t*.pas;*.dpr;*.dpk;*.inc\tpas,pascal,delphi,"
+                       "objectpascal\n"),
+            std::string::npos);
   EXPECT_EQ(r.out.rfind("0\t", 0), 0u);
+}
+
+// --lang takes the names people type, case ignored; without it and without
+// an extension that decides, an unambiguous first line does.
+TEST(Cli, LanguageByAliasOrFirstLine) {
+  test::TempDir dir;
+  const std::string source = "print 'a';\n";
+  test::WriteFile(dir / "a.txt", source);
+  const std::string perl = RunCli({"tokens", "--lang", "PERL", dir / "a.txt"}).out;
+  const std::string php = RunCli({"tokens", "--lang", "PHP", dir / "a.txt"}).out;
+  ASSERT_NE(perl, php);
+  for (const char* alias : {"pl", "Perl", "PL"})
+    EXPECT_EQ(RunCli({"tokens", "--lang", alias, dir / "a.txt"}).out, perl) << alias;
+  struct Case {
+    std::string firstLine;
+    std::string instance;  // empty: nothing decides
+  };
+  const Case cases[] = {
+      {"#!/usr/bin/perl -w", "PERL"},
+      {"#!/usr/bin/env perl", "PERL"},
+      {"#!/usr/local/bin/php8.2", "PHP"},
+      {"<?php echo 1; ?>", "PHP"},
+      {"<?xml version=\"1.0\"?>", "XML"},
+      {"\xEF\xBB\xBF<!doctype HTML>", "HTML"},
+      {"  <HTML lang=\"ja\">", "HTML"},
+      {"#!/bin/sh", ""},
+      {"#!/usr/bin/perlish", ""},
+      {"<htmlish>", ""},
+      {"plain text", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.firstLine + "\n" + source;
+    test::WriteFile(dir / "script", text);
+    const Result r = RunCli({"tokens", dir / "script"});
+    if (c.instance.empty()) {
+      EXPECT_EQ(r.status, 2) << c.firstLine;
+      EXPECT_NE(r.err.find("by its extension or its first line"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.firstLine << ": " << r.err;
+    EXPECT_EQ(r.out, RunCli({"tokens", "--lang", c.instance, dir / "script"}).out) << c.firstLine;
+    EXPECT_EQ(RunCli({"tokens", "-"}, text).out, r.out) << "standard input: " << c.firstLine;
+  }
+  // An extension that decides wins over the first line; a folder's files
+  // without one are decided the same way.
+  std::filesystem::create_directory(dir.path() / "src");
+  test::WriteFile(dir / "src/tool", "#!/usr/bin/perl\n" + source);
+  test::WriteFile(dir / "src/page.ini", "<?php\n");
+  const Result batch = RunCli({"convert", "-o", dir / "out", dir / "src"});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(test::ReadFile(dir / "out/src/tool.htm"),
+            RunCli({"convert", "--lang", "pl", dir / "src/tool"}).out);
+  EXPECT_EQ(test::ReadFile(dir / "out/src/page.ini.htm"),
+            RunCli({"convert", "--lang", "INI", dir / "src/page.ini"}).out);
 }
 
 TEST(Cli, TokensDumpFormat) {

@@ -186,7 +186,7 @@ def languages(corvane):
     out = subprocess.run([corvane, "languages"], check=True, capture_output=True).stdout
     result = {}
     for row in out.decode().splitlines():
-        _, _, instance, patterns = row.split("\t")
+        _, _, instance, patterns = row.split("\t")[:4]
         result[instance] = patterns.split(";")[0][1:]  # "*.pas" -> ".pas"
     return result
 
