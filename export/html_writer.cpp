@@ -44,6 +44,25 @@ constexpr std::array<TColor, 31> kSystemColors = {
     0xC0C0C0,  // 30 menu bar
 };
 
+// The generic font families of CSS: a face list ending in one of them
+// already falls back to something sensible.
+constexpr std::string_view kGenericFamilies[] = {
+    "serif",         "sans-serif",   "monospace",  "cursive", "fantasy", "system-ui", "ui-serif",
+    "ui-sans-serif", "ui-monospace", "ui-rounded", "math",    "emoji",   "fangsong"};
+
+bool IsGenericFamily(std::string_view name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  for (const std::string_view generic : kGenericFamilies) {
+    if (name.size() != generic.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i)
+      same = (name[i] >= 'A' && name[i] <= 'Z' ? name[i] + 32 : name[i]) == generic[i];
+    if (same) return true;
+  }
+  return false;
+}
+
 constexpr std::string_view kStyleOpen[] = {"<b>", "<i>", "<u>", "<strike>"};
 constexpr std::string_view kStyleClose[] = {"</b>", "</i>", "</u>", "</strike>"};
 
@@ -106,6 +125,16 @@ std::string TOstrelExporter::Escaped(std::string_view text) {
   return out;
 }
 
+std::string WithGenericFamily(std::string_view face) {
+  const std::size_t comma = face.rfind(',');
+  const std::string_view last = comma == std::string_view::npos ? face : face.substr(comma + 1);
+  std::string out(face);
+  // A face missing on the reader's system (a Windows font on Linux, say)
+  // would otherwise fall back to a proportional font and lose the columns.
+  if (!IsGenericFamily(last)) out += ",monospace";
+  return out;
+}
+
 std::string TOstrelExporter::Header() {
   std::string h;
   if (!createHTMLFragment_) {
@@ -116,7 +145,8 @@ std::string TOstrelExporter::Header() {
   }
   std::string size;
   if (htmlFontSize_ != fsDefault) size = " size=\"" + std::to_string(htmlFontSize_ + 1) + "\"";
-  h += "<pre>\r\n<code><font " + size + " face=\"" + Escaped(Font().Name) + "\">";
+  h +=
+      "<pre>\r\n<code><font " + size + " face=\"" + Escaped(WithGenericFamily(Font().Name)) + "\">";
   return h;
 }
 

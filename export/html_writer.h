@@ -58,4 +58,10 @@ class TOstrelExporter : public TCustomExporter {
   TFontStyles openStyles_ = 0;
 };
 
+// The face list of the block's <font> element: the font's face with
+// ",monospace" after it, unless its last entry is already a generic family
+// (monospace, serif, sans-serif, ...), so that a code listing keeps its
+// columns where the face is not installed.
+std::string WithGenericFamily(std::string_view face);
+
 }  // namespace corvane

@@ -320,7 +320,7 @@ TEST(Cli, ConvertMatchesTheGoldenHtml) {
 }
 
 TEST(Cli, ConvertOptions) {
-  const std::string head = "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック\">";
+  const std::string head = "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック,monospace\">";
   const std::string foot = "</font>\r\n</code></pre>\r\n";
   struct Case {
     std::vector<std::string> args;
@@ -333,10 +333,10 @@ TEST(Cli, ConvertOptions) {
       {{}, "\n\n", head + "\r\n\r\n" + foot},
       {{"--size", "5"},
        "x",
-       "<pre>\r\n<code><font  size=\"5\" face=\"ＭＳ ゴシック\">x\r\n" + foot},
+       "<pre>\r\n<code><font  size=\"5\" face=\"ＭＳ ゴシック,monospace\">x\r\n" + foot},
       {{"--size", "default", "--font", "Mono \"x\""},
        "x",
-       "<pre>\r\n<code><font  face=\"Mono &quot;x&quot;\">x\r\n" + foot},
+       "<pre>\r\n<code><font  face=\"Mono &quot;x&quot;,monospace\">x\r\n" + foot},
       {{"--full", "--title", "<t>"},
        "x",
        "<html>\r\n<head>\r\n<title>&lt;t&gt;</title>\r\n</head>\r\n"
@@ -346,7 +346,7 @@ TEST(Cli, ConvertOptions) {
       {{"--encoding", "shift_jis"},
        "x",
        "<pre>\r\n<code><font  size=\"2\" "
-       "face=\"\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e\">x\r\n" +
+       "face=\"\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e,monospace\">x\r\n" +
            foot},
   };
   for (const Case& c : cases) {
@@ -379,7 +379,7 @@ TEST(Cli, ConvertOptions) {
 TEST(Cli, EncodingAndNulChecksSpanBlocks) {
   test::TempDir dir;
   const std::string in = dir / "a.ini";
-  const std::string utf8Face = "face=\"ＭＳ ゴシック\"";
+  const std::string utf8Face = "face=\"ＭＳ ゴシック,monospace\"";
   struct Case {
     std::string text;
     bool utf8;

@@ -74,7 +74,7 @@ class ScriptScanner : public TCustomScanner {
   char key_ = 0;
 };
 
-constexpr std::string_view kFragmentHead = "<pre>\r\n<code><font  size=\"2\" face=\"F\">";
+constexpr std::string_view kFragmentHead = "<pre>\r\n<code><font  size=\"2\" face=\"F,monospace\">";
 constexpr std::string_view kFoot = "</font>\r\n</code></pre>\r\n";
 
 struct Fixture {
@@ -99,6 +99,25 @@ struct Fixture {
   }
 };
 
+// The face list always ends in a generic family, so a listing keeps its
+// columns where the face is not installed; a list that ends in one already
+// is written as it is.
+TEST(HtmlWriter, FaceFallsBackToAGenericFamily) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"ＭＳ ゴシック", "ＭＳ ゴシック,monospace"},
+      {"Courier New", "Courier New,monospace"},
+      {"", ",monospace"},
+      {"Consolas, monospace", "Consolas, monospace"},
+      {"Fira Code,Monospace ", "Fira Code,Monospace "},
+      {"Georgia,serif", "Georgia,serif"},
+      {"x,sans-serif", "x,sans-serif"},
+      {"x,ui-monospace", "x,ui-monospace"},
+      {"monospaced", "monospaced,monospace"},
+      {"serif,Courier", "serif,Courier,monospace"},
+  };
+  for (const auto& [face, written] : cases) EXPECT_EQ(WithGenericFamily(face), written) << face;
+}
+
 TEST(HtmlWriter, WorkedExample) {
   const TScannerCatalogue catalogue;
   TOstrelExporter& hex = catalogue.Writer();
@@ -107,12 +126,12 @@ TEST(HtmlWriter, WorkedExample) {
   const std::vector<std::string_view> lines = {"end;"};
   ASSERT_EQ(hex.ExportLines(lines), ExportResult::Done);
   EXPECT_EQ(hex.Buffer(),
-            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック\"><b>end</b>;\r\n"
+            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック,monospace\"><b>end</b>;\r\n"
             "</font>\r\n</code></pre>\r\n");
   const std::vector<std::string_view> comment = {"{ note }"};
   hex.ExportLines(comment);
   EXPECT_EQ(hex.Buffer(),
-            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック\"><font color=\"#000080\"><i>"
+            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック,monospace\"><font color=\"#000080\"><i>"
             "{ note }\r\n</i></font></font>\r\n</code></pre>\r\n");
 }
 
@@ -227,7 +246,7 @@ TEST(HtmlWriter, HeaderAndFooterOfACompleteDocument) {
   EXPECT_EQ(f.writer.Buffer(),
             "<html>\r\n<head>\r\n<title>a&lt;b &amp; &quot;c&quot;</title>\r\n</head>\r\n"
             "<body text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n"
-            "<pre>\r\n<code><font  face=\"F\">x\r\n</font>\r\n</code></pre>\r\n</body>\r\n</html>");
+            "<pre>\r\n<code><font  face=\"F,monospace\">x\r\n</font>\r\n</code></pre>\r\n</body>\r\n</html>");
   f.writer.SetTitle("");
   EXPECT_EQ(f.writer.Title(), "Untitled");
 }
