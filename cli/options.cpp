@@ -132,7 +132,10 @@ std::string HelpLines(const OptionRow& o) {
   text += o.shortName;
   if (!o.shortName.empty() && !o.longName.empty()) text += ", ";
   text += o.longName;
-  if (!o.valueName.empty()) text += " " + std::string(o.valueName);
+  if (!o.valueName.empty()) {
+    text += ' ';
+    text += o.valueName;
+  }
   text.resize(std::max(text.size() + 1, kHelpColumn), ' ');
   std::string_view help = o.help;
   for (bool first = true; !help.empty(); first = false) {
