@@ -373,7 +373,7 @@ void Check(std::string_view html, const TOstrelExporter& w, const Model& m) {
   Parser p(html, w.CreateHTMLFragment());
   p.Run();
   if (!w.CreateHTMLFragment() && p.title != w.Title()) Fail("title not given back");
-  if (p.face != w.Font().Name) Fail("face not given back");
+  if (p.face != WithGenericFamily(w.Font().Name)) Fail("face not given back");
   if (p.body != m.text) {
     std::size_t i = 0;
     while (i < p.body.size() && i < m.text.size() && p.body[i] == m.text[i]) ++i;
