@@ -75,9 +75,10 @@ std::string_view Interpreter(std::string_view line) {
     return slash == std::string_view::npos ? w : w.substr(slash + 1);
   };
   std::string_view program = word();
-  if (program == "env") do
-      program = word();
-    while (program.starts_with("-") || program.find('=') != std::string_view::npos);
+  if (program != "env") return program;
+  // env's options and NAME=value settings come before the program.
+  program = word();
+  while (program.starts_with("-") || program.find('=') != std::string_view::npos) program = word();
   return program;
 }
 
