@@ -11,6 +11,7 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/file_io.h"
 
 namespace corvane {
 
@@ -39,24 +40,18 @@ ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& o
   if (path == "-") {
     fd_ = Spool(STDIN_FILENO);
   } else {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail(errno);
-    try {
-      struct stat st;
-      if (::fstat(fd, &st) != 0) Fail(errno);
-      char byte;
-      // A regular file of size 0 with something to read is made up by the
-      // kernel as it is read (/proc): copied, like a pipe, it reads the
-      // same twice. A folder is left to fail on the first read.
-      const bool spool = S_ISREG(st.st_mode)   ? st.st_size == 0 && ::pread(fd, &byte, 1, 0) > 0
-                         : S_ISDIR(st.st_mode) ? false
-                                               : true;
-      fd_ = spool ? Spool(fd) : fd;
-      if (spool) ::close(fd);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) Fail(errno);
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) Fail(errno);
+    char byte;
+    // A regular file of size 0 with something to read is made up by the
+    // kernel as it is read (/proc): copied, like a pipe, it reads the same
+    // twice. A folder is left to fail on the first read.
+    const bool spool = S_ISREG(st.st_mode) ? st.st_size == 0 && ::pread(file.get(), &byte, 1, 0) > 0
+                       : S_ISDIR(st.st_mode) ? false
+                                             : true;
+    fd_ = spool ? Spool(file.get()) : file.Release();
   }
   if (::fstat(fd_, &before_) != 0) {
     const int err = errno;
@@ -155,29 +150,18 @@ int ConvertInput::Spool(int from) {
   const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) fail(errno);
   ::unlink(tmpl.c_str());
-  struct Closer {
-    int fd;
-    bool keep = false;
-    ~Closer() {
-      if (!keep) ::close(fd);
-    }
-  } closer{fd};
+  Descriptor spool(fd);
   const auto buf = std::make_unique_for_overwrite<char[]>(1 << 16);
   for (;;) {
     const ssize_t n = ::read(from, buf.get(), 1 << 16);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno);
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buf.get() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) fail(w < 0 ? errno : EIO);
-      done += w;
-    }
+    if (const int err = WriteAll(fd, std::string_view(buf.get(), static_cast<std::size_t>(n))))
+      fail(err);
   }
   if (::lseek(fd, 0, SEEK_SET) < 0) fail(errno);
-  closer.keep = true;
-  return fd;
+  return spool.Release();
 }
 
 }  // namespace corvane

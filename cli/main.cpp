@@ -238,10 +238,10 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   }
   const std::optional<Encoding> forced = ForcedEncoding(o);
   CheckInputExists(o.paths.front());
-  if (o.lang) OfferedScanner(TScannerCatalogue(), *o.lang);  // a wrong name reads nothing
+  const TScannerCatalogue catalogue;
+  if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
   // Read as convert reads: text holding a NUL is refused, never cut.
   ConvertInput input(o.paths.front());
-  const TScannerCatalogue catalogue;
   TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
   const bool utf8 = input.CheckAndDetectUtf8();
   scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
@@ -333,11 +333,11 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   ParseJobs(o.jobs);  // checked, though one file needs no threads
   const std::optional<Encoding> forced = ForcedEncoding(o);
   CheckInputExists(file);
-  if (o.lang) OfferedScanner(TScannerCatalogue(), *o.lang);  // a wrong name reads nothing
+  const TScannerCatalogue catalogue;
+  if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
   CheckOutputIsNotInput(file, o.out);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   ConvertInput input(file);
-  const TScannerCatalogue catalogue;
   TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
   const bool utf8 = input.CheckAndDetectUtf8();
   const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;

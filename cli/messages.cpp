@@ -8,6 +8,7 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/file_io.h"
 
 namespace corvane {
 
@@ -72,13 +73,8 @@ void Warn(std::string_view message) {
 }
 
 void WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw Error(std::string("Cannot write the output. ") + std::strerror(n < 0 ? errno : EIO));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int err = WriteAll(STDOUT_FILENO, bytes))
+    throw Error(std::string("Cannot write the output. ") + std::strerror(err));
 }
 
 }  // namespace corvane

@@ -21,6 +21,7 @@
 
 #include "cli/signals.h"
 #include "core/errors.h"
+#include "core/file_io.h"
 
 namespace corvane {
 
@@ -226,7 +227,7 @@ ConvertOutput::ConvertOutput(const std::string& path, const OutputPolicy& policy
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   name_ = slash == std::string::npos ? target : target.substr(slash + 1);
-  tmpPath_ = slash == std::string::npos ? std::string() : folder;
+  tmpFolder_ = slash == std::string::npos ? std::string() : folder;
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) Fail(errno);
   Prepare(policy);
@@ -238,7 +239,7 @@ ConvertOutput::ConvertOutput(int folder, const std::string& name, const std::str
   folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 3);
   if (folder_ < 0) Fail(errno);
   const std::size_t slash = shown.rfind('/');
-  tmpPath_ = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+  tmpFolder_ = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
   Prepare(policy);
 }
 
@@ -268,12 +269,12 @@ void ConvertOutput::Prepare(const OutputPolicy& policy) {
   for (int attempt = 0;; ++attempt) {
     tmp_ = prefix + RandomSuffix();
     // Registered before it exists, so that a signal cannot come between.
-    PendingTemporaryFiles().Add(tmpPath_ + tmp_);
+    PendingTemporaryFiles().Add(tmpFolder_ + tmp_);
     fd_ =
         ::openat(folder_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) break;
     const int err = errno;
-    PendingTemporaryFiles().Forget(tmpPath_ + tmp_);
+    PendingTemporaryFiles().Forget(tmpFolder_ + tmp_);
     tmp_.clear();
     if (err != EEXIST || attempt == 100) Fail(err);
   }
@@ -297,17 +298,12 @@ void ConvertOutput::Discard() {
   fd_ = -1;
   if (tmp_.empty()) return;
   ::unlinkat(folder_, tmp_.c_str(), 0);
-  PendingTemporaryFiles().Forget(tmpPath_ + tmp_);
+  PendingTemporaryFiles().Forget(tmpFolder_ + tmp_);
   tmp_.clear();
 }
 
 void ConvertOutput::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int err = WriteAll(fd_, bytes)) Fail(err);
 }
 
 void ConvertOutput::Commit() {
@@ -317,7 +313,7 @@ void ConvertOutput::Commit() {
   if (::close(fd) != 0) Fail(errno);
   if (direct_) return;
   if (::renameat(folder_, tmp_.c_str(), folder_, name_.c_str()) != 0) Fail(errno);
-  PendingTemporaryFiles().Forget(tmpPath_ + tmp_);
+  PendingTemporaryFiles().Forget(tmpFolder_ + tmp_);
   tmp_.clear();
 }
 

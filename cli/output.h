@@ -67,7 +67,7 @@ class ConvertOutput {
   int fd_ = -1;
   int folder_ = -1;    // the folder of the entry replaced
   std::string shown_;  // the output as the user named it; empty for stdout
-  std::string name_, tmp_, tmpPath_;
+  std::string name_, tmp_, tmpFolder_;
   bool syncEach_ = true;
   bool direct_ = false;  // written in place
 };

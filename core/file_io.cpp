@@ -83,6 +83,16 @@ RegularFileResult ReadRegularFile(const std::string& path, std::string& data,
   return result;
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -110,14 +120,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
   int err = 0;
   if (::fchmod(fd, mode) != 0) err = errno;
-  while (!err && !bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      err = n < 0 ? errno : EIO;
-    else
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!err) err = WriteAll(fd, bytes);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;

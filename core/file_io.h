@@ -15,10 +15,20 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  // Gives the descriptor up: it is no longer closed here.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
+
+// Writes all bytes to the descriptor, going on after interruptions and
+// short writes. Returns 0, or the errno value of the failure.
+int WriteAll(int fd, std::string_view bytes);
 
 // Reads the whole file (standard input for "-" when allowStdin). Returns 0,
 // or the errno value of the failure.
