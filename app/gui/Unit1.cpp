@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -10,12 +11,18 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/file_io.h"
@@ -135,6 +142,33 @@ QIcon ToolIcon(const char* themeName, Glyph g) {
   return QIcon::fromTheme(QString::fromLatin1(themeName), DrawnIcon(g));
 }
 
+// A tool-bar action with its keys, the first of them shown in its tool tip.
+// The keys work wherever the focus is on the action's page.
+QAction* AddTool(QToolBar* bar, QWidget* page, const QIcon& icon, const QString& text,
+                 const QList<QKeySequence>& keys) {
+  QAction* a = bar->addAction(icon, text);
+  a->setShortcuts(keys);
+  a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  page->addAction(a);
+  if (!keys.isEmpty())
+    a->setToolTip(text + QStringLiteral(" (") + keys.front().toString(QKeySequence::NativeText) +
+                  QLatin1Char(')'));
+  return a;
+}
+
+QList<QKeySequence> Keys(QKeySequence::StandardKey key, QList<QKeySequence> more = {}) {
+  return QKeySequence::keyBindings(key) + more;
+}
+
+// A context-menu item showing the editor's own key for it (the editor
+// handles the key itself).
+QAction* AddMenuItem(QMenu* menu, const char* text, QKeySequence::StandardKey key) {
+  QAction* a = menu->addAction(QString::fromUtf8(text));
+  a->setShortcut(key);
+  a->setShortcutContext(Qt::WidgetShortcut);  // shown, never matched: the menu has no focus
+  return a;
+}
+
 // Dialog filters from the "name|patterns|name|patterns" form.
 QString DialogFilter(std::string_view filter) {
   QStringList parts = Q(filter).split(QLatin1Char('|'));
@@ -150,6 +184,33 @@ QString DialogFilter(std::string_view filter) {
   }
   return out.join(QStringLiteral(";;"));
 }
+
+// Tool bars side by side, or one under the other when they do not fit.
+class WrappingBars : public QWidget {
+ public:
+  explicit WrappingBars(QWidget* parent) : QWidget(parent) {
+    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+  }
+  void Add(QWidget* bar, int stretch) {
+    bars_.push_back(bar);
+    layout_->addWidget(bar, stretch);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    int needed = 0;
+    for (QWidget* bar : bars_) needed += bar->sizeHint().width();
+    const auto direction = needed <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (layout_->direction() != direction) layout_->setDirection(direction);
+  }
+
+ private:
+  QBoxLayout* layout_;
+  std::vector<QWidget*> bars_;
+};
 
 constexpr int kDesignWidth = 439;  // the colour page's layout is given for this size
 constexpr int kDesignHeight = 194;
@@ -195,6 +256,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
     : QWidget(parent), platform_(platform), settingsFolder_(std::move(settingsFolder)) {
   setObjectName(QStringLiteral("MainFrm"));
   setMinimumSize(450, 250);
+  setWindowIcon(ProgramIcon());
   setFont(InterfaceFont());
   resize(640, 480);
   auto* layout = new QVBoxLayout(this);
@@ -206,6 +268,19 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   BuildHtmlPage();
   BuildColorPage();
   BuildAboutPage();
+  // Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up
+  // to the previous, from anywhere in the window (the editors included).
+  auto turn = [this](int step) {
+    PC->setCurrentIndex((PC->currentIndex() + step + PC->count()) % PC->count());
+  };
+  for (const auto& [key, step] : std::initializer_list<std::pair<QKeyCombination, int>>{
+           {Qt::CTRL | Qt::Key_Tab, 1},
+           {Qt::CTRL | Qt::Key_PageDown, 1},
+           {Qt::CTRL | Qt::Key_Backtab, -1},
+           {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+           {Qt::CTRL | Qt::Key_PageUp, -1}})
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+            [turn, step = step] { turn(step); });
 
   // 1. Both colour lists.
   FillColorLists();
@@ -224,11 +299,14 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   // 7. The language combo box.
   for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
   // 8. The file named on the command line, else the first language.
+  // A name that opens nothing is reported once the window is up.
   const QString first = arguments.size() > 1 ? arguments[1] : QString();
-  if (!first.isEmpty() && QFileInfo(first).isFile())
+  if (!first.isEmpty() && QFileInfo(first).isFile()) {
     OpenFile(first);
-  else
+  } else {
     SelectLanguageEntry(0);
+    missingArgument_ = first;
+  }
   // 9. The source page, with a conversion needed.
   PC->setCurrentIndex(0);
   MarkConversionNeeded();
@@ -238,10 +316,13 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
 }
 
 TMainFrm::~TMainFrm() {
-  try {
-    SaveScannerSettings(settingsFolder_, catalogue_->ByInstance());
-  } catch (const Error& e) {
-    ShowError(e.what());
+  // Saved when the window closed; a window that never showed saves now.
+  if (!settingsSaved_) {
+    try {
+      SaveScannerSettings(settingsFolder_, catalogue_->ByInstance());
+    } catch (const Error& e) {
+      ShowError(e.what());
+    }
   }
   // The editors outlive the scanners (children go after the members).
   SE->Highlighter().ReleaseScanner();
@@ -259,35 +340,47 @@ void TMainFrm::BuildSourcePage() {
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  SourceBar = new QToolBar(page);
+  auto* bars = new WrappingBars(page);
+  SourceBars = bars;
+  SourceBar = new QToolBar(SourceBars);
   SourceBar->setObjectName(QStringLiteral("SourceBar"));
   SourceBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  LangBar = new QToolBar(SourceBars);
+  LangBar->setObjectName(QStringLiteral("LangBar"));
+  bars->Add(SourceBar, 0);
+  bars->Add(LangBar, 1);
   SE = new TEditor(page);
   SE->setObjectName(QStringLiteral("SE"));
   SE->setFont(EditorFont());
   SE->SetAcceptFiles(true);
 
-  QAction* open = SourceBar->addAction(ToolIcon("document-open", Glyph::Open),
-                                       QStringLiteral("ファイルを開く"));
-  open->setObjectName(QStringLiteral("OpenAction"));
-  connect(open, &QAction::triggered, this, [this] {
+  OpenAction = AddTool(SourceBar, page, ToolIcon("document-open", Glyph::Open),
+                       QStringLiteral("ファイルを開く"), Keys(QKeySequence::Open));
+  OpenAction->setObjectName(QStringLiteral("OpenAction"));
+  connect(OpenAction, &QAction::triggered, this, [this] {
     const std::string combined =
         "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
-    const QString name = platform_->OpenFileName(this, DialogFilter(combined));
+    const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
     if (!name.isEmpty()) OpenFile(name);
   });
   SourceBar->addSeparator();
-  connect(SourceBar->addAction(ToolIcon("edit-cut", Glyph::Cut), QStringLiteral("切り取り")),
-          &QAction::triggered, SE, &QPlainTextEdit::cut);
-  connect(SourceBar->addAction(ToolIcon("edit-copy", Glyph::Copy), QStringLiteral("コピー")),
-          &QAction::triggered, SE, &QPlainTextEdit::copy);
-  connect(SourceBar->addAction(ToolIcon("edit-paste", Glyph::Paste), QStringLiteral("貼り付け")),
-          &QAction::triggered, SE, &QPlainTextEdit::paste);
+  CutAction = AddTool(SourceBar, page, ToolIcon("edit-cut", Glyph::Cut), QStringLiteral("切り取り"),
+                      Keys(QKeySequence::Cut));
+  connect(CutAction, &QAction::triggered, SE, &QPlainTextEdit::cut);
+  CopyAction = AddTool(SourceBar, page, ToolIcon("edit-copy", Glyph::Copy),
+                       QStringLiteral("コピー"), Keys(QKeySequence::Copy));
+  connect(CopyAction, &QAction::triggered, SE, &QPlainTextEdit::copy);
+  PasteAction = AddTool(SourceBar, page, ToolIcon("edit-paste", Glyph::Paste),
+                        QStringLiteral("貼り付け"), Keys(QKeySequence::Paste));
+  connect(PasteAction, &QAction::triggered, SE, &QPlainTextEdit::paste);
   SourceBar->addSeparator();
-  connect(SourceBar->addAction(ToolIcon("edit-undo", Glyph::Undo), QStringLiteral("元に戻す")),
-          &QAction::triggered, SE, &QPlainTextEdit::undo);
-  connect(SourceBar->addAction(ToolIcon("edit-redo", Glyph::Redo), QStringLiteral("やり直し")),
-          &QAction::triggered, SE, &QPlainTextEdit::redo);
+  UndoAction = AddTool(SourceBar, page, ToolIcon("edit-undo", Glyph::Undo),
+                       QStringLiteral("元に戻す"), Keys(QKeySequence::Undo));
+  connect(UndoAction, &QAction::triggered, SE, &QPlainTextEdit::undo);
+  RedoAction =
+      AddTool(SourceBar, page, ToolIcon("edit-redo", Glyph::Redo), QStringLiteral("やり直し"),
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  connect(RedoAction, &QAction::triggered, SE, &QPlainTextEdit::redo);
   SourceBar->addSeparator();
   SizeBox = new QComboBox(SourceBar);
   SizeBox->setObjectName(QStringLiteral("SizeBox"));
@@ -296,7 +389,7 @@ void TMainFrm::BuildSourcePage() {
   SizeBox->setCurrentIndex(kDefaultSizeEntry);
   SourceBar->addWidget(SizeBox);
   SourceBar->addSeparator();
-  LangPanel = new QWidget(SourceBar);
+  LangPanel = new QWidget(LangBar);
   LangPanel->setFixedWidth(200);
   auto* lp = new QHBoxLayout(LangPanel);
   lp->setContentsMargins(0, 0, 0, 0);
@@ -305,33 +398,55 @@ void TMainFrm::BuildSourcePage() {
   LangBox->setMaxVisibleItems(15);
   LangBox->setFixedWidth(200);
   lp->addWidget(LangBox);
-  SourceBar->addWidget(LangPanel);
-  SourceBar->addSeparator();
-  EncodingBox = new QComboBox(SourceBar);
+  LangBar->addWidget(LangPanel);
+  LangBar->addSeparator();
+  EncodingBox = new QComboBox(LangBar);
   EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
   EncodingBox->setToolTip(QStringLiteral("文字コード (ファイルはこの文字コードで読み直します)"));
   EncodingBox->addItem(QStringLiteral("UTF-8"), static_cast<int>(Encoding::Utf8));
   EncodingBox->addItem(QStringLiteral("Shift_JIS"), static_cast<int>(Encoding::ShiftJis));
-  SourceBar->addWidget(EncodingBox);
+  EncodingBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  EncodingBox->setMinimumContentsLength(4);
+  EncodingBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  LangBar->addWidget(EncodingBox);
 
   SEMenu = new QMenu(SE);
-  connect(SEMenu->addAction(QStringLiteral("元に戻す(&U)")), &QAction::triggered, SE,
-          &QPlainTextEdit::undo);
+  QAction* undo = AddMenuItem(SEMenu, "元に戻す(&U)", QKeySequence::Undo);
+  connect(undo, &QAction::triggered, SE, &QPlainTextEdit::undo);
   SEMenu->addSeparator();
-  connect(SEMenu->addAction(QStringLiteral("切り取り(&T)")), &QAction::triggered, SE,
-          &QPlainTextEdit::cut);
-  connect(SEMenu->addAction(QStringLiteral("コピー(&C)")), &QAction::triggered, SE,
-          &QPlainTextEdit::copy);
-  connect(SEMenu->addAction(QStringLiteral("貼り付け(&P)")), &QAction::triggered, SE,
-          &QPlainTextEdit::paste);
-  connect(SEMenu->addAction(QStringLiteral("削除(&D)")), &QAction::triggered, SE,
-          [this] { SE->textCursor().removeSelectedText(); });
+  QAction* cut = AddMenuItem(SEMenu, "切り取り(&T)", QKeySequence::Cut);
+  connect(cut, &QAction::triggered, SE, &QPlainTextEdit::cut);
+  QAction* copy = AddMenuItem(SEMenu, "コピー(&C)", QKeySequence::Copy);
+  connect(copy, &QAction::triggered, SE, &QPlainTextEdit::copy);
+  QAction* paste = AddMenuItem(SEMenu, "貼り付け(&P)", QKeySequence::Paste);
+  connect(paste, &QAction::triggered, SE, &QPlainTextEdit::paste);
+  QAction* remove = AddMenuItem(SEMenu, "削除(&D)", QKeySequence::Delete);
+  connect(remove, &QAction::triggered, SE, [this] { SE->textCursor().removeSelectedText(); });
   SEMenu->addSeparator();
-  connect(SEMenu->addAction(QStringLiteral("すべて選択(&A)")), &QAction::triggered, SE,
+  connect(AddMenuItem(SEMenu, "すべて選択(&A)", QKeySequence::SelectAll), &QAction::triggered, SE,
           &QPlainTextEdit::selectAll);
   SE->SetContextMenu(SEMenu);
 
-  v->addWidget(SourceBar);
+  // What cannot act is greyed out, on the tool bar and in the menu alike.
+  for (QAction* a : {CutAction, CopyAction, cut, copy, remove}) {
+    a->setEnabled(false);
+    connect(SE, &QPlainTextEdit::copyAvailable, a, &QAction::setEnabled);
+  }
+  for (QAction* a : {UndoAction, undo}) {
+    a->setEnabled(false);
+    connect(SE, &QPlainTextEdit::undoAvailable, a, &QAction::setEnabled);
+  }
+  RedoAction->setEnabled(false);
+  connect(SE, &QPlainTextEdit::redoAvailable, RedoAction, &QAction::setEnabled);
+  auto pasteable = [this, paste] {
+    const bool can = SE->canPaste();
+    PasteAction->setEnabled(can);
+    paste->setEnabled(can);
+  };
+  pasteable();
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, pasteable);
+
+  v->addWidget(SourceBars);
   v->addWidget(SE);
   PC->addTab(page, QStringLiteral("ソース"));
 
@@ -354,36 +469,58 @@ void TMainFrm::BuildHtmlPage() {
   TB = new QToolBar(page);
   TB->setObjectName(QStringLiteral("TB"));
   TB->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  connect(TB->addAction(ToolIcon("edit-select-all", Glyph::CopyAll),
-                        QStringLiteral("すべて選択してコピー")),
-          &QAction::triggered, this, &TMainFrm::SelectAllAndCopy);
+  CopyAllAction = AddTool(TB, page, ToolIcon("edit-select-all", Glyph::CopyAll),
+                          QStringLiteral("すべて選択してコピー"),
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+  connect(CopyAllAction, &QAction::triggered, this, &TMainFrm::SelectAllAndCopy);
   TB->addSeparator();
-  connect(
-      TB->addAction(ToolIcon("document-save-as", Glyph::Save), QStringLiteral("名前を付けて保存")),
-      &QAction::triggered, this, &TMainFrm::SaveHtmlAs);
+  SaveAction = AddTool(TB, page, ToolIcon("document-save-as", Glyph::Save),
+                       QStringLiteral("名前を付けて保存"),
+                       Keys(QKeySequence::Save, Keys(QKeySequence::SaveAs)));
+  connect(SaveAction, &QAction::triggered, this, &TMainFrm::SaveHtmlAs);
   TB->addSeparator();
-  connect(TB->addAction(ToolIcon("internet-web-browser", Glyph::Browser),
-                        QStringLiteral("ブラウザで開く")),
-          &QAction::triggered, this, &TMainFrm::OpenInBrowser);
+  BrowserAction = AddTool(TB, page, ToolIcon("internet-web-browser", Glyph::Browser),
+                          QStringLiteral("ブラウザで開く"), {QKeySequence(Qt::CTRL | Qt::Key_B)});
+  connect(BrowserAction, &QAction::triggered, this, &TMainFrm::OpenInBrowser);
   TB->addSeparator();
-  connect(TB->addAction(ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換")),
-          &QAction::triggered, this, &TMainFrm::ConvertAgain);
+  ConvertAction =
+      AddTool(TB, page, ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
+              {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+  connect(ConvertAction, &QAction::triggered, this, &TMainFrm::ConvertAgain);
 
   HtmlStack = new QStackedWidget(page);
   HE = new TEditor(HtmlStack);
   HE->setObjectName(QStringLiteral("HE"));
   HE->setFont(EditorFont());
   HE->setAcceptDrops(false);
-  auto* heMenu = new QMenu(HE);
-  connect(heMenu->addAction(QStringLiteral("コピー")), &QAction::triggered, HE,
-          &QPlainTextEdit::copy);
-  HE->SetContextMenu(heMenu);
-  CP = new QLabel(QStringLiteral("変換中 ・・・"), HtmlStack);
+  HEMenu = new QMenu(HE);
+  QAction* heCopy = AddMenuItem(HEMenu, "コピー", QKeySequence::Copy);
+  connect(heCopy, &QAction::triggered, HE, &QPlainTextEdit::copy);
+  heCopy->setEnabled(false);
+  connect(HE, &QPlainTextEdit::copyAvailable, heCopy, &QAction::setEnabled);
+  HE->SetContextMenu(HEMenu);
+  BusyPanel = new QWidget(HtmlStack);
+  BusyPanel->setObjectName(QStringLiteral("BusyPanel"));
+  BusyPanel->setAutoFillBackground(true);
+  auto* busy = new QVBoxLayout(BusyPanel);
+  CP = new QLabel(QStringLiteral("変換中 ・・・"), BusyPanel);
   CP->setObjectName(QStringLiteral("CP"));
   CP->setAlignment(Qt::AlignCenter);
   CP->setFrameShape(QFrame::NoFrame);
+  CP->setWordWrap(true);
+  CP->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  RetryButton = new QPushButton(ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
+                                BusyPanel);
+  RetryButton->setObjectName(QStringLiteral("RetryButton"));
+  RetryButton->setToolTip(ConvertAction->toolTip());
+  RetryButton->hide();
+  connect(RetryButton, &QPushButton::clicked, this, &TMainFrm::ConvertAgain);
+  busy->addStretch(1);
+  busy->addWidget(CP);
+  busy->addWidget(RetryButton, 0, Qt::AlignHCenter);
+  busy->addStretch(1);
   HtmlStack->addWidget(HE);
-  HtmlStack->addWidget(CP);
+  HtmlStack->addWidget(BusyPanel);
   v->addWidget(TB);
   v->addWidget(HtmlStack);
   PC->addTab(page, QStringLiteral("HTML"));
@@ -412,17 +549,28 @@ void TMainFrm::BuildColorPage() {
   BoldBtn2->setObjectName(QStringLiteral("BoldBtn2"));
   page->Place(BoldBtn2, {398, 8, 33, 25}, A::Right);
 
+  // The buttons are laid out inside the frame, below its title, in the
+  // spots given for them as far as the font allows; "B" and "I" are drawn
+  // as what they mean.
   auto* group = new QGroupBox(QStringLiteral("スタイル"), page);
+  group->setObjectName(QStringLiteral("StyleGroup"));
   page->Place(group, {0, 40, 141, 43}, A::Fixed);
+  auto* styles = new QHBoxLayout(group);
+  styles->setContentsMargins(8, 0, 4, 2);
+  styles->setSpacing(4);
   cbStyleBold = new QRadioButton(QStringLiteral("B"), group);
   cbStyleBold->setObjectName(QStringLiteral("cbStyleBold"));
-  cbStyleBold->move(16, 16);
+  QFont bold = cbStyleBold->font();
+  bold.setBold(true);
+  cbStyleBold->setFont(bold);
   cbStyleItalic = new QRadioButton(QStringLiteral("I"), group);
   cbStyleItalic->setObjectName(QStringLiteral("cbStyleItalic"));
-  cbStyleItalic->move(56, 16);
+  QFont italic = cbStyleItalic->font();
+  italic.setItalic(true);
+  cbStyleItalic->setFont(italic);
   None = new QRadioButton(QStringLiteral("なし"), group);
   None->setObjectName(QStringLiteral("None"));
-  None->move(96, 16);
+  for (QRadioButton* b : {cbStyleBold, cbStyleItalic, None}) styles->addWidget(b);
   StyleButtons = new QButtonGroup(this);
   StyleButtons->addButton(cbStyleBold);
   StyleButtons->addButton(cbStyleItalic);
@@ -522,7 +670,22 @@ void TMainFrm::SelectLanguageEntry(int index) {
 void TMainFrm::MarkConversionNeeded() {
   flag_.Mark();
   TB->hide();
-  HtmlStack->setCurrentWidget(CP);
+  HtmlStack->setCurrentWidget(BusyPanel);
+  // Only converting again acts on a page that is not up to date.
+  for (QAction* a : {CopyAllAction, SaveAction, BrowserAction}) a->setEnabled(false);
+}
+
+void TMainFrm::ShowFailure(const std::string& message) {
+  CP->setText(QStringLiteral("変換できませんでした。\n\n") + Q(message));
+  RetryButton->show();
+}
+
+QString TMainFrm::DialogFolder() const {
+  if (!fileName_.isEmpty()) {
+    const QFileInfo file(fileName_);
+    if (file.absoluteDir().exists()) return file.absolutePath();
+  }
+  return QDir::homePath();
 }
 
 void TMainFrm::OpenFile(const QString& path) {
@@ -554,7 +717,8 @@ void TMainFrm::OpenFile(const QString& path) {
 std::optional<std::string> TMainFrm::ReadOrTell(const std::string& path) {
   std::string bytes;
   if (const int err = ReadWholeFile(path, bytes)) {
-    ShowError(Format("Cannot open file \"%s\". %s", {path, std::strerror(err)}));
+    failure_ = Format("Cannot open file \"%s\". %s", {path, std::strerror(err)});
+    ShowError(failure_);
     return std::nullopt;
   }
   return bytes;
@@ -646,10 +810,11 @@ bool TMainFrm::ConvertIfNeeded() {
   // A NUL ends a line for every scanner: rather than convert a cut text,
   // the user is told where it is.
   if (const int line = LineWithNul()) {
-    ShowError(
-        Format("Line %s holds a NUL character; a NUL ends a line for every scanner, so "
-               "the rest of that line would be lost. Remove it and convert again.",
-               {std::to_string(line)}));
+    failure_ = Format(
+        "Line %s holds a NUL character; a NUL ends a line for every scanner, so "
+        "the rest of that line would be lost. Remove it and convert again.",
+        {std::to_string(line)});
+    ShowError(failure_);
     return false;
   }
   const TextCodec codec(encoding_);
@@ -678,7 +843,8 @@ bool TMainFrm::ConvertIfNeeded() {
     writer.WriteToFile(temp);
     tempFile_ = temp;
   } catch (const Error& e) {
-    ShowError(e.what());
+    failure_ = e.what();
+    ShowError(failure_);
     return false;
   }
   flag_.Clear();
@@ -715,13 +881,14 @@ void TMainFrm::PageChanged(int index) {
 }
 
 void TMainFrm::ShowHtmlPage() {
+  RetryButton->hide();
   CP->setText(QStringLiteral("変換中・・・"));
   CP->repaint();
-  if (!ConvertIfNeeded()) return;
+  if (!ConvertIfNeeded()) return ShowFailure(failure_);
   CP->setText(QStringLiteral("ロード中・・・"));
   CP->repaint();
   std::optional<std::string> read = ReadOrTell(tempFile_);
-  if (!read) return;
+  if (!read) return ShowFailure(failure_);
   std::string bytes = std::move(*read);
   // The browser copy is UTF-8 with a byte order mark; a conversion's own
   // output is in the document's encoding.
@@ -740,6 +907,7 @@ void TMainFrm::ShowHtmlPage() {
   HE->LoadText(page);
   HtmlStack->setCurrentWidget(HE);
   TB->show();
+  for (QAction* a : {CopyAllAction, SaveAction, BrowserAction}) a->setEnabled(true);
   HE->setFocus();
 }
 
@@ -763,7 +931,11 @@ void TMainFrm::SelectAllAndCopy() {
 }
 
 void TMainFrm::SaveHtmlAs() {
-  const QString name = platform_->SaveFileName(this);
+  // The source's name with ".htm" added, in its folder.
+  QString proposed = DialogFolder();
+  if (!fileName_.isEmpty())
+    proposed += QLatin1Char('/') + QFileInfo(fileName_).fileName() + QStringLiteral(".htm");
+  const QString name = platform_->SaveFileName(this, proposed);
   if (name.isEmpty()) return;
   if (const int err = ReplaceFileAtomically(S(name), EncodedLinesOf(*HE, false)))
     ShowError(Format("Cannot create file \"%s\". %s", {S(name), std::strerror(err)}));
@@ -874,19 +1046,65 @@ void TMainFrm::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   RestoreForm();
+  if (!missingArgument_.isEmpty()) {
+    QTimer::singleShot(0, this, [this] {
+      const QString path = std::exchange(missingArgument_, QString());
+      const QFileInfo info(path);
+      const char* why = !info.exists() ? std::strerror(ENOENT)
+                        : info.isDir() ? std::strerror(EISDIR)
+                                       : "Not a regular file";
+      ShowError(Format("Cannot open file \"%s\". %s", {S(path), why}));
+    });
+  }
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
-  StoreForm();
+  // Saved while the window is still there, so what could not be saved is
+  // told over it, in one message.
+  if (const std::optional<std::string> lost = SaveEverything()) ShowError(*lost);
   QWidget::closeEvent(event);
+}
+
+std::optional<std::string> TMainFrm::SaveEverything() {
+  std::string lost;
+  try {
+    StoreForm();
+  } catch (const Error& e) {
+    lost += "\n・ウィンドウの位置と大きさ、カスタム色、文字サイズ、フォント:\n  ";
+    lost += e.what();
+  }
+  settingsSaved_ = true;
+  try {
+    SaveScannerSettings(settingsFolder_, catalogue_->ByInstance());
+  } catch (const Error& e) {
+    lost += "\n・言語ごとの色とスタイル:\n  ";
+    lost += e.what();
+  }
+  if (lost.empty()) return std::nullopt;
+  return "次の設定を保存できませんでした。" + lost;
 }
 
 void TMainFrm::RestoreForm() {
   Storage.Load();
-  const auto left = Storage.ReadInteger("Left"), top = Storage.ReadInteger("Top");
-  const auto width = Storage.ReadInteger("Width"), height = Storage.ReadInteger("Height");
-  if (width && height && *width > 0 && *height > 0) resize(*width, *height);
-  if (left && top) move(*left, *top);
+  // A place from another screen set-up, or an absurd one, is made to fit
+  // the screens there are now.
+  StoredPlace stored{Storage.ReadInteger("Left"), Storage.ReadInteger("Top"),
+                     Storage.ReadInteger("Width"), Storage.ReadInteger("Height")};
+  if (stored.left || stored.top || stored.width || stored.height) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+      screens.append(screen->availableGeometry());
+    // Sizes are the inside's; the frame must fit on the screen as well.
+    const QSize frame = frameGeometry().size() - size();
+    auto outer = [](std::optional<int>& v, int add) {
+      if (v && *v > 0) v = static_cast<int>(std::min<long long>(INT_MAX, 0LL + *v + add));
+    };
+    outer(stored.width, frame.width());
+    outer(stored.height, frame.height());
+    const QRect place = FitToScreens(stored, frameGeometry(), screens, minimumSize() + frame);
+    resize(place.size() - frame);
+    move(place.topLeft());
+  }
   if (const auto state = Storage.ReadInteger("WindowState"); state && *state == 2)
     setWindowState(windowState() | Qt::WindowMaximized);
   if (const auto c = Storage.ReadInteger("Cus1.Brush")) Cus1->SetBrush(*c);
@@ -901,9 +1119,11 @@ void TMainFrm::RestoreForm() {
 }
 
 void TMainFrm::StoreForm() {
+  // The place is the frame's, as move() takes it; the size is the inside's.
+  const QPoint frame = geometry().topLeft() - pos();
   const QRect r = isMaximized() ? normalGeometry() : geometry();
-  Storage.WriteInteger("Left", r.x());
-  Storage.WriteInteger("Top", r.y());
+  Storage.WriteInteger("Left", r.x() - frame.x());
+  Storage.WriteInteger("Top", r.y() - frame.y());
   Storage.WriteInteger("Width", r.width());
   Storage.WriteInteger("Height", r.height());
   Storage.WriteInteger("WindowState", isMaximized() ? 2 : 0);
@@ -911,13 +1131,9 @@ void TMainFrm::StoreForm() {
   Storage.WriteInteger("Cus2.Brush", Cus2->Brush());
   Storage.WriteInteger("SizeBox.ItemIndex", SizeBox->currentIndex());
   Storage.Write("SE.Font", S(SE->font().toString()));
-  try {
-    std::error_code ignored;  // a folder that cannot be made fails the write
-    std::filesystem::create_directories(settingsFolder_, ignored);
-    Storage.Save();
-  } catch (const Error& e) {
-    ShowError(e.what());
-  }
+  std::error_code ignored;  // a folder that cannot be made fails the write
+  std::filesystem::create_directories(settingsFolder_, ignored);
+  Storage.Save();
 }
 
 }  // namespace corvane::gui

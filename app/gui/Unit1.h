@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -55,19 +56,38 @@ class TMainFrm : public QWidget {
 
   // --- Controls ---
   QTabWidget* PC;
-  // Source page.
+  // Source page. The tool bar is two bars side by side, the second (the
+  // language and encoding boxes) going below the first when the window is
+  // too narrow for both.
+  QWidget* SourceBars;
   QToolBar* SourceBar;
+  QToolBar* LangBar;
   QWidget* LangPanel;
   QComboBox* LangBox;
   QComboBox* SizeBox;
   QComboBox* EncodingBox;
   TEditor* SE;
   QMenu* SEMenu;
+  QAction* OpenAction;
+  QAction* CutAction;
+  QAction* CopyAction;
+  QAction* PasteAction;
+  QAction* UndoAction;
+  QAction* RedoAction;
   // HTML page.
   QToolBar* TB;
   QStackedWidget* HtmlStack;
   TEditor* HE;
+  QMenu* HEMenu;
+  // The busy panel: its caption, and after a failed conversion what went
+  // wrong and a button to try again.
+  QWidget* BusyPanel;
   QLabel* CP;
+  QPushButton* RetryButton;
+  QAction* CopyAllAction;
+  QAction* SaveAction;
+  QAction* BrowserAction;
+  QAction* ConvertAction;
   // Colour page.
   QWidget* ColorPage;
   QWidget* HLPanel;
@@ -110,7 +130,16 @@ class TMainFrm : public QWidget {
   void PickCustomColor(bool foreground);
   void SelectLanguageEntry(int index);
   void RestoreForm();
+  // Throws Error when the window values cannot be written.
   void StoreForm();
+  // Saves the window values and every language's settings; what could not
+  // be saved, or nothing.
+  std::optional<std::string> SaveEverything();
+  // The busy panel after a conversion that could not be shown.
+  void ShowFailure(const std::string& message);
+  // Where the open and save dialogs start: the current file's folder, else
+  // the home folder.
+  QString DialogFolder() const;
   std::string EncodedLinesOf(TEditor& editor, bool utf8Bom);
   void ShowError(const std::string& message);
   // The file's bytes, or nothing after telling the user why not.
@@ -130,6 +159,10 @@ class TMainFrm : public QWidget {
   std::string tempFile_;
   int conversions_ = 0;
   bool shownOnce_ = false;
+  bool settingsSaved_ = false;
+  QString missingArgument_;
+  std::string failure_;  // what went wrong in the last conversion  // a file named at start that
+                         // could not be opened
 };
 
 }  // namespace corvane::gui

@@ -1,10 +1,16 @@
 #include "app/gui/platform.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPainter>
+#include <QTranslator>
 #include <QUrl>
+#include <algorithm>
+#include <memory>
 
 #include "app/private_temp.h"
 #include "app/workflow.h"
@@ -25,8 +31,8 @@ bool TPlatform::Confirm(QWidget* parent, const QString& question) {
   return QMessageBox::question(parent, Title(), question) == QMessageBox::Yes;
 }
 
-QString TPlatform::OpenFileName(QWidget* parent, const QString& filter) {
-  QFileDialog dialog(parent);
+QString TPlatform::OpenFileName(QWidget* parent, const QString& filter, const QString& folder) {
+  QFileDialog dialog(parent, QString(), folder);
   dialog.setNameFilter(filter);
   dialog.setFileMode(QFileDialog::AnyFile);  // a name that names no file is passed on
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -35,12 +41,13 @@ QString TPlatform::OpenFileName(QWidget* parent, const QString& filter) {
   return dialog.selectedFiles().first();
 }
 
-QString TPlatform::SaveFileName(QWidget* parent) {
+QString TPlatform::SaveFileName(QWidget* parent, const QString& proposed) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QStringLiteral("HTML (*.htm)"));
   dialog.setDefaultSuffix(QStringLiteral("htm"));
   dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.selectFile(proposed);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }
@@ -57,6 +64,97 @@ bool TPlatform::OpenDocument(const QString& path) {
 
 std::string TPlatform::TemporaryFile() {
   return PrivateTempFile(TemporaryFileName());
+}
+
+QString InstallQtTranslations(const QLocale& locale) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // Several may be installed in a run (the tests do): the last one wins.
+  static QTranslator* installed = nullptr;
+  auto translator = std::make_unique<QTranslator>();
+  QString language;
+  if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+    language = translator->language();
+  else if (translator->load(QStringLiteral("qtbase_ja"), folder))
+    language = translator->language();
+  else
+    return {};
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+  }
+  installed = translator.release();
+  QCoreApplication::installTranslator(installed);
+  return language;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x2a, 0x44));
+    p.drawRoundedRect(QRectF(4, 4, 56, 56), 8, 8);
+    p.setBrush(QColor(0xfd, 0xfd, 0xf8));
+    p.drawRoundedRect(QRectF(8, 8, 48, 48), 5, 5);
+    struct Line {
+      qreal x1, y, x2;
+      QRgb colour;
+    };
+    for (const Line& l :
+         {Line{14, 17, 26, 0x000080}, Line{30, 17, 46, 0x202020}, Line{20, 26, 30, 0x008000},
+          Line{34, 26, 50, 0xc00000}, Line{20, 35, 40, 0x202020}, Line{14, 44, 24, 0x000080},
+          Line{28, 44, 36, 0x808080}}) {
+      p.setPen(QPen(QColor(l.colour), 4, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(l.x1, l.y), QPointF(l.x2, l.y));
+    }
+    p.setPen(QPen(QColor(0xe0, 0x70, 0x00), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({{43, 38}, {37, 44}, {43, 50}}));
+    p.drawPolyline(QPolygonF({{49, 38}, {55, 44}, {49, 50}}));
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+QRect FitToScreens(const StoredPlace& stored, QRect current, const QList<QRect>& available,
+                   QSize minimum) {
+  using W = long long;  // stored values may be anything an int holds
+  W w = stored.width.value_or(0) > 0 ? *stored.width : current.width();
+  W h = stored.height.value_or(0) > 0 ? *stored.height : current.height();
+  W x = stored.left.value_or(current.x()), y = stored.top.value_or(current.y());
+  if (available.isEmpty()) return current;
+  // The screen showing most of the window.
+  auto overlap = [&](const QRect& s, W& ow, W& oh) {
+    ow = std::max<W>(0, std::min<W>(x + w, W(s.x()) + s.width()) - std::max<W>(x, s.x()));
+    oh = std::max<W>(0, std::min<W>(y + h, W(s.y()) + s.height()) - std::max<W>(y, s.y()));
+  };
+  const QRect* screen = nullptr;
+  W best = 0;
+  for (const QRect& s : available) {
+    W ow = 0, oh = 0;
+    overlap(s, ow, oh);
+    // Enough of the top to grab the window by.
+    if (ow >= 100 && oh >= 50 && ow * oh > best) {
+      best = ow * oh;
+      screen = &s;
+    }
+  }
+  const bool lost = screen == nullptr;
+  if (lost) screen = &available.front();
+  w = std::clamp<W>(w, minimum.width(), std::max(minimum.width(), screen->width()));
+  h = std::clamp<W>(h, minimum.height(), std::max(minimum.height(), screen->height()));
+  if (lost) {
+    x = screen->x() + (screen->width() - w) / 2;
+    y = screen->y() + (screen->height() - h) / 2;
+  }
+  x = std::clamp<W>(x, screen->x(), std::max<W>(screen->x(), W(screen->x()) + screen->width() - w));
+  y = std::clamp<W>(y, screen->y(),
+                    std::max<W>(screen->y(), W(screen->y()) + screen->height() - h));
+  return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
 
 }  // namespace corvane::gui

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QLocale>
+#include <QRect>
 #include <QString>
 #include <optional>
 #include <string>
@@ -20,11 +24,12 @@ class TPlatform {
   virtual void ShowError(QWidget* parent, const QString& message);
   // A yes/no question; true for yes.
   virtual bool Confirm(QWidget* parent, const QString& question);
-  // The open dialog with that filter ("name (*.a *.b);;..."); empty when
-  // cancelled. The name need not exist.
-  virtual QString OpenFileName(QWidget* parent, const QString& filter);
-  // The save dialog of the HTML page; empty when cancelled.
-  virtual QString SaveFileName(QWidget* parent);
+  // The open dialog with that filter ("name (*.a *.b);;..."), showing the
+  // folder; empty when cancelled. The name need not exist.
+  virtual QString OpenFileName(QWidget* parent, const QString& filter, const QString& folder);
+  // The save dialog of the HTML page, proposing that path; empty when
+  // cancelled.
+  virtual QString SaveFileName(QWidget* parent, const QString& proposed);
   // The colour dialog; nothing when cancelled.
   virtual std::optional<QColor> PickColor(QWidget* parent, const QColor& initial);
   // Hands the file to the desktop's opener for its type (no shell). False
@@ -34,5 +39,26 @@ class TPlatform {
   // reach. Throws corvane::Error when no such folder can be had.
   virtual std::string TemporaryFile();
 };
+
+// Loads Qt's own translations (the standard dialogs and buttons) for the
+// locale, else Japanese, the window's language. The language loaded, or
+// empty when none could be.
+QString InstallQtTranslations(const QLocale& locale);
+
+// The program's icon (the page of coloured lines), drawn at every size.
+QIcon ProgramIcon();
+
+// A window place as stored: any value may be missing or absurd.
+struct StoredPlace {
+  std::optional<int> left, top, width, height;
+};
+
+// The stored place made to fit the screens' available areas. A missing or
+// non-positive size keeps the current one; a size larger than the screen
+// the window lands on is cut to it (never below the minimum); a window
+// that lies on a screen is moved wholly onto it; one that would show too
+// little of itself on every screen is centred on the first.
+QRect FitToScreens(const StoredPlace& stored, QRect current, const QList<QRect>& available,
+                   QSize minimum);
 
 }  // namespace corvane::gui

@@ -15,11 +15,13 @@ void TShape::SetBrush(TColor c) {
 }
 
 void TShape::paintEvent(QPaintEvent*) {
+  // The border is the black around an inner fill, not a drawn line: a
+  // one-pixel line falls between device pixels when the screen is scaled
+  // by a fraction, and then may not show at all.
   QPainter p(this);
   const QColor fill = ToQColor(brush_);
-  p.setPen(Qt::black);
-  p.setBrush(fill.isValid() ? fill : QColor(Qt::white));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.fillRect(rect(), Qt::black);
+  p.fillRect(rect().adjusted(1, 1, -1, -1), fill.isValid() ? fill : QColor(Qt::white));
 }
 
 void TBoldBtn::enterEvent(QEnterEvent* event) {

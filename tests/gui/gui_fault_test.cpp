@@ -54,8 +54,8 @@ class Platform : public TPlatform {
 
   void ShowError(QWidget*, const QString& message) override { errors.append(message); }
   bool Confirm(QWidget*, const QString&) override { return true; }
-  QString OpenFileName(QWidget*, const QString&) override { return {}; }
-  QString SaveFileName(QWidget*) override { return {}; }
+  QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString SaveFileName(QWidget*, const QString&) override { return {}; }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
   bool OpenDocument(const QString& path) override {
     opened.append(path);
@@ -95,7 +95,7 @@ class GuiFaults : public testing::Test {
     window->PC->setCurrentIndex(0);
     window->PC->setCurrentIndex(1);
   }
-  bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->CP; }
+  bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->BusyPanel; }
 
   // The HTML of the last conversion holds exactly the editor's lines, in
   // the document's encoding, and nothing but the writer's markup.

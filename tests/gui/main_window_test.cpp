@@ -4,8 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionGroupBox>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QUrl>
@@ -25,14 +33,25 @@ class FakePlatform : public TPlatform {
   QStringList errors;
   QStringList opened;
   QString openName, saveName;
+  QString openFolder, saveProposed;  // what the dialogs were started with
   std::optional<QColor> color;
   bool confirm = true;
   std::string temp;
+  int errorsOverHiddenWindow = 0;
 
-  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
+  void ShowError(QWidget* parent, const QString& message) override {
+    errors.append(message);
+    if (!parent || !parent->isVisible()) ++errorsOverHiddenWindow;
+  }
   bool Confirm(QWidget*, const QString&) override { return confirm; }
-  QString OpenFileName(QWidget*, const QString&) override { return openName; }
-  QString SaveFileName(QWidget*) override { return saveName; }
+  QString OpenFileName(QWidget*, const QString&, const QString& folder) override {
+    openFolder = folder;
+    return openName;
+  }
+  QString SaveFileName(QWidget*, const QString& proposed) override {
+    saveProposed = proposed;
+    return saveName;
+  }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return color; }
   bool OpenDocument(const QString& path) override {
     opened.append(path);
@@ -92,7 +111,7 @@ class MainWindow : public testing::Test {
     window->PC->setCurrentIndex(0);
     window->PC->setCurrentIndex(1);
   }
-  bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->CP; }
+  bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->BusyPanel; }
   std::string WriteSource(const std::string& name, std::string_view bytes) {
     test::WriteFile(dir / name, bytes);
     return dir / name;
@@ -464,17 +483,24 @@ TEST_F(MainWindow, SettingsAndWindowValuesPersistAcrossRuns) {
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
 }
 
-TEST_F(MainWindow, UnwritableSettingsAreReportedNamingTheFirstFile) {
+TEST_F(MainWindow, UnsavedSettingsAreToldInOneMessageWhileTheWindowIsShown) {
+  // Neither file can be written, even by root: a folder stands where the
+  // window values go, a file where the languages' folder goes.
   const std::string settings = dir / "ro";
-  fs::create_directory(settings);
+  fs::create_directories(settings + "/設定.ini");
   test::WriteFile(settings + "/Settings", "a file where the folder should be");
   Start({}, settings);
   window->close();
   window.reset();
-  ASSERT_GE(platform.errors.size(), 1);
+  ASSERT_EQ(platform.errors.size(), 1) << platform.errors.join('\n').toStdString();
+  EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
   const TScannerCatalogue c;
-  EXPECT_EQ(platform.errors.back(),
-            Q("Unable to write to " + SettingsFileOf(settings, *c.ByInstance().front().second)));
+  const QString& message = platform.errors.front();
+  EXPECT_TRUE(message.contains(Q("Unable to write to " + settings + "/設定.ini")))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains(
+      Q("Unable to write to " + SettingsFileOf(settings, *c.ByInstance().front().second))))
+      << message.toStdString();
 }
 
 TEST_F(MainWindow, LargeFilesShowAtOnceAndEditsRecolourOnlyWhatTheyChange) {
@@ -535,6 +561,221 @@ TEST_F(MainWindow, EditorIndentsTrimsAndTabsWithSpaces) {
   EXPECT_EQ(w.SE->toPlainText(), "ab  cd\n    ");  // under the next word above
   QApplication::sendEvent(w.SE, &tab);
   EXPECT_EQ(w.SE->toPlainText(), "ab  cd\n        ");  // then the next tab stop
+}
+
+// --- At home on the desktop -------------------------------------------
+
+TEST_F(MainWindow, EveryToolHasItsKeyInItsTipAndTheKeysWorkAcrossThePage) {
+  const std::string source = WriteSource("a.pas", "begin\r\nend.\r\n");
+  TMainFrm& w = Start({Q(source)});
+  const std::pair<QAction*, const char*> tips[] = {
+      {w.OpenAction, "ファイルを開く (Ctrl+O)"},
+      {w.CutAction, "切り取り (Ctrl+X)"},
+      {w.CopyAction, "コピー (Ctrl+C)"},
+      {w.PasteAction, "貼り付け (Ctrl+V)"},
+      {w.UndoAction, "元に戻す (Ctrl+Z)"},
+      {w.RedoAction, "やり直し (Ctrl+Shift+Z)"},
+      {w.CopyAllAction, "すべて選択してコピー (Ctrl+Shift+C)"},
+      {w.SaveAction, "名前を付けて保存 (Ctrl+S)"},
+      {w.BrowserAction, "ブラウザで開く (Ctrl+B)"},
+      {w.ConvertAction, "再変換 (F5)"},
+  };
+  for (const auto& [action, tip] : tips) EXPECT_EQ(action->toolTip(), QString::fromUtf8(tip));
+
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.SE->setFocus();
+  // Ctrl+O from the editor opens the dialog in the file's folder.
+  QTest::keyClick(w.SE, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(platform.openFolder, Q(dir.path().string()));
+  // Ctrl+Tab leaves the editor for the HTML page, which converts.
+  QTest::keyClick(w.SE, Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_EQ(w.PC->currentIndex(), 1);
+  EXPECT_EQ(w.ConversionCount(), 1);
+  EXPECT_EQ(w.SE->toPlainText(), "begin\nend.\n");  // no tab typed
+  // F5 converts again; Ctrl+S proposes the source's name with ".htm".
+  QTest::keyClick(w.HE, Qt::Key_F5);
+  EXPECT_EQ(w.ConversionCount(), 2);
+  QTest::keyClick(w.HE, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(platform.saveProposed, Q(dir / "a.pas.htm"));
+  // Back with Ctrl+Shift+Tab; forward three pages wraps round to the first.
+  QTest::keyClick(w.HE, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.PC->currentIndex(), 0);
+  for (int i = 0; i < 4; ++i)
+    QTest::keyClick(w.PC->currentWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(w.PC->currentIndex(), 0);
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindow, ActionsThatCannotActAreGreyedOut) {
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  TMainFrm& w = Start();
+  EXPECT_TRUE(w.PasteAction->isEnabled());
+  QStringList menu;
+  for (QAction* a : w.SEMenu->actions())
+    if (!a->isSeparator() && !a->isEnabled()) menu.append(a->text());
+  EXPECT_EQ(menu.join(' '), "元に戻す(&U) 切り取り(&T) コピー(&C) 削除(&D)");
+  EXPECT_FALSE(w.CutAction->isEnabled());
+  EXPECT_FALSE(w.CopyAction->isEnabled());
+  EXPECT_FALSE(w.UndoAction->isEnabled());
+  EXPECT_FALSE(w.RedoAction->isEnabled());
+  w.SE->insertPlainText(QStringLiteral("x := 1;"));
+  EXPECT_TRUE(w.UndoAction->isEnabled());
+  w.SE->selectAll();
+  EXPECT_TRUE(w.CutAction->isEnabled());
+  EXPECT_TRUE(w.CopyAction->isEnabled());
+  w.SE->undo();
+  EXPECT_TRUE(w.RedoAction->isEnabled());
+  EXPECT_FALSE(w.UndoAction->isEnabled());
+  // The HTML page's copy item wants a selection; its page actions want a
+  // page that is up to date.
+  EXPECT_FALSE(w.SaveAction->isEnabled());
+  ShowHtml();
+  EXPECT_TRUE(w.SaveAction->isEnabled());
+  EXPECT_FALSE(w.HEMenu->actions().front()->isEnabled());
+  w.HE->selectAll();
+  EXPECT_TRUE(w.HEMenu->actions().front()->isEnabled());
+}
+
+TEST_F(MainWindow, DialogsStartAtTheCurrentFileElseAtHome) {
+  TMainFrm& w = Start();
+  emit w.OpenAction->triggered();
+  EXPECT_EQ(platform.openFolder, QDir::homePath());
+  ShowHtml();
+  w.SaveHtmlAs();
+  EXPECT_EQ(platform.saveProposed, QDir::homePath());
+  w.OpenFile(Q(WriteSource("unit.pas", "unit u;")));
+  emit w.OpenAction->triggered();
+  EXPECT_EQ(platform.openFolder, Q(dir.path().string()));
+  ShowHtml();
+  w.SaveHtmlAs();
+  EXPECT_EQ(platform.saveProposed, Q(dir / "unit.pas.htm"));
+}
+
+TEST_F(MainWindow, AFileNamedAtStartThatCannotBeOpenedIsReported) {
+  fs::create_directory(dir / "folder.pas");
+  for (const auto& [name, why] :
+       {std::pair{"missing.pas", "No such file or directory"}, {"folder.pas", "Is a directory"}}) {
+    platform.errors.clear();
+    TMainFrm& w = Start({Q(dir / name)});
+    QApplication::processEvents();
+    ASSERT_EQ(platform.errors.size(), 1) << name;
+    EXPECT_EQ(platform.errors.front(), Q("Cannot open file \"" + (dir / name) + "\". " + why));
+    EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
+    EXPECT_EQ(w.LangBox->currentIndex(), 0);
+    window.reset();
+  }
+}
+
+TEST_F(MainWindow, ARefusedConversionSaysWhyInTheBusyPanelAndOffersToRetry) {
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+  ShowHtml();
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(BusyPanelShown());
+  EXPECT_TRUE(w.CP->text().contains(platform.errors.front())) << w.CP->text().toStdString();
+  EXPECT_TRUE(w.RetryButton->isVisible());
+  EXPECT_TRUE(w.ConvertAction->isEnabled());
+  EXPECT_FALSE(w.SaveAction->isEnabled());
+  // The retry tries again (and fails again while the NUL is there).
+  w.RetryButton->click();
+  EXPECT_EQ(platform.errors.size(), 2);
+  EXPECT_TRUE(w.RetryButton->isVisible());
+  w.SE->setPlainText(QStringLiteral("ab"));
+  w.PC->setCurrentIndex(1);
+  w.RetryButton->click();
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_FALSE(w.RetryButton->isVisible());
+  EXPECT_TRUE(w.SaveAction->isEnabled());
+  EXPECT_EQ(w.ConversionCount(), 1);
+}
+
+TEST(WindowPlace, StoredPlacesAreMadeToFitTheScreens) {
+  const QRect one(0, 0, 1280, 1024), two(1280, 0, 1920, 1080);
+  const QRect current(50, 60, 640, 480);
+  const QSize minimum(450, 250);
+  constexpr int kHuge = 2147483647;
+  struct Case {
+    const char* what;
+    StoredPlace stored;
+    QList<QRect> screens;
+    QRect expected;
+  } cases[] = {
+      {"fits", {100, 100, 700, 500}, {one}, {100, 100, 700, 500}},
+      {"right of the only screen", {3000, 100, 640, 480}, {one}, {320, 272, 640, 480}},
+      {"absurd size", {0, 0, kHuge, kHuge}, {one}, {0, 0, 1280, 1024}},
+      {"absurd place", {-kHuge, kHuge, 640, 480}, {one}, {320, 272, 640, 480}},
+      {"on the second screen", {1400, 200, 800, 600}, {one, two}, {1400, 200, 800, 600}},
+      {"second screen removed", {1400, 200, 800, 600}, {one}, {240, 212, 800, 600}},
+      {"half off the top left", {-300, -50, 640, 480}, {one}, {0, 0, 640, 480}},
+      {"no or bad size", {10, 20, -5, 0}, {one}, {10, 20, 640, 480}},
+      {"below the minimum", {10, 20, 100, 100}, {one}, {10, 20, 450, 250}},
+      {"screen smaller than the minimum", {0, 0, 640, 480}, {{0, 0, 400, 200}}, {0, 0, 450, 250}},
+      {"place missing", {std::nullopt, std::nullopt, 700, 500}, {one}, {50, 60, 700, 500}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitToScreens(c.stored, current, c.screens, minimum), c.expected) << c.what;
+}
+
+TEST_F(MainWindow, AnAbsurdStoredPlaceIsNotUsedNorSavedBack) {
+  fs::create_directories(dir / "settings");
+  test::WriteFile(dir / "settings/設定.ini",
+                  "[TMainFrm]\r\nLeft=3000\r\nTop=-4000\r\nWidth=2147483647\r\n"
+                  "Height=2147483647\r\n");
+  TMainFrm& w = Start();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(w.frameGeometry()))
+      << screen.width() << "x" << screen.height() << " holds no " << w.frameGeometry().x() << ","
+      << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+      << w.frameGeometry().height();
+  w.close();
+  const std::string saved = test::ReadFile(dir / "settings/設定.ini");
+  EXPECT_EQ(saved.find("2147483647"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("3000"), std::string::npos) << saved;
+}
+
+TEST_F(MainWindow, LooksAsItMeansAtTheSmallestSize) {
+  TMainFrm& w = Start();
+  EXPECT_FALSE(w.windowIcon().isNull());
+  EXPECT_TRUE(w.cbStyleBold->font().bold());
+  EXPECT_TRUE(w.cbStyleItalic->font().italic());
+  // The style buttons sit inside the frame, below its title.
+  auto* group = static_cast<QGroupBox*>(w.cbStyleBold->parentWidget());
+  QStyleOptionGroupBox option;
+  option.initFrom(group);
+  option.text = group->title();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect title =
+      group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+  w.PC->setCurrentIndex(2);
+  for (QRadioButton* b : {w.cbStyleBold, w.cbStyleItalic, w.None}) {
+    EXPECT_TRUE(group->rect().adjusted(1, 1, -1, -1).contains(b->geometry()))
+        << b->text().toStdString();
+    EXPECT_FALSE(b->geometry().intersects(title)) << b->text().toStdString();
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  }
+  // At the minimum size the language box stays on the page (the boxes go
+  // below the buttons rather than into an overflow menu).
+  w.PC->setCurrentIndex(0);
+  w.resize(w.minimumSize());
+  QApplication::processEvents();
+  for (QWidget* box : {static_cast<QWidget*>(w.LangBox), static_cast<QWidget*>(w.EncodingBox)}) {
+    EXPECT_TRUE(box->isVisible()) << box->objectName().toStdString();
+    const QRect r(box->mapTo(&w, QPoint(0, 0)), box->size());
+    EXPECT_TRUE(w.rect().contains(r)) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(w.LangBox->width(), 200);
+}
+
+TEST(QtTranslations, TheStandardDialogsSpeakTheLocaleElseJapanese) {
+  auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text();
+  };
+  EXPECT_TRUE(InstallQtTranslations(QLocale(QStringLiteral("de_DE"))).startsWith("de"));
+  EXPECT_EQ(cancel(), "Abbrechen");
+  EXPECT_TRUE(InstallQtTranslations(QLocale(QStringLiteral("af_ZA"))).startsWith("ja"));
+  EXPECT_EQ(cancel(), "キャンセル");
 }
 
 }  // namespace
