@@ -1,7 +1,8 @@
 // Starts the desktop program's window on a real X display, shows each page
 // with a sample file and grabs the screen: the screenshots in docs/ and a
 // smoke test that the window really comes up and paints.
-//   corvane_gui_screenshots OUTDIR SAMPLE
+//   corvane_gui_screenshots OUTDIR SAMPLE [SCALE]
+// SCALE: the screen scale the run must see (1.5 with Xft.dpi 144).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,12 +41,48 @@ class ScreenshotPlatform : public corvane::gui::TPlatform {
   std::string temp_;
 };
 
+// The window's picture as the screen shows it, in device pixels.
+QImage Grab(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .toImage();
+}
+
+// A painted window has many colours; a blank or missing one has one.
+bool Painted(const QImage& shot) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4) colours.insert(shot.pixel(x, y));
+  return !shot.isNull() && colours.size() >= 8;
+}
+
+// Every side of a swatch shows a dark border line in the picture.
+bool BorderShows(const QImage& shot, const QWidget& window, const QWidget& swatch) {
+  const qreal ratio = shot.devicePixelRatio();
+  const QPoint at = swatch.mapTo(&window, QPoint(0, 0)) +
+                    (window.geometry().topLeft() - window.frameGeometry().topLeft());
+  const QRectF r(at.x() * ratio, at.y() * ratio, swatch.width() * ratio, swatch.height() * ratio);
+  auto darkNear = [&](qreal x, qreal y, bool vertical) {
+    // The line may fall on either of two device pixels.
+    for (int d = -1; d <= 1; ++d) {
+      const int px = static_cast<int>(x) + (vertical ? d : 0);
+      const int py = static_cast<int>(y) + (vertical ? 0 : d);
+      if (shot.rect().contains(px, py) && qGray(shot.pixel(px, py)) < 64) return true;
+    }
+    return false;
+  };
+  const qreal cx = r.center().x(), cy = r.center().y();
+  return darkNear(r.left(), cy, true) && darkNear(r.right() - 1, cy, true) &&
+         darkNear(cx, r.top(), false) && darkNear(cx, r.bottom() - 1, false);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s OUTDIR SAMPLE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTDIR SAMPLE [SCALE]\n", argv[0]);
     return 2;
   }
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -53,11 +90,31 @@ int main(int argc, char* argv[]) {
                  QGuiApplication::platformName().toUtf8().constData());
     return 2;
   }
+  // Pictures at a scaled screen (Xft.dpi 144: 1.5) carry the scale in
+  // their names; those at 1 keep the names the documentation uses.
+  const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+  const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale, 0, 'g', 2);
+  std::printf("screen scale %g\n", scale);
+  if (argc > 3 && scale != QString::fromLocal8Bit(argv[3]).toDouble()) {
+    std::fprintf(stderr, "the screen's scale is %g, not %s\n", scale, argv[3]);
+    return 1;
+  }
   const QString out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out);
   QTemporaryDir work;
   ScreenshotPlatform platform(work.filePath(QStringLiteral("preview.htm")).toStdString());
   int rc = 0;
+  auto shoot = [&](corvane::gui::TMainFrm& window, const QString& name) {
+    const QImage shot = Grab(window);
+    const QString file = out + QStringLiteral("/corvane-gui-%1%2.png").arg(name, suffix);
+    if (!Painted(shot) || !shot.save(file)) {
+      std::fprintf(stderr, "%s: no usable screenshot\n", name.toUtf8().constData());
+      rc = 1;
+      return shot;
+    }
+    std::printf("%s\n", file.toUtf8().constData());
+    return shot;
+  };
   {
     corvane::gui::TMainFrm window({QStringLiteral("corvane-gui"), QString::fromLocal8Bit(argv[2])},
                                   work.path().toStdString(), &platform);
@@ -69,22 +126,26 @@ int main(int argc, char* argv[]) {
       window.PC->setCurrentIndex(page);
       if (page == 2) window.cbxAttrSelect->setCurrentRow(1);
       Settle(page == 0 ? 1500 : 500);
-      const QImage shot =
-          QGuiApplication::primaryScreen()
-              ->grabWindow(0, 0, 0, window.frameGeometry().width(), window.frameGeometry().height())
-              .toImage();
-      // A painted window has many colours; a blank or missing one has one.
-      QSet<QRgb> colours;
-      for (int y = 0; y < shot.height(); y += 4)
-        for (int x = 0; x < shot.width(); x += 4) colours.insert(shot.pixel(x, y));
-      const QString file =
-          out + QStringLiteral("/corvane-gui-%1.png").arg(QLatin1String(names[page]));
-      if (shot.isNull() || colours.size() < 8 || !shot.save(file)) {
-        std::fprintf(stderr, "page %d: no usable screenshot (%lld colours)\n", page,
-                     static_cast<long long>(colours.size()));
+      const QImage shot = shoot(window, QLatin1String(names[page]));
+      if (page == 2)
+        for (const QWidget* swatch : {window.Cus1, window.Cus2, window.Shape1, window.Shape2})
+          if (!BorderShows(shot, window, *swatch)) {
+            std::fprintf(stderr, "%s: its border does not show\n",
+                         swatch->objectName().toUtf8().constData());
+            rc = 1;
+          }
+    }
+    // The smallest window: the source page keeps its language box in view.
+    window.resize(window.minimumSize());
+    for (int page : {0, 2}) {
+      window.PC->setCurrentIndex(page);
+      Settle(500);
+      shoot(window, QLatin1String(page == 0 ? "source-smallest" : "settings-smallest"));
+      if (page == 0 && (!window.LangBox->isVisible() ||
+                        !window.rect().contains(QRect(window.LangBox->mapTo(&window, QPoint()),
+                                                      window.LangBox->size())))) {
+        std::fprintf(stderr, "the language box is not in view at the smallest size\n");
         rc = 1;
-      } else {
-        std::printf("%s\n", file.toUtf8().constData());
       }
     }
     window.close();
