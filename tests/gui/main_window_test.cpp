@@ -774,8 +774,10 @@ TEST(QtTranslations, TheStandardDialogsSpeakTheLocaleElseJapanese) {
   };
   EXPECT_TRUE(InstallQtTranslations(QLocale(QStringLiteral("de_DE"))).startsWith("de"));
   EXPECT_EQ(cancel(), "Abbrechen");
-  EXPECT_TRUE(InstallQtTranslations(QLocale(QStringLiteral("af_ZA"))).startsWith("ja"));
-  EXPECT_EQ(cancel(), "キャンセル");
+  for (const QLocale& none : {QLocale(QStringLiteral("af_ZA")), QLocale::c()}) {
+    EXPECT_TRUE(InstallQtTranslations(none).startsWith("ja")) << none.name().toStdString();
+    EXPECT_EQ(cancel(), "キャンセル");
+  }
 }
 
 }  // namespace

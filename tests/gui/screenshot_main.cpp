@@ -4,12 +4,14 @@
 //   corvane_gui_screenshots OUTDIR SAMPLE [SCALE]
 // SCALE: the screen scale the run must see (1.5 with Xft.dpi 144).
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/gui/Unit1.h"
@@ -81,6 +83,7 @@ bool BorderShows(const QImage& shot, const QWidget& window, const QWidget& swatc
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  corvane::gui::InstallQtTranslations(QLocale::system());
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s OUTDIR SAMPLE [SCALE]\n", argv[0]);
     return 2;
@@ -148,6 +151,25 @@ int main(int argc, char* argv[]) {
         rc = 1;
       }
     }
+    // The open dialog speaks the window's language (Qt's translations).
+    window.resize(760, 520);
+    window.PC->setCurrentIndex(0);
+    Settle(300);
+    QTimer::singleShot(800, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog) {
+        std::fprintf(stderr, "the open dialog did not appear\n");
+        rc = 1;
+        return;
+      }
+      Settle(300);
+      const QImage shot = Grab(*dialog);
+      const QString file = out + QStringLiteral("/corvane-gui-open-dialog%1.png").arg(suffix);
+      if (!Painted(shot) || !shot.save(file)) rc = 1;
+      std::printf("%s\n", file.toUtf8().constData());
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    window.OpenAction->trigger();
     window.close();
   }
   return rc != 0 || platform.failed ? 1 : 0;
