@@ -643,6 +643,11 @@ void TEditor::PlaceFromClick(const QPointF& pos) {
 
 void TEditor::mousePressEvent(QMouseEvent* event) {
   const bool plain = event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier);
+  if (plain && !dragText_ && textCursor().hasSelection()) {
+    // A press inside the selection would start dragging it: the selection
+    // goes first, so the press starts a new one.
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+  }
   goalX_ = -1;
   QPlainTextEdit::mousePressEvent(event);
   if (plain && caretPastEnd_ && !isReadOnly()) PlaceFromClick(event->position());

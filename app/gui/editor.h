@@ -100,6 +100,9 @@ class TScannerHighlighter : public QObject {
 // first fill the line with spaces up to the caret, in the same undo step;
 // Enter there breaks the line at its real end. Anything else that moves
 // the caret or changes the text takes it back to the real end.
+//
+// With DragText off, a press inside the selection starts a new selection
+// instead of dragging the selected text away.
 class TEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -116,6 +119,8 @@ class TEditor : public QPlainTextEdit {
   void SetContextMenu(QMenu* menu) { contextMenu_ = menu; }
   bool CaretPastEndOfLine() const { return caretPastEnd_; }
   void SetCaretPastEndOfLine(bool on);
+  bool DragText() const { return dragText_; }
+  void SetDragText(bool on) { dragText_ = on; }
 
   // The caret's column: characters before it in its line, and the columns
   // it stands beyond the line's end.
@@ -188,6 +193,7 @@ class TEditor : public QPlainTextEdit {
   qsizetype pendingFrom_ = 0;
   QMenu* contextMenu_ = nullptr;
   bool acceptFiles_ = false;
+  bool dragText_ = true;
   bool caretPastEnd_ = false;
   int beyond_ = 0;            // columns the caret stands past the line's end
   int nativeCaretWidth_ = 1;  // the width of the editor's own caret

@@ -1,5 +1,5 @@
 // The editor control on its own, driven by real key and mouse events: the
-// caret past the end of a line.
+// caret past the end of a line, and text that cannot be dragged away.
 #include "app/gui/editor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -43,9 +44,21 @@ void Click(QWidget* viewport, QPointF at) {
   Mouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
+// Counts the requests for the selection's data: a drag starts with one.
+class WatchedEditor : public TEditor {
+ public:
+  mutable int selectionDataRequests = 0;
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    ++selectionDataRequests;
+    return TEditor::createMimeDataFromSelection();
+  }
+};
+
 class Editor : public testing::Test {
  protected:
-  TEditor e;
+  WatchedEditor e;
 
   void SetUp() override {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -310,6 +323,45 @@ TEST_F(Editor, TheCaretPastTheEndIsDrawnWhereItIsAlsoScrolled) {
   caret = e.CaretRect();
   EXPECT_GE(caret.left(), 0);
   EXPECT_LT(caret.right(), e.viewport()->width());
+}
+
+TEST_F(Editor, TextCanBeDraggedOnlyWhenAllowed) {
+  e.SetCaretPastEndOfLine(false);
+  // Presses inside the selection "some text", then moves well past the
+  // drag distance, to the "p" of "</pre>".
+  const auto pressAndMove = [&] {
+    e.setPlainText(QStringLiteral("<pre>some text</pre>\nmore"));
+    QTextCursor c(e.document());
+    c.setPosition(5);
+    c.setPosition(14, QTextCursor::KeepAnchor);
+    e.setTextCursor(c);
+    e.selectionDataRequests = 0;
+    c.setPosition(7);
+    const QPointF inside = e.cursorRect(c).center();
+    Mouse(e.viewport(), QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    c.setPosition(17);
+    const QPointF to = e.cursorRect(c).center();
+    EXPECT_GT(to.x() - inside.x(), QApplication::startDragDistance());
+    Mouse(e.viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(e.viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(Text(), "<pre>some text</pre>\nmore");
+  };
+  ASSERT_TRUE(e.DragText());
+  pressAndMove();
+  EXPECT_EQ(e.selectionDataRequests, 1);  // the drag's
+
+  e.SetDragText(false);
+  pressAndMove();
+  EXPECT_EQ(e.selectionDataRequests, 0);
+  // The press started a selection of its own instead.
+  EXPECT_EQ(e.textCursor().selectedText().toStdString(), "me text</p");
+
+  // A right click keeps the selection (for the context menu's copy).
+  const QPointF inside = e.cursorRect().center() - QPointF(3 * Space(), 0);
+  QMouseEvent right(QEvent::MouseButtonPress, inside, e.viewport()->mapToGlobal(inside),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(e.viewport(), &right);
+  EXPECT_EQ(e.textCursor().selectedText().toStdString(), "me text</p");
 }
 
 }  // namespace
