@@ -266,6 +266,7 @@ void TMainFrm::BuildSourcePage() {
   SE->setObjectName(QStringLiteral("SE"));
   SE->setFont(EditorFont());
   SE->SetAcceptFiles(true);
+  SE->SetCaretPastEndOfLine(true);
 
   QAction* open = SourceBar->addAction(ToolIcon("document-open", Glyph::Open),
                                        QStringLiteral("ファイルを開く"));
@@ -374,9 +375,11 @@ void TMainFrm::BuildHtmlPage() {
   HE->setObjectName(QStringLiteral("HE"));
   HE->setFont(EditorFont());
   HE->setAcceptDrops(false);
+  HE->SetDragText(false);
   auto* heMenu = new QMenu(HE);
-  connect(heMenu->addAction(QStringLiteral("コピー")), &QAction::triggered, HE,
-          &QPlainTextEdit::copy);
+  QAction* heCopy = heMenu->addAction(QStringLiteral("コピー"));
+  connect(heCopy, &QAction::triggered, HE, &QPlainTextEdit::copy);
+  heMenu->setDefaultAction(heCopy);
   HE->SetContextMenu(heMenu);
   CP = new QLabel(QStringLiteral("変換中 ・・・"), HtmlStack);
   CP->setObjectName(QStringLiteral("CP"));
