@@ -353,6 +353,7 @@ void TMainFrm::BuildSourcePage() {
   SE->setObjectName(QStringLiteral("SE"));
   SE->setFont(EditorFont());
   SE->SetAcceptFiles(true);
+  SE->SetCaretPastEndOfLine(true);
 
   OpenAction = AddTool(SourceBar, page, ToolIcon("document-open", Glyph::Open),
                        QStringLiteral("ファイルを開く"), Keys(QKeySequence::Open));
@@ -493,9 +494,11 @@ void TMainFrm::BuildHtmlPage() {
   HE->setObjectName(QStringLiteral("HE"));
   HE->setFont(EditorFont());
   HE->setAcceptDrops(false);
+  HE->SetDragText(false);
   HEMenu = new QMenu(HE);
   QAction* heCopy = AddMenuItem(HEMenu, "コピー", QKeySequence::Copy);
   connect(heCopy, &QAction::triggered, HE, &QPlainTextEdit::copy);
+  HEMenu->setDefaultAction(heCopy);
   heCopy->setEnabled(false);
   connect(HE, &QPlainTextEdit::copyAvailable, heCopy, &QAction::setEnabled);
   HE->SetContextMenu(HEMenu);

@@ -1,12 +1,16 @@
 #include "app/gui/editor.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "export/html_writer.h"
 
@@ -211,10 +215,30 @@ void TScannerHighlighter::ColourVisible() {
 
 // --- TEditor ---
 
-TEditor::TEditor(QWidget* parent) : QPlainTextEdit(parent), highlighter_(nullptr) {
+TEditor::TEditor(QWidget* parent)
+    : QPlainTextEdit(parent), highlighter_(nullptr), blink_(new QTimer(this)) {
   highlighter_ = new TScannerHighlighter(this);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setAcceptDrops(true);
+  // A caret past the end of its line goes back to the end when something
+  // else moves it or changes the text (the slices of a loading text aside).
+  const auto moved = [this] {
+    if (!steering_) DropBeyond();
+  };
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, moved);
+  connect(this, &QPlainTextEdit::selectionChanged, this, moved);
+  connect(document(), &QTextDocument::contentsChange, this, [this] {
+    if (!highlighter_->Reformatting() && !Loading()) DropBeyond();
+  });
+  // The editor sets the scroll range anew when its size or the text's
+  // changes; a range stretched to a caret past the end stays stretched.
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int min, int max) {
+    if (beyond_ > 0 && stretch_ > max) horizontalScrollBar()->setRange(min, stretch_);
+  });
+  connect(blink_, &QTimer::timeout, this, [this] {
+    caretOn_ = !caretOn_;
+    viewport()->update(CaretRect());
+  });
 }
 
 std::pair<int, int> TEditor::VisibleBlocks() const {
@@ -233,6 +257,12 @@ std::pair<int, int> TEditor::VisibleBlocks() const {
 void TEditor::paintEvent(QPaintEvent* event) {
   highlighter_->ColourVisible();  // what is about to show, coloured first
   QPlainTextEdit::paintEvent(event);
+  // Past the end of a line the caret is ours to draw (the editor's own is
+  // hidden then).
+  if (beyond_ > 0 && caretOn_ && hasFocus()) {
+    QPainter p(viewport());
+    p.fillRect(CaretRect(), palette().color(QPalette::Text));
+  }
 }
 
 QStringList TEditor::Lines() const {
@@ -351,6 +381,7 @@ void TEditor::InsertTab() {
 }
 
 void TEditor::keyPressEvent(QKeyEvent* event) {
+  if (caretPastEnd_ && !isReadOnly() && PastEndKey(event)) return;
   const auto mods = event->modifiers() & ~Qt::KeypadModifier;
   if (!isReadOnly() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
@@ -358,10 +389,306 @@ void TEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (!isReadOnly() && event->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
-    InsertTab();
+    PadThen([this] { InsertTab(); });
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+// --- The caret past the end of a line ---
+
+namespace {
+
+// Whether the key puts text in (as the editor itself decides it).
+bool TypesText(const QKeyEvent* event) {
+  const QString text = event->text();
+  if (text.isEmpty() || !text.front().isPrint()) return false;
+  const auto mods = event->modifiers();
+  return !(mods & Qt::ControlModifier) || (mods & Qt::AltModifier);
+}
+
+bool IsModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TEditor::SetCaretPastEndOfLine(bool on) {
+  caretPastEnd_ = on;
+  if (!on) DropBeyond();
+}
+
+qreal TEditor::SpaceWidth() const {
+  const qreal w = QFontMetricsF(document()->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+  return w > 0 ? w : 1;
+}
+
+QPointF TEditor::BlockOrigin(const QTextBlock& block) const {
+  return contentOffset() + blockBoundingGeometry(block).topLeft() + block.layout()->position();
+}
+
+qreal TEditor::CaretX() const {
+  const QTextCursor c = textCursor();
+  const QTextBlock block = c.block();
+  document()->documentLayout()->blockBoundingRect(block);  // laid out
+  const QTextLine line = block.layout()->lineForTextPosition(c.positionInBlock());
+  if (!line.isValid()) return 0;
+  return line.cursorToX(c.positionInBlock()) + beyond_ * SpaceWidth();
+}
+
+QRect TEditor::CaretRect() const {
+  if (beyond_ == 0) return cursorRect();
+  const QTextCursor c = textCursor();
+  const QTextBlock block = c.block();
+  const QPointF origin = BlockOrigin(block);
+  const QTextLine line = block.layout()->lineForTextPosition(c.positionInBlock());
+  if (!line.isValid()) return cursorRect();
+  // Whole pixels as the editor's own caret takes them.
+  return QRect(qRound(origin.x() + CaretX()), qRound(origin.y() + line.y()),
+               std::max(1, nativeCaretWidth_), static_cast<int>(std::ceil(line.height())));
+}
+
+void TEditor::SetBeyond(int columns) {
+  columns = std::max(0, columns);
+  if (columns == beyond_) return;
+  if (beyond_ == 0) {
+    nativeCaretWidth_ = cursorWidth();
+    setCursorWidth(0);
+  } else if (columns == 0) {
+    setCursorWidth(nativeCaretWidth_);
+  }
+  beyond_ = columns;
+  if (beyond_ == 0) stretch_ = 0;
+  caretOn_ = true;
+  if (beyond_ > 0 && hasFocus() && QApplication::cursorFlashTime() > 0)
+    blink_->start(QApplication::cursorFlashTime() / 2);
+  else
+    blink_->stop();
+  viewport()->update();
+  updateMicroFocus();
+}
+
+void TEditor::DropBeyond() {
+  goalX_ = -1;
+  SetBeyond(0);
+}
+
+void TEditor::PadThen(const std::function<void()>& act) {
+  const int columns = beyond_;
+  QTextCursor c = textCursor();
+  if (columns == 0 || c.hasSelection()) {
+    act();
+    return;
+  }
+  // The lines are laid out again only at the end of the edit, so the view
+  // follows the caret then, from where it was.
+  const int scrolled = horizontalScrollBar()->value();
+  c.beginEditBlock();
+  c.insertText(QString(columns, QLatin1Char(' ')));
+  setTextCursor(c);
+  DropBeyond();
+  act();
+  c.endEditBlock();
+  horizontalScrollBar()->setValue(scrolled);
+  ensureCursorVisible();
+}
+
+void TEditor::ShowCaretBeyond() {
+  // Only across: the caret's line is already on screen. The scroll range
+  // reaches as far as the longest line, so it is stretched to the caret.
+  const QRect r = CaretRect();
+  QScrollBar* h = horizontalScrollBar();
+  const int margin = static_cast<int>(std::ceil(SpaceWidth()));
+  const int room = viewport()->width();
+  if (r.right() + margin >= room) {
+    const int v = h->value() + r.right() + margin - room + 1;
+    if (v > h->maximum()) {
+      stretch_ = v;
+      h->setMaximum(v);
+    }
+    h->setValue(v);
+  } else if (r.left() < 0) {
+    h->setValue(h->value() + r.left() - margin);
+  }
+  viewport()->update();
+}
+
+void TEditor::PlaceAt(const QTextBlock& block, qreal x) {
+  document()->documentLayout()->blockBoundingRect(block);  // laid out
+  const QTextLayout* layout = block.layout();
+  QTextCursor c = textCursor();
+  const QTextLine line = layout->lineForTextPosition(c.block() == block ? c.positionInBlock() : 0);
+  if (!line.isValid()) return;
+  const int length = block.length() - 1;
+  int position = length;
+  int beyond = 0;
+  const qreal end = line.cursorToX(length);
+  if (line.lineNumber() == layout->lineCount() - 1 && x > end)
+    beyond = static_cast<int>(std::lround((x - end) / SpaceWidth()));
+  else
+    position = line.xToCursor(x);
+  c.setPosition(block.position() + position);
+  steering_ = true;
+  setTextCursor(c);
+  steering_ = false;
+  SetBeyond(beyond);
+}
+
+void TEditor::MoveVertically(QKeyEvent* event) {
+  const qreal x = goalX_ >= 0 ? goalX_ : CaretX();
+  const QTextCursor before = textCursor();
+  const int scrolled = horizontalScrollBar()->value();
+  // The editor moves a line or a page and scrolls to it; the column is
+  // then put back.
+  steering_ = true;
+  QPlainTextEdit::keyPressEvent(event);
+  steering_ = false;
+  const QTextCursor after = textCursor();
+  if (after.hasSelection()) {
+    DropBeyond();
+    return;
+  }
+  if (after.block() == before.block()) {
+    // No line to go to: the caret stays where it was.
+    if (after.position() != before.position()) {
+      steering_ = true;
+      setTextCursor(before);
+      steering_ = false;
+    }
+  } else {
+    PlaceAt(after.block(), x);
+  }
+  horizontalScrollBar()->setValue(scrolled);
+  if (beyond_ > 0)
+    ShowCaretBeyond();
+  else
+    ensureCursorVisible();
+  goalX_ = x;
+}
+
+bool TEditor::PastEndKey(QKeyEvent* event) {
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const bool plain = mods == Qt::NoModifier;
+  if (plain && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                key == Qt::Key_PageDown)) {
+    MoveVertically(event);
+    return true;
+  }
+  if (IsModifierKey(key)) return false;
+  goalX_ = -1;
+  const QTextCursor c = textCursor();
+  if (plain && key == Qt::Key_Right && !c.hasSelection() && c.atBlockEnd()) {
+    SetBeyond(beyond_ + 1);
+    ShowCaretBeyond();
+    return true;
+  }
+  if (beyond_ == 0) return false;
+  if ((plain && key == Qt::Key_Left) ||
+      (key == Qt::Key_Backspace && (plain || mods == Qt::ShiftModifier))) {
+    SetBeyond(beyond_ - 1);
+    if (beyond_ > 0)
+      ShowCaretBeyond();
+    else
+      ensureCursorVisible();
+    return true;
+  }
+  if (plain && key == Qt::Key_Delete) {
+    // Joins the next line at the caret's column; nothing on the last line.
+    if (c.block().next().isValid()) PadThen([&] { QPlainTextEdit::keyPressEvent(event); });
+    return true;
+  }
+  // Padded with the tab below, or in insertFromMimeData.
+  if ((plain && key == Qt::Key_Tab) || event->matches(QKeySequence::Paste)) return false;
+  if (TypesText(event)) {
+    PadThen([&] { QPlainTextEdit::keyPressEvent(event); });
+    return true;
+  }
+  DropBeyond();
+  return false;
+}
+
+void TEditor::PlaceFromClick(const QPointF& pos) {
+  const QTextCursor c = textCursor();
+  int beyond = 0;
+  if (!c.hasSelection() && c.atBlockEnd() &&
+      cursorForPosition(pos.toPoint()).position() == c.position()) {
+    const QTextBlock block = c.block();
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    if (line.isValid()) {
+      const qreal x = pos.x() - BlockOrigin(block).x();
+      const qreal end = line.cursorToX(block.length() - 1);
+      if (x > end) beyond = static_cast<int>(std::lround((x - end) / SpaceWidth()));
+    }
+  }
+  SetBeyond(beyond);
+}
+
+void TEditor::mousePressEvent(QMouseEvent* event) {
+  const bool plain = event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier);
+  if (plain && !dragText_ && textCursor().hasSelection()) {
+    // A press inside the selection would start dragging it: the selection
+    // goes first, so the press starts a new one.
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+  }
+  goalX_ = -1;
+  QPlainTextEdit::mousePressEvent(event);
+  if (plain && caretPastEnd_ && !isReadOnly()) PlaceFromClick(event->position());
+}
+
+void TEditor::mouseReleaseEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) &&
+      caretPastEnd_ && !isReadOnly())
+    PlaceFromClick(event->position());
+}
+
+void TEditor::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  caretOn_ = true;
+  if (beyond_ == 0) return;
+  if (QApplication::cursorFlashTime() > 0) blink_->start(QApplication::cursorFlashTime() / 2);
+  viewport()->update();
+}
+
+void TEditor::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  blink_->stop();
+  if (beyond_ > 0) viewport()->update();
+}
+
+void TEditor::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty() || !event->preeditString().isEmpty())
+    PadThen([&] { QPlainTextEdit::inputMethodEvent(event); });
+  else
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (beyond_ > 0 && query == Qt::ImCursorRectangle)
+    return QRectF(CaretRect().translated(viewport()->geometry().topLeft()));
+  return QPlainTextEdit::inputMethodQuery(query);
+}
+
+void TEditor::insertFromMimeData(const QMimeData* source) {
+  PadThen([&] { QPlainTextEdit::insertFromMimeData(source); });
 }
 
 void TEditor::contextMenuEvent(QContextMenuEvent* event) {
@@ -395,6 +722,7 @@ void TEditor::dropEvent(QDropEvent* event) {
     if (!urls.isEmpty() && urls.first().isLocalFile()) emit FileDropped(urls.first().toLocalFile());
     return;
   }
+  DropBeyond();  // the text goes where it is dropped
   QPlainTextEdit::dropEvent(event);
 }
 

@@ -7,12 +7,15 @@
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/text_codec.h"
 #include "core/scanner.h"
+
+class QTimer;
 
 namespace corvane::gui {
 
@@ -50,6 +53,8 @@ class TScannerHighlighter : public QObject {
   void ColourVisible();
   // Lines whose range state is known (for tests and measurements).
   int ValidRanges() const { return valid_; }
+  // Formats are being put on a block (no change of the text).
+  bool Reformatting() const { return reformatting_; }
 
  private:
   void Unhook();
@@ -85,6 +90,19 @@ class TScannerHighlighter : public QObject {
 // Enter, the tab key inserts spaces (to the next word start of the line
 // above, else the next tab stop), and dropped files are announced instead
 // of inserted when AcceptFiles is on.
+//
+// With CaretPastEndOfLine on, the caret may stand past the end of a line,
+// so many space widths beyond it (lines are not wrapped: a block is a
+// line). Right at the end of a line and a click beyond it put it there, and
+// Up, Down, Page Up and Page Down keep its column even across shorter
+// lines. Left and Backspace step back a column, End goes to the real end.
+// Text typed, pasted or tabbed there, and Delete joining the next line,
+// first fill the line with spaces up to the caret, in the same undo step;
+// Enter there breaks the line at its real end. Anything else that moves
+// the caret or changes the text takes it back to the real end.
+//
+// With DragText off, a press inside the selection starts a new selection
+// instead of dragging the selected text away.
 class TEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -99,6 +117,17 @@ class TEditor : public QPlainTextEdit {
 
   void SetAcceptFiles(bool on) { acceptFiles_ = on; }
   void SetContextMenu(QMenu* menu) { contextMenu_ = menu; }
+  bool CaretPastEndOfLine() const { return caretPastEnd_; }
+  void SetCaretPastEndOfLine(bool on);
+  bool DragText() const { return dragText_; }
+  void SetDragText(bool on) { dragText_ = on; }
+
+  // The caret's column: characters before it in its line, and the columns
+  // it stands beyond the line's end.
+  int CaretColumn() const { return textCursor().positionInBlock() + beyond_; }
+  int ColumnsBeyondEnd() const { return beyond_; }
+  // Where the caret is drawn, in viewport coordinates.
+  QRect CaretRect() const;
 
   // The editor's lines: its blocks, without an empty last one (so a text
   // ending with a line break has no further line, and an empty editor has
@@ -124,10 +153,35 @@ class TEditor : public QPlainTextEdit {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  using QPlainTextEdit::inputMethodQuery;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void InsertLineBreak();
   void InsertTab();
+
+  // Caret past the end of a line.
+  bool PastEndKey(QKeyEvent* event);
+  void MoveVertically(QKeyEvent* event);
+  // Puts the caret in the block at layout x, beyond the end if x is.
+  void PlaceAt(const QTextBlock& block, qreal x);
+  void SetBeyond(int columns);
+  // Back to the real end of the line (after a move or an edit).
+  void DropBeyond();
+  // Fills the line with spaces up to the caret, then runs act, as one edit.
+  void PadThen(const std::function<void()>& act);
+  void ShowCaretBeyond();
+  qreal SpaceWidth() const;
+  // The caret's x in its block's layout, columns beyond the end included.
+  qreal CaretX() const;
+  QPointF BlockOrigin(const QTextBlock& block) const;
+  void PlaceFromClick(const QPointF& pos);
 
   void LoadSlice();
   // Puts the next n characters of the loading text in; ends the loading
@@ -139,6 +193,15 @@ class TEditor : public QPlainTextEdit {
   qsizetype pendingFrom_ = 0;
   QMenu* contextMenu_ = nullptr;
   bool acceptFiles_ = false;
+  bool dragText_ = true;
+  bool caretPastEnd_ = false;
+  int beyond_ = 0;            // columns the caret stands past the line's end
+  int nativeCaretWidth_ = 1;  // the width of the editor's own caret
+  bool steering_ = false;     // the caret is being moved here, not elsewhere
+  qreal goalX_ = -1;          // the x Up and Down keep to; < 0: none
+  int stretch_ = 0;           // the scroll range stretched to such a caret
+  QTimer* blink_;
+  bool caretOn_ = true;
 };
 
 }  // namespace corvane::gui

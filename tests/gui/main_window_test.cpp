@@ -563,6 +563,39 @@ TEST_F(MainWindow, EditorIndentsTrimsAndTabsWithSpaces) {
   EXPECT_EQ(w.SE->toPlainText(), "ab  cd\n        ");  // then the next tab stop
 }
 
+TEST_F(MainWindow, SourceCaretGoesPastLineEndsAndTheHtmlTextStaysPut) {
+  TMainFrm& w = Start();
+  EXPECT_TRUE(w.SE->CaretPastEndOfLine());
+  EXPECT_TRUE(w.SE->DragText());
+  EXPECT_FALSE(w.HE->CaretPastEndOfLine());
+  EXPECT_FALSE(w.HE->DragText());
+
+  // Past the end of a coloured line, while the colouring comes and goes.
+  TTokenAttributes* key = Attribute(w.CurrentScanner(), "Key");
+  ASSERT_NE(key, nullptr);
+  w.SE->setFocus();
+  w.SE->setPlainText(QStringLiteral("object Form1\nend"));
+  w.SE->moveCursor(QTextCursor::End);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(w.SE, &right);
+  QApplication::sendEvent(w.SE, &right);
+  key->SetForeground(clRed);
+  w.SE->viewport()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(ColourAt(*w.SE, 1, 0), QColor(Qt::red));
+  EXPECT_EQ(w.SE->CaretColumn(), 5);
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(w.SE, &x);
+  EXPECT_EQ(w.SE->toPlainText().toStdString(), "object Form1\nend  x");
+
+  // The HTML page's menu: one item, the default.
+  auto* menu = w.HE->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->defaultAction(), menu->actions().first());
+  EXPECT_EQ(menu->defaultAction()->text(), "コピー");
+}
+
 // --- At home on the desktop -------------------------------------------
 
 TEST_F(MainWindow, EveryToolHasItsKeyInItsTipAndTheKeysWorkAcrossThePage) {
