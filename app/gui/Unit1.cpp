@@ -165,7 +165,7 @@ QList<QKeySequence> Keys(QKeySequence::StandardKey key, QList<QKeySequence> more
 QAction* AddMenuItem(QMenu* menu, const char* text, QKeySequence::StandardKey key) {
   QAction* a = menu->addAction(QString::fromUtf8(text));
   a->setShortcut(key);
-  a->setShortcutContext(Qt::WidgetShortcut);  // shown, never matched: the menu has no focus
+  a->setShortcutContext(Qt::WidgetShortcut);  // acts only while the menu itself is open
   return a;
 }
 
@@ -495,6 +495,7 @@ void TMainFrm::BuildHtmlPage() {
   HE->setFont(EditorFont());
   HE->setAcceptDrops(false);
   HE->SetDragText(false);
+  HE->SetCaretPastEndOfLine(true);  // edits like the source editor
   HEMenu = new QMenu(HE);
   QAction* heCopy = AddMenuItem(HEMenu, "コピー", QKeySequence::Copy);
   connect(heCopy, &QAction::triggered, HE, &QPlainTextEdit::copy);

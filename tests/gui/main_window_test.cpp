@@ -567,7 +567,7 @@ TEST_F(MainWindow, SourceCaretGoesPastLineEndsAndTheHtmlTextStaysPut) {
   TMainFrm& w = Start();
   EXPECT_TRUE(w.SE->CaretPastEndOfLine());
   EXPECT_TRUE(w.SE->DragText());
-  EXPECT_FALSE(w.HE->CaretPastEndOfLine());
+  EXPECT_TRUE(w.HE->CaretPastEndOfLine());
   EXPECT_FALSE(w.HE->DragText());
 
   // Past the end of a coloured line, while the colouring comes and goes.
