@@ -151,6 +151,19 @@ int main(int argc, char* argv[]) {
         rc = 1;
       }
     }
+    // A refused conversion: the page says why and offers to try again.
+    window.resize(760, 520);
+    window.PC->setCurrentIndex(0);
+    window.SE->setPlainText(QStringLiteral("begin\nx := 1;") + QChar(0) + QStringLiteral("\nend."));
+    window.PC->setCurrentIndex(1);
+    Settle(300);
+    if (!platform.failed || !window.RetryButton->isVisible()) {
+      std::fprintf(stderr, "the refused conversion was not shown\n");
+      rc = 1;
+    }
+    platform.failed = false;  // that message was the one expected
+    shoot(window, QStringLiteral("html-refused"));
+
     // The open dialog speaks the window's language (Qt's translations).
     window.resize(760, 520);
     window.PC->setCurrentIndex(0);
