@@ -218,7 +218,7 @@ class Runner {
                                              : std::string_view(item.below).substr(0, slash);
     const Descriptor folder(OpenOutputFolder(outDir_, request_.outDir, folderBelow));
     ConvertOutput output(folder.get(), item.below.substr(slash + 1), item.output, policy_);
-    ConvertLines(catalogue.Writer(), *scanner, request_.look, encoding, input, output);
+    ConvertLines(catalogue, *scanner, request_.look, encoding, input, output);
     output.Commit();
   }
 
@@ -311,7 +311,8 @@ int RunBatch(const BatchRequest& request) {
     return 1;
   }
 
-  BatchPlan plan = PlanBatch(request.paths, request.outDir, outDirStat, request.instance);
+  BatchPlan plan = PlanBatch(request.paths, request.outDir, outDirStat, request.instance,
+                             FormatExtension(request.look.format));
   for (const std::string& note : plan.notes) Report(note);
   WarnAboutSettings(plan, request.settingsFolder);
   Runner runner(request, plan.items, outDir.get(), terminal);

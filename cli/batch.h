@@ -26,7 +26,7 @@ struct BatchRequest {
   std::optional<std::string> instance;  // --lang as an instance name
   std::optional<Encoding> encoding;     // forced; else detected per file
   std::string settingsFolder;
-  HtmlLook look;
+  OutputLook look;
   unsigned jobs = 1;
   bool force = false;  // replace read-only outputs
 };

@@ -2,6 +2,7 @@
 
 #include "app/catalogue.h"
 #include "app/line_reader.h"
+#include "core/errors.h"
 
 namespace corvane {
 
@@ -20,19 +21,36 @@ void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::strin
   input.ExpectUnchanged(reader);
 }
 
-void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
-                  Encoding encoding, ConvertInput& input,
+void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
+                  const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write) {
   if (!input.Checked()) input.CheckAndDetectUtf8();
-  PrepareWriter(writer, scanner, encoding, look.size);
-  writer.SetCreateHTMLFragment(!look.full);
+  std::unique_ptr<TCustomExporter> own;
+  TCustomExporter* chosen = nullptr;
+  if (look.format == OutputFormat::Html) {
+    TOstrelExporter& html = catalogue.Writer();
+    PrepareWriter(html, scanner, encoding, look.size);
+    html.SetCreateHTMLFragment(!look.full);
+    if (look.font) {
+      TFont font = html.Font();
+      font.Name = *look.font;
+      html.SetFont(&font);
+    }
+    chosen = &html;
+  } else {
+    FormatOptions options = look.options;
+    options.full = look.full;
+    own = MakeFormatWriter(look.format, options);
+    if (!own)
+      throw Error(Format("the %s format is not available", {std::string(FormatName(look.format))}));
+    own->SetHighlighter(&scanner);
+    own->SetTextEncoding(encoding);
+    scanner.SetTextEncoding(encoding);
+    chosen = own.get();
+  }
+  TCustomExporter& writer = *chosen;
   writer.SetUseBackground(!look.noBackground);
   if (look.title) writer.SetTitle(*look.title);
-  if (look.font) {
-    TFont font = writer.Font();
-    font.Name = *look.font;
-    writer.SetFont(&font);
-  }
 
   writer.BeginStream(write);
   long long lines = 0;

@@ -1,6 +1,6 @@
 // One conversion, shared by the single-file and the batch form of
-// `corvane convert`: the lines of the input streamed through the HTML writer
-// into the output.
+// `corvane convert`: the lines of the input streamed through the writer of
+// the chosen format into the output.
 #pragma once
 
 #include <functional>
@@ -12,12 +12,17 @@
 #include "cli/output.h"
 #include "core/encoding.h"
 #include "core/scanner.h"
+#include "export/formats.h"
 #include "export/html_writer.h"
 
 namespace corvane {
 
-// How the HTML looks; the same for every file of a run.
-struct HtmlLook {
+class TScannerCatalogue;
+
+// The format and how it looks; the same for every file of a run.
+struct OutputLook {
+  OutputFormat format = OutputFormat::Html;
+  FormatOptions options;  // of the formats other than Html
   THTMLFontSize size = fs02;
   bool full = false;
   bool noBackground = false;
@@ -31,19 +36,20 @@ struct HtmlLook {
 // the file changed.
 void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::string_view)>& fn);
 
-// Configures the writer for the scanner, the look and the encoding, then
-// streams the input's lines (from its start) to write, piece by piece. The
-// bytes converted are those the input's first pass read (it is run first
+// Configures the format's writer (the catalogue's for Html, else a new one)
+// for the scanner, the look and the encoding, then streams the input's lines (from its start) to
+// write, piece by piece. The bytes converted are those the input's first pass read (it is run first
 // when it has not been); throws the input's "changed" error, before the end
 // of the document is written, when the file changed.
-void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
-                  Encoding encoding, ConvertInput& input,
+void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
+                  const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write);
 
 // The same into the output.
-inline void ConvertLines(TOstrelExporter& writer, TCustomScanner& scanner, const HtmlLook& look,
-                         Encoding encoding, ConvertInput& input, ConvertOutput& output) {
-  ConvertLines(writer, scanner, look, encoding, input,
+inline void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
+                         const OutputLook& look, Encoding encoding, ConvertInput& input,
+                         ConvertOutput& output) {
+  ConvertLines(catalogue, scanner, look, encoding, input,
                [&output](std::string_view bytes) { output.Write(bytes); });
 }
 

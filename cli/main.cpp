@@ -25,6 +25,7 @@
 #include "app/token_dump.h"
 #include "cli/batch.h"
 #include "cli/convert_io.h"
+#include "cli/format_options.h"
 #include "cli/languages.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -267,8 +268,16 @@ THTMLFontSize ParseSize(const std::optional<std::string>& size) {
   throw UsageError{"--size takes 1 to 7 or default, not \"" + *size + "\"", {}};
 }
 
-HtmlLook LookOf(const ScanOptions& o, THTMLFontSize size) {
-  return HtmlLook{size, o.full, o.noBackground, o.title, o.font};
+OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
+  OutputLook look;
+  look.format = ParseFormatOption(o.format);
+  look.options = FormatOptionsOf(o, look.format);
+  look.size = size;
+  look.full = o.full;
+  look.noBackground = o.noBackground;
+  look.title = o.title;
+  look.font = o.font;
+  return look;
 }
 
 // -j: 1 to 1024 threads; by default one per processor.
@@ -288,14 +297,14 @@ unsigned ParseJobs(const std::optional<std::string>& jobs) {
 }
 
 // Several paths, or a folder: every file into the output folder.
-int CommandConvertBatch(const ScanOptions& o, THTMLFontSize size) {
+int CommandConvertBatch(const ScanOptions& o, const OutputLook& look) {
   if (!o.out) throw UsageError{"converting several files or a folder needs -o OUTDIR", {}};
   for (const std::string& path : o.paths)
     if (path == "-") throw UsageError{"standard input can only be converted on its own", {}};
   BatchRequest request;
   request.paths = o.paths;
   request.outDir = *o.out;
-  request.look = LookOf(o, size);
+  request.look = look;
   request.jobs = ParseJobs(o.jobs);
   request.encoding = ForcedEncoding(o);
   request.force = o.force;
@@ -327,9 +336,9 @@ int CommandConvert(const std::vector<std::string_view>& args) {
     WriteOut(HelpOf("convert"));
     return kExitOk;
   }
-  const THTMLFontSize size = ParseSize(o.size);
+  const OutputLook look = LookOf(o, ParseSize(o.size));
   const std::string& file = o.paths.front();
-  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, size);
+  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
   ParseJobs(o.jobs);  // checked, though one file needs no threads
   const std::optional<Encoding> forced = ForcedEncoding(o);
   CheckInputExists(file);
@@ -346,7 +355,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   policy.force = o.force;
   std::unique_ptr<ConvertOutput> output =
       o.out ? std::make_unique<ConvertOutput>(*o.out, policy) : std::make_unique<ConvertOutput>();
-  ConvertLines(catalogue.Writer(), scanner, LookOf(o, size), encoding, input, *output);
+  ConvertLines(catalogue, scanner, look, encoding, input, *output);
   output->Commit();
   return kExitOk;
 }

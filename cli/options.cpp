@@ -35,9 +35,14 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::settingsDir},
     {"", "--", "", kBoth, "end of options: every later argument is a file"},
     {"-o", "", "OUT", kConvertCommand,
-     "write the HTML to OUT (replaced only when complete);\n"
+     "write the output to OUT (replaced only when complete);\n"
      "with several paths or a folder, the output folder",
      &ScanOptions::out},
+    {"", "--format", "F", kConvertCommand,
+     "html (default: font tags, as the desktop program),\n"
+     "html5 (classes and a stylesheet), ansi (terminal\n"
+     "colours) or rtf (word processors)",
+     &ScanOptions::format},
     {"-j", "", "N", kConvertCommand, "convert N files at a time (default: one per processor)",
      &ScanOptions::jobs},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,
@@ -52,6 +57,18 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::font},
     {"", "--no-background", "", kConvertCommand, "no background colour spans", nullptr,
      &ScanOptions::noBackground},
+    {"", "--inline-styles", "", kConvertCommand, "html5: style attributes instead of classes",
+     nullptr, &ScanOptions::inlineStyles},
+    {"", "--line-numbers", "", kConvertCommand, "html5: line numbers, not copied with the code",
+     nullptr, &ScanOptions::lineNumbers},
+    {"", "--tab-width", "N", kConvertCommand, "html5: tabs as N columns (default: kept)",
+     &ScanOptions::tabWidth},
+    {"", "--colors", "N", kConvertCommand, "ansi: 24bit (default), 256 or 16 colours",
+     &ScanOptions::colors},
+    {"", "--background", "BG", kConvertCommand,
+     "ansi: dark or light, the terminal's background\n"
+     "(default: from COLORFGBG, else light)",
+     &ScanOptions::background},
     {"-h", "--help", "", kBoth, "show this help", nullptr, &ScanOptions::help},
 };
 

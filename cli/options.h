@@ -30,6 +30,12 @@ struct ScanOptions {
   std::optional<std::string> title;
   std::optional<std::string> size;
   std::optional<std::string> font;
+  std::optional<std::string> format;
+  std::optional<std::string> tabWidth;
+  std::optional<std::string> colors;
+  std::optional<std::string> background;
+  bool inlineStyles = false;
+  bool lineNumbers = false;
   bool full = false;
   bool noBackground = false;
   bool force = false;

@@ -96,8 +96,9 @@ using FileId = std::pair<dev_t, ino_t>;
 class Planner {
  public:
   Planner(const std::string& outDir, const struct stat& outDirStat,
-          const std::optional<std::string>& instance)
+          const std::optional<std::string>& instance, std::string_view extension)
       : outDir_(outDir),
+        extension_(extension),
         realOutDir_(RealFolder(outDir)),
         outDirId_(outDirStat.st_dev, outDirStat.st_ino),
         instance_(instance) {}
@@ -206,8 +207,8 @@ class Planner {
     }
     const std::size_t index = plan.items.size();
     BatchItem item{path,
-                   below + ".htm",
-                   Join(outDir_, below) + ".htm",
+                   below + std::string(extension_),
+                   Join(outDir_, below) + std::string(extension_),
                    std::move(instance),
                    S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
                    {}};
@@ -224,7 +225,9 @@ class Planner {
     plan.items.push_back(BatchItem{path, {}, {}, {}, 0, std::move(message)});
   }
 
-  const std::string outDir_, realOutDir_;
+  const std::string outDir_;
+  const std::string_view extension_;  // of every output
+  const std::string realOutDir_;
   const FileId outDirId_;
   const std::optional<std::string>& instance_;
   const TScannerCatalogue catalogue_;
@@ -238,8 +241,9 @@ class Planner {
 }  // namespace
 
 BatchPlan PlanBatch(const std::vector<std::string>& paths, const std::string& outDir,
-                    const struct stat& outDirStat, const std::optional<std::string>& instance) {
-  Planner planner(outDir, outDirStat, instance);
+                    const struct stat& outDirStat, const std::optional<std::string>& instance,
+                    std::string_view extension) {
+  Planner planner(outDir, outDirStat, instance, extension);
   for (const std::string& path : paths) planner.AddPath(path);
   planner.CheckOutputs();
   return std::move(planner.plan);

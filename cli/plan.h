@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -44,8 +45,10 @@ struct BatchPlan {
 };
 
 // Plans the conversion of the paths into outDir (which exists: outDirStat
-// is its stat). instance, when given, is the language of every file.
+// is its stat). instance, when given, is the language of every file; every
+// output is named after its input with the extension (".htm") added.
 BatchPlan PlanBatch(const std::vector<std::string>& paths, const std::string& outDir,
-                    const struct stat& outDirStat, const std::optional<std::string>& instance);
+                    const struct stat& outDirStat, const std::optional<std::string>& instance,
+                    std::string_view extension = ".htm");
 
 }  // namespace corvane

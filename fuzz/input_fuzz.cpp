@@ -157,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The second pass, streamed, against all lines at once.
     TCustomScanner& scanner = *scanners[instance % scanners.size()];
-    HtmlLook look;
+    OutputLook look;
     look.full = (flags & 128) != 0;
     std::string streamed;
-    ConvertLines(catalogue.Writer(), scanner, look, utf8 ? Encoding::Utf8 : Encoding::ShiftJis,
+    ConvertLines(catalogue, scanner, look, utf8 ? Encoding::Utf8 : Encoding::ShiftJis,
                  input, [&](std::string_view piece) { streamed.append(piece); });
     std::vector<std::string_view> whole = lines;
     if (whole.empty() || (whole.size() == 1 && whole[0].empty())) whole.resize(whole.size() + 2);

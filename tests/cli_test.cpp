@@ -49,6 +49,29 @@ TEST(Cli, VersionAndHelp) {
   EXPECT_EQ(r.out.rfind("Usage: corvane convert", 0), 0u) << r.err;
 }
 
+TEST(Cli, FormatOptionsAreCheckedBeforeAnythingIsRead) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--format", "pdf"}, "--format takes html, html5, ansi or rtf, not \"pdf\""},
+      {{"--inline-styles"}, "--inline-styles is an option of --format html5"},
+      {{"--format", "ansi", "--line-numbers"}, "--line-numbers is an option of --format html5"},
+      {{"--format", "html5", "--colors", "16"}, "--colors is an option of --format ansi"},
+      {{"--format", "html5", "--tab-width", "0"}, "--tab-width takes a number from 1 to 64"},
+      {{"--format", "ansi", "--colors", "8"}, "--colors takes 24bit, 256 or 16, not \"8\""},
+      {{"--format", "ansi", "--background", "grey"}, "--background takes dark or light"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("no-such-file.pas");
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 TEST(Cli, LanguagesListsIndexNameInstancePatternsAndAliases) {
   const Result r = RunCli({"languages"});
   EXPECT_EQ(r.status, 0);

@@ -68,7 +68,7 @@ ConvertInputOptions Small(std::size_t block, std::size_t chunk, std::size_t long
 void Convert(ConvertInput& input, const std::function<void(std::string_view)>& write) {
   static const TScannerCatalogue catalogue;
   const bool utf8 = input.Checked() || input.CheckAndDetectUtf8();
-  ConvertLines(catalogue.Writer(), *catalogue.FindOffered("PASCAL"), HtmlLook{},
+  ConvertLines(catalogue, *catalogue.FindOffered("PASCAL"), OutputLook{},
                utf8 ? Encoding::Utf8 : Encoding::ShiftJis, input, write);
 }
 

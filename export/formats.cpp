@@ -1,0 +1,56 @@
+#include "export/formats.h"
+
+namespace corvane {
+
+namespace {
+
+struct FormatRow {
+  OutputFormat format;
+  std::string_view name;
+  std::string_view extension;
+};
+
+constexpr FormatRow kFormats[] = {
+    {OutputFormat::Html, "html", ".htm"},
+    {OutputFormat::Html5, "html5", ".html"},
+    {OutputFormat::Ansi, "ansi", ".ansi"},
+    {OutputFormat::Rtf, "rtf", ".rtf"},
+};
+
+const FormatRow& RowOf(OutputFormat format) {
+  for (const FormatRow& row : kFormats)
+    if (row.format == format) return row;
+  return kFormats[0];
+}
+
+}  // namespace
+
+std::optional<OutputFormat> ParseFormat(std::string_view name) {
+  for (const FormatRow& row : kFormats)
+    if (row.name == name) return row.format;
+  return std::nullopt;
+}
+
+std::string_view FormatName(OutputFormat format) {
+  return RowOf(format).name;
+}
+
+std::string_view FormatExtension(OutputFormat format) {
+  return RowOf(format).extension;
+}
+
+std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
+                                                  const FormatOptions& options) {
+  (void)options;
+  switch (format) {
+    case OutputFormat::Html:
+      return nullptr;
+    case OutputFormat::Html5:
+    case OutputFormat::Ansi:
+    case OutputFormat::Rtf:
+      return nullptr;  // not built yet
+  }
+  return nullptr;
+}
+
+}  // namespace corvane

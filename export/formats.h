@@ -1,0 +1,39 @@
+// The output formats of a conversion. The HTML writer of the application
+// (font tags) is the default; the others are made on demand, each on the
+// same export engine, so every format gets the same scanners and colours.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "export/exporter.h"
+
+namespace corvane {
+
+enum class OutputFormat { Html, Html5, Ansi, Rtf };
+
+// What the writers other than the default one take. Each reads its own.
+struct FormatOptions {
+  bool full = false;  // a complete document rather than a fragment
+  // html5
+  bool inlineStyles = false;  // style attributes instead of classes
+  bool lineNumbers = false;   // numbers that are not copied with the code
+  int tabWidth = 0;           // tabs expanded to this many columns; 0: kept
+  // ansi
+  enum class Palette { TrueColor, Colors256, Colors16 } palette = Palette::TrueColor;
+  enum class Background { Light, Dark } background = Background::Light;
+};
+
+// "html", "html5", "ansi" or "rtf"; nothing for another name.
+std::optional<OutputFormat> ParseFormat(std::string_view name);
+std::string_view FormatName(OutputFormat format);
+// The extension a batch gives the format's outputs, with its dot.
+std::string_view FormatExtension(OutputFormat format);
+
+// A writer for one of the formats other than Html (the application's
+// catalogue keeps that one); nullptr for Html.
+std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
+                                                  const FormatOptions& options);
+
+}  // namespace corvane
