@@ -5,21 +5,12 @@
 #include <cstring>
 #include <limits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "core/errors.h"
 #include "core/file_io.h"
 
 namespace corvane {
 
 namespace {
-
-// Shift-JIS trail bytes; a lead byte followed by anything else stands alone.
-inline bool IsShiftJisTrail(unsigned char c) {
-  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
 
 // Only a token of blanks (or an empty one) is a space token.
 inline bool IsSpaceToken(std::string_view text) {
@@ -54,76 +45,10 @@ void TCustomExporter::ResetBuffer() {
   lastForeground_ = clWindowText;
 }
 
-void TCustomExporter::SetReplacement(unsigned char byte, std::string_view text) {
-  replacements_[byte] = text;
-  byteClass_[byte] = !text.empty() ? kReplaced : byte < 0x80 || passThrough_ ? kPlain : kHigh;
-  if (text.size() > longestReplacement_) longestReplacement_ = text.size();
-  replacedCount_ = 0;
-  for (std::size_t c = 0; c < 256; ++c)
-    if (byteClass_[c] == kReplaced) {
-      if (replacedCount_ == static_cast<int>(replacedBytes_.size())) {
-        replacedCount_ = -1;  // too many for the vector search
-        break;
-      }
-      replacedBytes_[static_cast<std::size_t>(replacedCount_++)] = static_cast<unsigned char>(c);
-    }
-}
-
-void TCustomExporter::PassMultiByteThrough() {
-  passThrough_ = true;
-  for (std::size_t c = 0x80; c < 256; ++c)
-    if (byteClass_[c] == kHigh) byteClass_[c] = kPlain;
-}
-
-[[gnu::always_inline]] inline void TCustomExporter::EscapeBytes(const char* p, std::size_t n) {
-  char* const start = buffer_.ensure(n * longestReplacement_);
-  char* o = start;
-  std::size_t i = 0;
-#ifdef __SSE2__
-  if (n >= 16 && replacedCount_ > 0) {
-    // Sixteen bytes at a time: copied whole when none is replaced, else up
-    // to the first replaced one.
-    __m128i match[4];
-    for (int k = 0; k < 4; ++k)
-      match[k] = _mm_set1_epi8(static_cast<char>(replacedBytes_[k < replacedCount_ ? k : 0]));
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, match[0]), _mm_cmpeq_epi8(v, match[1])),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, match[2]), _mm_cmpeq_epi8(v, match[3])));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room for 16: n - i >= 16
-      if (mask == 0) {
-        o += 16;
-        i += 16;
-        continue;
-      }
-      const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
-      o += plain;
-      i += plain;
-      const std::string_view r = replacements_[static_cast<unsigned char>(p[i++])];
-      std::memcpy(o, r.data(), r.size());
-      o += r.size();
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (byteClass_[c] == kReplaced) {
-      const std::string_view r = replacements_[c];
-      std::memcpy(o, r.data(), r.size());
-      o += r.size();
-    } else {
-      *o++ = static_cast<char>(c);
-    }
-  }
-  buffer_.commit(static_cast<std::size_t>(o - start));
-}
-
 void TCustomExporter::FlushPending() {
   const std::size_t n = pendingSize_;
   pendingSize_ = 0;
-  EscapeBytes(pending_, n);
+  escaper_.EscapeBytes(buffer_, pending_, n);
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
@@ -217,59 +142,34 @@ void TCustomExporter::BeginExport() {
   for (Transition& t : transitions_) t.valid = false;
 }
 
-void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view character) {
-  scratch_.clear();
-  EncodeDoubleByte(character, scratch_);
-  out.append(scratch_);
-}
-
 [[gnu::always_inline]] inline std::size_t TCustomExporter::EscapeInto(ByteBuffer& out,
                                                                       std::string_view text,
                                                                       std::size_t from,
                                                                       std::size_t until) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = from;
-  while (i < until) {
-    // Room for the rest at its worst; filled through a pointer.
-    char* const start = out.ensure((until - i) * longestReplacement_);
-    char* o = start;
-    std::size_t multiByte = 0;  // length of a multi-byte character met
-    while (i < until) {
-      const unsigned char c = p[i];
-      const ByteClass k = byteClass_[c];
-      if (k == kPlain) {
-        *o++ = static_cast<char>(c);
-        ++i;
-      } else if (k == kReplaced) {
-        const std::string_view r = replacements_[c];
-        std::memcpy(o, r.data(), r.size());
-        o += r.size();
-        ++i;
-      } else {
-        std::size_t len = 1;
-        if (i + 1 < n) {
-          if (encoding_ == Encoding::ShiftJis) {
-            if (IsShiftJisLead(c) && IsShiftJisTrail(p[i + 1])) len = 2;
-          } else {
-            len = std::max<std::size_t>(1, ValidUtf8Sequence(p + i, n - i));
-          }
-        }
-        if (len > 1) {
-          multiByte = len;
-          break;
-        }
-        *o++ = static_cast<char>(c);
-        ++i;
-      }
+  return escaper_.EscapeInto(out, text, from, until,
+                             [this](std::string_view character, ByteBuffer& to) {
+                               // A writer may encode multi-byte characters its own way.
+                               scratch_.clear();
+                               EncodeDoubleByte(character, scratch_);
+                               to.append(scratch_);
+                             });
+}
+
+[[gnu::always_inline]] inline void TCustomExporter::Emit(std::string_view token) {
+  if (escaper_.PassesMultiByteThrough()) {
+    // Escaped when markup comes between it and the next token, or at the
+    // end of the line (see Append).
+    if (token.data() != pending_ + pendingSize_) {
+      if (pendingSize_ != 0) FlushPending();
+      pending_ = token.data();
     }
-    out.commit(static_cast<std::size_t>(o - start));
-    if (multiByte == 0) break;
-    // A writer may re-encode multi-byte characters.
-    AppendMultiByte(out, text.substr(i, multiByte));
-    i += multiByte;
+    pendingSize_ += token.size();
+    if (pendingSize_ + buffer_.size() >= flushAt_) FlushWithinLine();
+  } else if (token.size() + buffer_.size() < flushAt_) {
+    EscapeInto(buffer_, token, 0, token.size());
+  } else {
+    EscapeWithinLine(token);
   }
-  return i;
 }
 
 void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bool terminated) {
@@ -282,34 +182,13 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   TCustomScanner& s = *highlighter_;
   s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
-  if (passThrough_) {
-    // Token text is escaped when markup comes between it and the next
-    // token, or at the end of the line (see Append).
-    while (!s.AtEndOfLine()) {
-      const TTokenAttributes* attribute = s.TokenAttribute();
-      const std::string_view token = s.TokenText();
-      TrackAttribute(IsSpaceToken(token), attribute);
-      if (token.data() != pending_ + pendingSize_) {
-        if (pendingSize_ != 0) FlushPending();
-        pending_ = token.data();
-      }
-      pendingSize_ += token.size();
-      if (pendingSize_ + buffer_.size() >= flushAt_) FlushWithinLine();
-      s.Next();
-    }
-    if (pendingSize_ != 0) FlushPending();
-  } else {
-    while (!s.AtEndOfLine()) {
-      const TTokenAttributes* attribute = s.TokenAttribute();
-      const std::string_view token = s.TokenText();
-      TrackAttribute(IsSpaceToken(token), attribute);
-      if (token.size() + buffer_.size() < flushAt_)
-        EscapeInto(buffer_, token, 0, token.size());
-      else
-        EscapeWithinLine(token);
-      s.Next();
-    }
+  while (!s.AtEndOfLine()) {
+    const std::string_view token = s.TokenText();
+    TrackAttribute(IsSpaceToken(token), s.TokenAttribute());
+    Emit(token);
+    s.Next();
   }
+  if (pendingSize_ != 0) FlushPending();
   WriteLineBreak();
 }
 
@@ -395,13 +274,13 @@ void TCustomExporter::FlushWithinLine() {
   // Passed through, every byte is escaped on its own: any slice of the
   // pending text gives the same bytes.
   while (pendingSize_ > streamChunk_) {
-    EscapeBytes(pending_, streamChunk_);
+    escaper_.EscapeBytes(buffer_, pending_, streamChunk_);
     pending_ += streamChunk_;
     pendingSize_ -= streamChunk_;
     FlushIfLarge();
   }
   if (pendingSize_ != 0) {
-    EscapeBytes(pending_, pendingSize_);
+    escaper_.EscapeBytes(buffer_, pending_, pendingSize_);
     pending_ += pendingSize_;
     pendingSize_ = 0;
   }

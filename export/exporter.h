@@ -1,6 +1,7 @@
 // The export engine: drives a scanner over lines of text and hands every
-// token, escaped, to a format writer, tracking colour and style from token
-// to token so the writer only emits markup where something changes.
+// token, escaped with the writer's table (export/escaper.h), to a format
+// writer, tracking colour and style from token to token so the writer only
+// emits markup where something changes.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "core/scanner.h"
 #include "core/token_attributes.h"
 #include "export/byte_buffer.h"
+#include "export/escaper.h"
 
 namespace corvane {
 
@@ -58,7 +60,10 @@ class TCustomExporter : public TComponent {
   void SetUseBackground(bool v) { useBackground_ = v; }
   // Tells which bytes of token text form one multi-byte character.
   Encoding TextEncoding() const { return encoding_; }
-  void SetTextEncoding(Encoding e) { encoding_ = e; }
+  void SetTextEncoding(Encoding e) {
+    encoding_ = e;
+    escaper_.SetEncoding(e);
+  }
 
   // --- Export into the buffer ---
   ExportResult ExportLines(std::span<const std::string_view> lines);
@@ -112,12 +117,14 @@ class TCustomExporter : public TComponent {
   // flag (true for a token made of blanks only, or an empty one).
   bool EscapeText(std::string_view text, std::string& out);
   // Escape text of one byte, or empty for none.
-  void SetReplacement(unsigned char byte, std::string_view text);
+  void SetReplacement(unsigned char byte, std::string_view text) {
+    escaper_.SetReplacement(byte, text);
+  }
   // For a writer that keeps multi-byte characters as they are and replaces
   // no byte that can end one (no byte from 0x40): every byte is then
   // escaped on its own, and the text of tokens that follow one another
   // without markup between them is escaped in one piece.
-  void PassMultiByteThrough();
+  void PassMultiByteThrough() { escaper_.PassMultiByteThrough(); }
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -126,6 +133,9 @@ class TCustomExporter : public TComponent {
  private:
   void BeginExport();
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
+  // Puts a token's text out: held back to be escaped with the tokens that
+  // follow it when multi-byte characters pass through, else escaped now.
+  void Emit(std::string_view token);
   void FlushIfLarge();
   // While streaming, in the middle of a line: escapes the pending text in
   // slices and hands the buffer to the sink whenever it passes a chunk.
@@ -135,24 +145,18 @@ class TCustomExporter : public TComponent {
   // Moves the tracked values to (b, f, s), writing the writer's markup for
   // the change; replays it from the cache when the same change came before.
   void ChangeAttribute(TColor b, TColor f, TFontStyles s);
-  // Escapes the characters of text that start in [from, until) onto the
-  // end of out (the buffer itself for tokens); returns where the next
-  // character starts, until or a little past it. Characters are told apart
-  // by all of text, so escaping it in slices gives the same bytes.
+  // Escapes the characters of text that start in [from, until) onto out
+  // with the writer's table and its multi-byte encoding (see TEscaper).
   std::size_t EscapeInto(ByteBuffer& out, std::string_view text, std::size_t from,
                          std::size_t until);
   // Escapes the text of the tokens held back so far into the buffer.
   void FlushPending();
-  // Escapes p[0, n) byte by byte into the buffer (multi-byte characters
-  // passed through).
-  void EscapeBytes(const char* p, std::size_t n);
-  void AppendMultiByte(ByteBuffer& out, std::string_view character);
 
   ByteBuffer buffer_;
   std::string line_;          // NUL-terminated copy of the line being scanned
   std::string scratch_;       // a multi-byte character's output
   ByteBuffer escapeScratch_;  // EscapeText's output before it is copied out
-  std::size_t longestReplacement_ = 1;
+  TEscaper escaper_;
   // The attribute of the last token when the tracked colours and style are
   // exactly its own: another token of it changes nothing.
   const TTokenAttributes* settled_ = nullptr;
@@ -168,23 +172,10 @@ class TCustomExporter : public TComponent {
     char markup[116];
   };
   std::array<Transition, 32> transitions_{};
-  std::array<std::string_view, 256> replacements_{};
   // With multi-byte characters passed through: the token text not yet
   // escaped, a piece of the current line.
-  bool passThrough_ = false;
   const char* pending_ = nullptr;
   std::size_t pendingSize_ = 0;
-  // The bytes that have a replacement, when there are at most four.
-  std::array<unsigned char, 4> replacedBytes_{};
-  int replacedCount_ = 0;
-  // How escaping treats each byte: as it is, replaced, or as the possible
-  // start of a multi-byte character (every byte from 0x80).
-  enum ByteClass : unsigned char { kPlain, kReplaced, kHigh };
-  std::array<ByteClass, 256> byteClass_ = [] {
-    std::array<ByteClass, 256> t{};
-    for (std::size_t c = 0x80; c < 256; ++c) t[c] = kHigh;
-    return t;
-  }();
   TColor color_ = clWindow;
   TFont font_;
   TCustomScanner* highlighter_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/catalogue.h"
 #include "core/errors.h"
+#include "export/escaper.h"
 #include "export/html_writer.h"
 #include "scanners/ini_scanner.h"
 #include "scanners/pas_scanner.h"
@@ -131,7 +132,8 @@ TEST(HtmlWriter, WorkedExample) {
   const std::vector<std::string_view> comment = {"{ note }"};
   hex.ExportLines(comment);
   EXPECT_EQ(hex.Buffer(),
-            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック,monospace\"><font color=\"#000080\"><i>"
+            "<pre>\r\n<code><font  size=\"2\" face=\"ＭＳ ゴシック,monospace\"><font "
+            "color=\"#000080\"><i>"
             "{ note }\r\n</i></font></font>\r\n</code></pre>\r\n");
 }
 
@@ -246,7 +248,8 @@ TEST(HtmlWriter, HeaderAndFooterOfACompleteDocument) {
   EXPECT_EQ(f.writer.Buffer(),
             "<html>\r\n<head>\r\n<title>a&lt;b &amp; &quot;c&quot;</title>\r\n</head>\r\n"
             "<body text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n"
-            "<pre>\r\n<code><font  face=\"F,monospace\">x\r\n</font>\r\n</code></pre>\r\n</body>\r\n</html>");
+            "<pre>\r\n<code><font  "
+            "face=\"F,monospace\">x\r\n</font>\r\n</code></pre>\r\n</body>\r\n</html>");
   f.writer.SetTitle("");
   EXPECT_EQ(f.writer.Title(), "Untitled");
 }
@@ -392,6 +395,41 @@ TEST(Exporter, AWriterThatReencodesCharactersEscapesTokenByToken) {
   const std::vector<std::string_view> lines = {"ab\xC3\xA9<\xC3\xA9"};
   ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
   EXPECT_EQ(writer.Buffer(), "[ab{2}&lt;\xC3\xA9\n]");
+}
+
+TEST(Escaper, SlicesGiveTheBytesOfTheWholeInBothEncodings) {
+  // A writer's table, multi-byte characters marked by the callback; cut
+  // anywhere, even inside a character, the slices add up to the whole.
+  struct Case {
+    Encoding encoding;
+    std::string_view text;
+    std::string_view whole;
+  } cases[] = {
+      {Encoding::Utf8, "a<\xC3\xA9&\xE3\x81\x82>\xFF",
+       "a&lt;{\xC3\xA9}&amp;{\xE3\x81\x82}&gt;\xFF"},
+      {Encoding::ShiftJis, "<\x82\xA0&\x82<\x81", "&lt;{\x82\xA0}&amp;\x82&lt;\x81"},
+  };
+  for (const Case& c : cases) {
+    TEscaper e;
+    e.SetEncoding(c.encoding);
+    e.SetReplacement('<', "&lt;");
+    e.SetReplacement('>', "&gt;");
+    e.SetReplacement('&', "&amp;");
+    const auto mark = [](std::string_view character, ByteBuffer& out) {
+      out.append("{");
+      out.append(character);
+      out.append("}");
+    };
+    ByteBuffer whole;
+    EXPECT_EQ(e.EscapeInto(whole, c.text, 0, c.text.size(), mark), c.text.size());
+    EXPECT_EQ(whole.view(), c.whole);
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+      ByteBuffer sliced;
+      const std::size_t next = e.EscapeInto(sliced, c.text, 0, cut, mark);
+      e.EscapeInto(sliced, c.text, next, c.text.size(), mark);
+      EXPECT_EQ(sliced.view(), c.whole) << "cut at " << cut;
+    }
+  }
 }
 
 TEST(Exporter, StreamingGivesTheBufferBytes) {

@@ -1,0 +1,170 @@
+// Escaping of token text for a format writer: each byte is kept, replaced by
+// the writer's text for it, or (from 0x80) read as the possible start of a
+// multi-byte character, which the writer may encode its own way. The
+// writer fills the table; the export engine runs it over every token.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "core/encoding.h"
+#include "export/byte_buffer.h"
+
+namespace corvane {
+
+class TEscaper {
+ public:
+  // Escape text of one byte, or empty for none. The text must outlive the
+  // escaper (writers pass literals).
+  void SetReplacement(unsigned char byte, std::string_view text);
+  // Keeps multi-byte characters as they are: every byte is then escaped on
+  // its own, so text may be escaped in any slices. Only for a table that
+  // replaces no byte that can end a multi-byte character (none from 0x40).
+  void PassMultiByteThrough();
+  bool PassesMultiByteThrough() const { return passThrough_; }
+  // Which bytes of the text form one multi-byte character.
+  void SetEncoding(Encoding e) { encoding_ = e; }
+
+  // Escapes p[0, n) byte by byte onto out (multi-byte characters passed
+  // through: PassMultiByteThrough).
+  void EscapeBytes(ByteBuffer& out, const char* p, std::size_t n) const;
+
+  // Escapes the characters of text that start in [from, until) onto out,
+  // handing each multi-byte character to multiByte(character, out); returns
+  // where the next character starts, until or a little past it. Characters
+  // are told apart by all of text, so escaping it in slices gives the same
+  // bytes.
+  template <class MultiByte>
+  std::size_t EscapeInto(ByteBuffer& out, std::string_view text, std::size_t from,
+                         std::size_t until, MultiByte&& multiByte) const;
+
+ private:
+  // How a byte is escaped: as it is, replaced, or as the possible start of
+  // a multi-byte character (every byte from 0x80 unless passed through).
+  enum ByteClass : unsigned char { kPlain, kReplaced, kHigh };
+
+  // The length of the multi-byte character at p[0] (n bytes readable), or 1.
+  std::size_t MultiByteLength(const unsigned char* p, std::size_t n) const;
+
+  std::array<std::string_view, 256> replacements_{};
+  std::array<ByteClass, 256> byteClass_ = [] {
+    std::array<ByteClass, 256> t{};
+    for (std::size_t c = 0x80; c < 256; ++c) t[c] = kHigh;
+    return t;
+  }();
+  std::size_t longestReplacement_ = 1;
+  // The bytes that have a replacement, when there are at most four (the
+  // vector search); -1 when there are more.
+  std::array<unsigned char, 4> replacedBytes_{};
+  int replacedCount_ = 0;
+  bool passThrough_ = false;
+  Encoding encoding_ = Encoding::ShiftJis;
+};
+
+// --- Inline: the per-token path ---
+
+inline std::size_t TEscaper::MultiByteLength(const unsigned char* p, std::size_t n) const {
+  if (n < 2) return 1;
+  if (encoding_ == Encoding::ShiftJis) {
+    const unsigned char t = p[1];
+    return IsShiftJisLead(p[0]) && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) ? 2 : 1;
+  }
+  const std::size_t len = ValidUtf8Sequence(p, n);
+  return len > 1 ? len : 1;
+}
+
+[[gnu::always_inline]] inline void TEscaper::EscapeBytes(ByteBuffer& out, const char* p,
+                                                         std::size_t n) const {
+  char* const start = out.ensure(n * longestReplacement_);
+  char* o = start;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  if (n >= 16 && replacedCount_ > 0) {
+    // Sixteen bytes at a time: copied whole when none is replaced, else up
+    // to the first replaced one.
+    __m128i match[4];
+    for (int k = 0; k < 4; ++k)
+      match[k] = _mm_set1_epi8(static_cast<char>(replacedBytes_[k < replacedCount_ ? k : 0]));
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, match[0]), _mm_cmpeq_epi8(v, match[1])),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, match[2]), _mm_cmpeq_epi8(v, match[3])));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room for 16: n - i >= 16
+      if (mask == 0) {
+        o += 16;
+        i += 16;
+        continue;
+      }
+      const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+      o += plain;
+      i += plain;
+      const std::string_view r = replacements_[static_cast<unsigned char>(p[i++])];
+      std::memcpy(o, r.data(), r.size());
+      o += r.size();
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (byteClass_[c] == kReplaced) {
+      const std::string_view r = replacements_[c];
+      std::memcpy(o, r.data(), r.size());
+      o += r.size();
+    } else {
+      *o++ = static_cast<char>(c);
+    }
+  }
+  out.commit(static_cast<std::size_t>(o - start));
+}
+
+template <class MultiByte>
+[[gnu::always_inline]] inline std::size_t TEscaper::EscapeInto(ByteBuffer& out,
+                                                               std::string_view text,
+                                                               std::size_t from, std::size_t until,
+                                                               MultiByte&& multiByte) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  while (i < until) {
+    // Room for the rest at its worst; filled through a pointer.
+    char* const start = out.ensure((until - i) * longestReplacement_);
+    char* o = start;
+    std::size_t character = 0;  // length of a multi-byte character met
+    while (i < until) {
+      const unsigned char c = p[i];
+      const ByteClass k = byteClass_[c];
+      if (k == kPlain) {
+        *o++ = static_cast<char>(c);
+        ++i;
+      } else if (k == kReplaced) {
+        const std::string_view r = replacements_[c];
+        std::memcpy(o, r.data(), r.size());
+        o += r.size();
+        ++i;
+      } else {
+        const std::size_t len = MultiByteLength(p + i, n - i);
+        if (len > 1) {
+          character = len;
+          break;
+        }
+        *o++ = static_cast<char>(c);
+        ++i;
+      }
+    }
+    out.commit(static_cast<std::size_t>(o - start));
+    if (character == 0) break;
+    multiByte(text.substr(i, character), out);
+    i += character;
+  }
+  return i;
+}
+
+}  // namespace corvane
