@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -805,6 +806,38 @@ int TMainFrm::LineWithNul() const {
   return 0;
 }
 
+std::vector<std::string> TMainFrm::SourceLines(std::size_t* unencodable) const {
+  const TextCodec codec(encoding_);
+  std::vector<std::string> editorLines;
+  std::optional<std::string> selection;
+  if (const QString sel = SE->SelectedText(); !sel.isEmpty()) {
+    selection = codec.Encode(U16(sel), unencodable);
+  } else {
+    for (const QString& line : SE->Lines()) {
+      std::size_t n = 0;
+      editorLines.push_back(codec.Encode(U16(line), &n));
+      if (unencodable) *unencodable += n;
+    }
+  }
+  return ConversionLines(editorLines, selection);
+}
+
+std::optional<std::string> TMainFrm::SourceAs(OutputFormat format) const {
+  FormatOptions options;
+  options.inlineStyles = true;  // pasted where no stylesheet goes along
+  std::unique_ptr<TCustomExporter> writer = MakeFormatWriter(format, options);
+  TCustomScanner* scanner = CurrentScanner();
+  if (!writer || !scanner) return std::nullopt;
+  const std::vector<std::string> lines = SourceLines(nullptr);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  scanner->SetTextEncoding(encoding_);
+  writer->SetHighlighter(scanner);
+  writer->SetTextEncoding(encoding_);
+  writer->SetUseBackground(true);
+  if (writer->ExportLines(views) != ExportResult::Done) return std::nullopt;
+  return std::string(writer->Buffer());
+}
+
 bool TMainFrm::ConvertIfNeeded() {
   if (!flag_.Needed()) {
     flag_.Clear();
@@ -821,21 +854,8 @@ bool TMainFrm::ConvertIfNeeded() {
     ShowError(failure_);
     return false;
   }
-  const TextCodec codec(encoding_);
   std::size_t unencodable = 0;
-  std::vector<std::string> editorLines;
-  std::optional<std::string> selection;
-  if (const QString sel = SE->SelectedText(); !sel.isEmpty()) {
-    selection = codec.Encode(U16(sel), &unencodable);
-  } else {
-    for (const QString& line : SE->Lines()) {
-      std::size_t n = 0;
-      editorLines.push_back(codec.Encode(U16(line), &n));
-      unencodable += n;
-    }
-  }
-  const std::vector<std::string> lines = ConversionLines(editorLines, selection);
-  editorLines.clear();
+  const std::vector<std::string> lines = SourceLines(&unencodable);
 
   TOstrelExporter& writer = catalogue_->Writer();
   PrepareWriter(writer, *CurrentScanner(), encoding_,
@@ -931,7 +951,21 @@ std::string TMainFrm::EncodedLinesOf(TEditor& editor, bool utf8Bom) {
 void TMainFrm::SelectAllAndCopy() {
   HE->FinishLoading();
   HE->selectAll();
-  QApplication::clipboard()->setText(HE->toPlainText());
+  // A plain-text target gets the HTML source; one that takes rich text
+  // gets the code itself, coloured, as HTML with its styles inline and as
+  // RTF.
+  auto* data = new QMimeData;
+  data->setText(HE->toPlainText());
+  if (const std::optional<std::string> html = SourceAs(OutputFormat::Html5)) {
+    const std::u16string text = TextCodec(encoding_).Decode(*html);
+    data->setHtml(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  if (const std::optional<std::string> rtf = SourceAs(OutputFormat::Rtf)) {
+    const QByteArray bytes(rtf->data(), static_cast<qsizetype>(rtf->size()));
+    data->setData(QStringLiteral("text/rtf"), bytes);
+    data->setData(QStringLiteral("application/rtf"), bytes);
+  }
+  QApplication::clipboard()->setMimeData(data);
 }
 
 void TMainFrm::SaveHtmlAs() {

@@ -21,6 +21,7 @@
 #include "app/gui/widgets.h"
 #include "app/text_codec.h"
 #include "app/workflow.h"
+#include "export/formats.h"
 
 namespace corvane::gui {
 
@@ -147,6 +148,11 @@ class TMainFrm : public QWidget {
   // Shows the bytes decoded in that encoding as the source text.
   void ShowSource(std::string_view bytes, Encoding e);
   void SetDocumentEncoding(Encoding e);
+  // The lines a conversion takes: the selection, else the whole text, in
+  // the document's encoding; counts the characters it cannot hold.
+  std::vector<std::string> SourceLines(std::size_t* unencodable) const;
+  // Those lines in another format (styles inline), or nothing.
+  std::optional<std::string> SourceAs(OutputFormat format) const;
   int LineWithNul() const;
 
   std::unique_ptr<TScannerCatalogue> catalogue_;

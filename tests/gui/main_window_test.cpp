@@ -723,6 +723,32 @@ TEST_F(MainWindow, ARefusedConversionSaysWhyInTheBusyPanelAndOffersToRetry) {
   EXPECT_EQ(w.ConversionCount(), 1);
 }
 
+TEST_F(MainWindow, CopyAllGivesPlainTargetsTheHtmlAndRichOnesTheColouredCode) {
+  for (const Encoding e : {Encoding::Utf8, Encoding::ShiftJis}) {
+    TMainFrm& w = Start();
+    ChooseLanguage("PASCAL");
+    w.ChangeEncoding(e);
+    w.SE->setPlainText(QStringLiteral("{ 日本 } begin x := '<&>'; end."));
+    Attribute(w.CurrentScanner(), "Comment")->SetForeground(0x0000C0);  // #C00000
+    ShowHtml();
+    w.SelectAllAndCopy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), w.HE->toPlainText());
+    ASSERT_TRUE(data->hasHtml());
+    const QString html = data->html();
+    EXPECT_TRUE(html.contains(QStringLiteral("{ 日本 }"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;&amp;&gt;"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("c00000"), Qt::CaseInsensitive)) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("<font"))) << html.toStdString();
+    const QByteArray rtf = data->data(QStringLiteral("text/rtf"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\u26085?\\u26412?")) << rtf.toStdString();  // 日本
+    EXPECT_TRUE(rtf.contains("\\red192\\green0\\blue0")) << rtf.toStdString();
+    window.reset();
+  }
+}
+
 TEST(WindowPlace, StoredPlacesAreMadeToFitTheScreens) {
   const QRect one(0, 0, 1280, 1024), two(1280, 0, 1920, 1080);
   const QRect current(50, 60, 640, 480);
