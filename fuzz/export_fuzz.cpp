@@ -416,7 +416,7 @@ std::string C1AsBytes(std::string_view s) {
 }
 
 // Checks the terminal writer's output against the exported lines.
-void CheckAnsi(std::string_view out, const std::vector<std::string>& lines, bool utf8) {
+void CheckAnsi(std::string_view out, std::string_view model, bool utf8) {
   std::string text;    // what the screen shows, control bytes read back
   bool shown = false;  // colour or style switched on
   const auto* p = reinterpret_cast<const unsigned char*>(out.data());
@@ -463,8 +463,13 @@ void CheckAnsi(std::string_view out, const std::vector<std::string>& lines, bool
     text += static_cast<char>(c);
     ++i;
   }
+  // The text the scanner saw (up to a NUL), with the HTML writer's CR LF
+  // line ends (a line holds no LF) as the terminal's LF.
   std::string expected;
-  for (const std::string& l : lines) expected += l + "\n";
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (model[i] == '\r' && i + 1 < model.size() && model[i + 1] == '\n') continue;
+    expected += model[i];
+  }
   if (utf8 ? C1AsBytes(text) != C1AsBytes(expected) : text != expected) {
     std::size_t i = 0;
     while (i < text.size() && i < expected.size() && text[i] == expected[i]) ++i;
@@ -608,7 +613,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ansi.SetTextEncoding(encoding);
   if (ansi.ExportLines(views) != ExportResult::Done) Fail("terminal export ends otherwise");
   const std::string terminal(ansi.Buffer());
-  CheckAnsi(terminal, lines, encoding == Encoding::Utf8);
+  CheckAnsi(terminal, Predict(scanner, w, lines).text, encoding == Encoding::Utf8);
   std::string pieces;
   ansi.BeginStream([&](std::string_view piece) { pieces.append(piece); }, 5);
   for (const std::string& l : lines) ansi.StreamLine(l);
