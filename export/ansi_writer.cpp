@@ -58,8 +58,8 @@ double BackgroundLuminance(Background background) {
   return background == Background::Dark ? 0.0 : 1.0;
 }
 
-bool Readable(Rgb c, Background background) {
-  return Contrast(Luminance(c), BackgroundLuminance(background)) >= kAnsiMinContrast;
+bool Readable(Rgb c, double against) {
+  return Contrast(Luminance(c), against) >= kAnsiMinContrast;
 }
 
 struct Hsl {
@@ -151,14 +151,13 @@ const std::array<PaletteColor, 16>& Palette16() {
 }
 
 template <std::size_t N>
-int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, const Background* readableOn) {
+int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double readableAgainst) {
   const Rgb c = Split(rgb);
   int best = -1;
   long bestDistance = 0;
   for (std::size_t i = 0; i < N; ++i) {
     const PaletteColor& p = palette[i];
-    if (readableOn && Contrast(p.luminance, BackgroundLuminance(*readableOn)) < kAnsiMinContrast)
-      continue;
+    if (readableAgainst >= 0 && Contrast(p.luminance, readableAgainst) < kAnsiMinContrast) continue;
     const long dr = p.rgb.r - c.r, dg = p.rgb.g - c.g, db = p.rgb.b - c.b;
     const long distance = dr * dr + dg * dg + db * db;
     if (best < 0 || distance < bestDistance) {
@@ -198,26 +197,32 @@ double ContrastRatio(TColor a, TColor b) {
   return Contrast(RelativeLuminance(a), RelativeLuminance(b));
 }
 
-TColor ReadableOn(TColor rgb, Background background) {
+TColor ReadableAgainst(TColor rgb, double backgroundLuminance) {
   const Rgb c = Split(rgb);
-  if (Readable(c, background)) return rgb;
+  if (Readable(c, backgroundLuminance)) return rgb;
   // Lightness moves every channel the same way, so the contrast grows
   // steadily towards white (or black): halve the step to the least move.
+  // One of the two ends always has the contrast (at least 4.58:1).
+  const bool lift = Contrast(1.0, backgroundLuminance) >= Contrast(0.0, backgroundLuminance);
   const Hsl hsl = ToHsl(c);
-  double fails = hsl.l, passes = background == Background::Dark ? 1.0 : 0.0;
+  double fails = hsl.l, passes = lift ? 1.0 : 0.0;
   for (int i = 0; i < 30; ++i) {
     const double mid = (fails + passes) / 2;
-    (Readable(FromHsl({hsl.h, hsl.s, mid}), background) ? passes : fails) = mid;
+    (Readable(FromHsl({hsl.h, hsl.s, mid}), backgroundLuminance) ? passes : fails) = mid;
   }
   return Join(FromHsl({hsl.h, hsl.s, passes}));
 }
 
-int Nearest256(TColor rgb, const Background* readableOn) {
-  return 16 + Nearest(Palette256(), rgb, readableOn);
+TColor ReadableOn(TColor rgb, Background background) {
+  return ReadableAgainst(rgb, BackgroundLuminance(background));
 }
 
-int Nearest16(TColor rgb, const Background* readableOn) {
-  return Nearest(Palette16(), rgb, readableOn);
+int Nearest256(TColor rgb, double readableAgainst) {
+  return 16 + Nearest(Palette256(), rgb, readableAgainst);
+}
+
+int Nearest16(TColor rgb, double readableAgainst) {
+  return Nearest(Palette16(), rgb, readableAgainst);
 }
 
 TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
@@ -255,10 +260,24 @@ bool TAnsiWriter::IsDefaultForeground(TColor c) const {
          ResolveColor(c) == ResolveColor(Font().Color);
 }
 
-std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background) {
+TColor TAnsiWriter::ShownBackground(TColor rgb) const {
+  switch (options_.palette) {
+    case Palette::TrueColor:
+      break;
+    case Palette::Colors256:
+      return Join(Palette256()[static_cast<std::size_t>(Nearest256(rgb) - 16)].rgb);
+    case Palette::Colors16:
+      return Join(Palette16()[static_cast<std::size_t>(Nearest16(rgb))].rgb);
+  }
+  return rgb;
+}
+
+std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behind) {
+  if (background) behind = kNone;
   auto& cache = background ? backgroundCodes_ : foregroundCodes_;
-  CachedCode& entry = cache[(static_cast<std::uint32_t>(rgb) * 0x9E3779B1u) >> 27];
-  if (entry.rgb == rgb) return {entry.code, entry.size};
+  const auto key = static_cast<std::uint32_t>(rgb) ^ static_cast<std::uint32_t>(behind) * 31u;
+  CachedCode& entry = cache[(key * 0x9E3779B1u) >> 27];
+  if (entry.rgb == rgb && entry.behind == behind) return {entry.code, entry.size};
   char* const begin = entry.code;
   char* const end = entry.code + sizeof entry.code;
   char* o = begin;
@@ -267,8 +286,12 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background) {
     o += s.size();
   };
   const auto number = [&o, end](int n) { o = std::to_chars(o, end, n).ptr; };
-  const Background* readable = background ? nullptr : &options_.background;
-  const TColor shown = background ? rgb : ReadableOn(rgb, options_.background);
+  // Text keeps the contrast against what is behind it: the terminal's
+  // background, or the token's own as the palette shows it.
+  const double against = background        ? -1.0
+                         : behind == kNone ? BackgroundLuminance(options_.background)
+                                           : RelativeLuminance(ShownBackground(behind));
+  const TColor shown = background ? rgb : ReadableAgainst(rgb, against);
   switch (options_.palette) {
     case Palette::TrueColor: {
       const Rgb c = Split(shown);
@@ -282,15 +305,16 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background) {
     }
     case Palette::Colors256:
       put(background ? "48;5;" : "38;5;");
-      number(Nearest256(shown, readable));
+      number(Nearest256(shown, against));
       break;
     case Palette::Colors16: {
-      const int n = Nearest16(shown, readable);
+      const int n = Nearest16(shown, against);
       number((n < 8 ? 30 : 82) + n + (background ? 10 : 0));
       break;
     }
   }
   entry.rgb = rgb;
+  entry.behind = behind;
   entry.size = static_cast<unsigned char>(o - begin);
   return {entry.code, entry.size};
 }
@@ -307,14 +331,18 @@ void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute
     // Blanks keep the text colour and style; only a background shows.
     to.foreground = shown_.foreground;
     to.style = shown_.style;
+  } else if (attribute) {
+    if (!IsDefaultForeground(attribute->Foreground()))
+      to.foreground = ResolveColor(attribute->Foreground());
+    to.style = attribute->Style() & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+  }
+  // On a background of its own the text takes the document's colour, the
+  // one the colour scheme puts on it, rather than the terminal's.
+  if (to.background != kNone && to.foreground == kNone) to.foreground = ResolveColor(Font().Color);
+  if (isSpace) {
     if (to == shown_) return;
     settled_ = nullptr;
   } else {
-    if (attribute) {
-      if (!IsDefaultForeground(attribute->Foreground()))
-        to.foreground = ResolveColor(attribute->Foreground());
-      to.style = attribute->Style() & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
-    }
     settled_ = attribute;
     if (to == shown_) return;
   }
@@ -341,7 +369,10 @@ void TAnsiWriter::Show(const Look& to) {
   static constexpr std::string_view kStyleCodes[] = {"1", "3", "4", "9"};
   for (int bit = 0; bit < 4; ++bit)
     if ((to.style & ~from.style) & (1 << bit)) put(kStyleCodes[bit]);
-  if (to.foreground != from.foreground) put(ColorCode(to.foreground, false));
+  // The text colour depends on the background behind it.
+  if (to.foreground != from.foreground ||
+      (to.foreground != kNone && to.background != from.background))
+    put(ColorCode(to.foreground, false, to.background));
   if (to.background != from.background) put(ColorCode(to.background, true));
   sgr[n++] = 'm';
   Append(std::string_view(sgr, n));

@@ -27,13 +27,16 @@ double ContrastRatio(TColor a, TColor b);
 // lightness moved (up on a dark background, down on a light one) as little
 // as needed.
 TColor ReadableOn(TColor rgb, FormatOptions::Background background);
+// The same against a background of that relative luminance: lifted when
+// white has more contrast against it than black, else darkened.
+TColor ReadableAgainst(TColor rgb, double backgroundLuminance);
 // The index (16 to 255) of the nearest colour of the 256-colour palette's
-// 6x6x6 cube and grey ramp; with a background, only colours with the
-// contrast against it are taken.
-int Nearest256(TColor rgb, const FormatOptions::Background* readableOn);
+// 6x6x6 cube and grey ramp; with a background luminance (not negative),
+// only colours with the contrast against it are taken.
+int Nearest256(TColor rgb, double readableAgainst = -1);
 // The index (0 to 15) of the nearest of the 16 standard terminal colours,
-// in their usual xterm values; with a background as above.
-int Nearest16(TColor rgb, const FormatOptions::Background* readableOn);
+// in their usual xterm values; with a background luminance as above.
+int Nearest16(TColor rgb, double readableAgainst = -1);
 
 class TAnsiWriter : public TCustomExporter {
  public:
@@ -43,9 +46,15 @@ class TAnsiWriter : public TCustomExporter {
   std::string Header() override { return {}; }
   std::string Footer() override { return {}; }
 
+  // What the terminal shows: RGB colours, kNone for its own.
+  static constexpr TColor kNone = -1;
   // The SGR parameters ("38;2;r;g;b", "38;5;n", "34", ...) the writer uses
-  // for a resolved RGB colour, contrast and palette applied.
-  std::string_view ColorCode(TColor rgb, bool background);
+  // for a resolved RGB colour, palette applied; text colour with the
+  // contrast against the background behind it (RGB, or kNone for the
+  // terminal's own).
+  std::string_view ColorCode(TColor rgb, bool background, TColor behind = kNone);
+  // A background colour as the palette shows it.
+  TColor ShownBackground(TColor rgb) const;
 
  protected:
   // The writer tracks what the terminal shows itself: every line starts in
@@ -60,8 +69,6 @@ class TAnsiWriter : public TCustomExporter {
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
 
  private:
-  // What the terminal shows: RGB colours, kNone for its own.
-  static constexpr TColor kNone = -1;
   struct Look {
     TColor foreground = kNone;
     TColor background = kNone;
@@ -82,6 +89,7 @@ class TAnsiWriter : public TCustomExporter {
   // The codes of recent colours, by RGB value.
   struct CachedCode {
     TColor rgb = kNone;
+    TColor behind = kNone;
     unsigned char size = 0;
     char code[20] = {};
   };

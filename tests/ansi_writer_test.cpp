@@ -107,11 +107,12 @@ TEST(AnsiWriter, SgrOfColourStyleAndPalette) {
       {clNavy, fsBold, clNone, Palette::Colors16, Background::Light, "1;34"},
       {clNavy, 0, clNone, Palette::Colors16, Background::Dark, "94"},  // lifted
       {clGreen, 0, clNone, Palette::Colors16, Background::Dark, "32"},
-      // Backgrounds: written as they are, unless the window's own.
-      {clNone, 0, clYellow, Palette::TrueColor, Background::Light, "48;2;255;255;0"},
+      // Backgrounds: written as they are, unless the window's own; the text
+      // on them in the document's colour (black), readable on them.
+      {clNone, 0, clYellow, Palette::TrueColor, Background::Light, "38;2;0;0;0;48;2;255;255;0"},
       {clRed, 0, clYellow, Palette::Colors256, Background::Light, "38;5;196;48;5;226"},
-      {clNone, 0, clNavy, Palette::Colors16, Background::Dark, "44"},
-      {clNone, 0, clYellow, Palette::Colors16, Background::Light, "103"},
+      {clNone, 0, clNavy, Palette::Colors16, Background::Dark, "37;44"},
+      {clNone, 0, clYellow, Palette::Colors16, Background::Light, "30;103"},
       {clNone, 0, clWindow, Palette::TrueColor, Background::Light, ""},
       {clNone, 0, clWhite, Palette::TrueColor, Background::Light, ""},
   };
@@ -140,12 +141,12 @@ TEST(AnsiWriter, ChangesAndLineBreaks) {
             "\x1b[1mbegin \x1b[0;3;38;2;0;0;128mcomment  \x1b[0;1mend\x1b[0mplain\n"
             "\x1b[1mend \x1b[0m\n"
             "\n"
-            "a\x1b[48;2;255;255;0mb\x1b[0mc\n");
+            "a\x1b[38;2;0;0;0;48;2;255;255;0mb\x1b[0mc\n");
   // Adding a style to a colour shown, and changing the colour alone.
   EXPECT_EQ(Export(s.writer, {"ssay|uurl|sx"}),
             "\x1b[38;2;0;128;0msay\x1b[4;9;38;2;255;0;0murl\x1b[0;38;2;0;128;0mx\x1b[0m\n");
   // A blank token with a background of its own shows it.
-  EXPECT_EQ(Export(s.writer, {"pa|y  |pb"}), "a\x1b[48;2;255;255;0m  \x1b[0mb\n");
+  EXPECT_EQ(Export(s.writer, {"pa|y  |pb"}), "a\x1b[38;2;0;0;0;48;2;255;255;0m  \x1b[0mb\n");
 }
 
 double HueOf(TColor c) {
@@ -207,12 +208,15 @@ TColor ColourOfCode(std::string_view code) {
                               {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
                               {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
                               {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-  const int i = n[0] >= 90 ? n[0] - 82 : n[0] - 30;
+  // 30-37 and 40-47 the first eight, 90-97 and 100-107 the bright ones.
+  const int sgr = n[0];
+  const int i = sgr >= 100 ? sgr - 92 : sgr >= 90 ? sgr - 82 : sgr >= 40 ? sgr - 40 : sgr - 30;
   return rgb(k16[i][0], k16[i][1], k16[i][2]);
 }
 
 // Whatever the colour, palette and background, the text colour written has
-// the contrast against the background.
+// the contrast against the background: the terminal's, or the token's own
+// as the palette shows it.
 TEST(AnsiContrast, EveryWrittenForegroundIsReadable) {
   for (Palette palette : {Palette::TrueColor, Palette::Colors256, Palette::Colors16})
     for (Background on : {Background::Light, Background::Dark}) {
@@ -228,6 +232,12 @@ TEST(AnsiContrast, EveryWrittenForegroundIsReadable) {
             const TColor shown = ColourOfCode(writer.ColorCode(c, false));
             EXPECT_GE(ContrastRatio(shown, terminal), 3.0)
                 << std::hex << c << " shown " << shown << " palette " << int(palette);
+            for (TColor behind : {0x00FFFF, 0x800000, 0x808080, 0xC0C0C0, 0x404040}) {
+              const std::string code(writer.ColorCode(c, false, behind));
+              const TColor back = ColourOfCode(writer.ColorCode(behind, true));
+              EXPECT_GE(ContrastRatio(ColourOfCode(code), back), 3.0)
+                  << std::hex << c << " on " << behind << " palette " << int(palette);
+            }
           }
     }
 }
