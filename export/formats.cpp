@@ -1,5 +1,7 @@
 #include "export/formats.h"
 
+#include "export/ansi_writer.h"
+
 namespace corvane {
 
 namespace {
@@ -41,12 +43,12 @@ std::string_view FormatExtension(OutputFormat format) {
 
 std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
                                                   const FormatOptions& options) {
-  (void)options;
   switch (format) {
     case OutputFormat::Html:
       return nullptr;
-    case OutputFormat::Html5:
     case OutputFormat::Ansi:
+      return std::make_unique<TAnsiWriter>(options);
+    case OutputFormat::Html5:
     case OutputFormat::Rtf:
       return nullptr;  // not built yet
   }

@@ -1,4 +1,5 @@
-// libFuzzer target over the export engine and the HTML writer.
+// libFuzzer target over the export engine, the HTML writer and the terminal
+// writer.
 //
 // Input layout (every field modulo its range; missing bytes read as 0):
 //   flags      bit 0 fragment, 1 UseBackground, 2 UTF-8 (else Shift-JIS),
@@ -24,6 +25,14 @@
 // four entities) and must be balanced and properly nested, give back exactly
 // the exported text, the title and the face, show every token in its own
 // colours and style, and match the streamed export byte for byte.
+//
+// The same lines go through the terminal writer too (palette from the
+// colours byte modulo 3, a dark background with flag 6): its output may
+// hold no control byte but tab, line feed and the escape of its own SGR
+// sequences (nor, in UTF-8, a byte 0x80-0x9F outside a character or a
+// U+0080-U+009F), must end every line in the terminal's defaults, give
+// back the text once the SGR sequences are removed and the shown control
+// bytes read back, and stream the same bytes in small pieces.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -36,6 +45,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "export/ansi_writer.h"
 #include "export/html_writer.h"
 
 using namespace corvane;
@@ -392,6 +402,81 @@ void Check(std::string_view html, const TOstrelExporter& w, const Model& m) {
   }
 }
 
+// In UTF-8 the terminal writer shows U+0080-U+009F like the lone byte of
+// the same value; both sides are compared with such characters as bytes.
+std::string C1AsBytes(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
+        static_cast<unsigned char>(s[i + 1]) >= 0x80 && static_cast<unsigned char>(s[i + 1]) < 0xA0)
+      continue;
+    out += s[i];
+  }
+  return out;
+}
+
+// Checks the terminal writer's output against the exported lines.
+void CheckAnsi(std::string_view out, std::string_view model, bool utf8) {
+  std::string text;    // what the screen shows, control bytes read back
+  bool shown = false;  // colour or style switched on
+  const auto* p = reinterpret_cast<const unsigned char*>(out.data());
+  for (std::size_t i = 0; i < out.size();) {
+    const unsigned char c = p[i];
+    const auto at = static_cast<long long>(i);
+    if (c == 0x1B) {
+      // A shown control byte: reverse video, caret notation, reverse off.
+      const std::string_view rest = out.substr(i);
+      if (rest.starts_with("\x1b[7m")) {
+        std::size_t j = 4;
+        unsigned high = 0;
+        if (rest.substr(j, 2) == "M-") high = 0x80, j += 2;
+        if (rest.size() < j + 7 || rest[j] != '^' || rest.substr(j + 2, 5) != "\x1b[27m")
+          Fail("reverse video that is not a shown control byte", at);
+        const auto k = static_cast<unsigned char>(rest[j + 1]);
+        const unsigned byte = high | (k == '?' ? 0x7Fu : k - 0x40u);
+        if (k != '?' && (k < 0x40 || k > 0x5F)) Fail("bad caret notation", at, k);
+        text += static_cast<char>(byte);
+        i += j + 7;
+        continue;
+      }
+      std::size_t j = i + 1;
+      if (j >= out.size() || out[j] != '[') Fail("escape that is no SGR sequence", at);
+      const std::size_t from = ++j;
+      while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+      if (j >= out.size() || out[j] != 'm') Fail("escape that is no SGR sequence", at);
+      shown = out.substr(from, j - from) != "0";
+      i = j + 1;
+      continue;
+    }
+    if (c == '\n' && shown) Fail("a line ends with colour or style on", at);
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) Fail("raw control byte", at, c);
+    if (utf8 && c >= 0x80) {
+      const std::size_t n = ValidUtf8Sequence(p + i, out.size() - i);
+      if (n == 0 && c < 0xA0) Fail("raw C1 byte", at, c);
+      if (n == 2 && c == 0xC2 && p[i + 1] < 0xA0) Fail("raw C1 character", at, p[i + 1]);
+      if (n > 1) {
+        text.append(out.substr(i, n));
+        i += n;
+        continue;
+      }
+    }
+    text += static_cast<char>(c);
+    ++i;
+  }
+  // The text the scanner saw (up to a NUL), with the HTML writer's CR LF
+  // line ends (a line holds no LF) as the terminal's LF.
+  std::string expected;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (model[i] == '\r' && i + 1 < model.size() && model[i + 1] == '\n') continue;
+    expected += model[i];
+  }
+  if (utf8 ? C1AsBytes(text) != C1AsBytes(expected) : text != expected) {
+    std::size_t i = 0;
+    while (i < text.size() && i < expected.size() && text[i] == expected[i]) ++i;
+    Fail("terminal text not given back; first difference at", static_cast<long long>(i));
+  }
+}
+
 long long Coordinate(std::uint8_t b) {
   const auto v = static_cast<std::int8_t>(b);
   return v == 127 ? LLONG_MAX : v == -128 ? LLONG_MIN : v;
@@ -515,5 +600,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (streamed != whole)
     Fail("streamed export differs", static_cast<long long>(streamed.size()),
          static_cast<long long>(whole.size()));
+
+  FormatOptions options;
+  options.palette = static_cast<FormatOptions::Palette>(colours % 3);
+  options.background =
+      (flags & 64) ? FormatOptions::Background::Dark : FormatOptions::Background::Light;
+  TAnsiWriter ansi(options);
+  ansi.SetUseBackground(flags & 2);
+  ansi.SetColor(w.Color());
+  ansi.SetFont(&font);
+  ansi.SetHighlighter(&scanner);
+  ansi.SetTextEncoding(encoding);
+  if (ansi.ExportLines(views) != ExportResult::Done) Fail("terminal export ends otherwise");
+  const std::string terminal(ansi.Buffer());
+  CheckAnsi(terminal, Predict(scanner, w, lines).text, encoding == Encoding::Utf8);
+  std::string pieces;
+  ansi.BeginStream([&](std::string_view piece) { pieces.append(piece); }, 5);
+  for (const std::string& l : lines) ansi.StreamLine(l);
+  ansi.EndStream();
+  if (pieces != terminal) Fail("streamed terminal export differs");
   return 0;
 }

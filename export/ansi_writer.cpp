@@ -1,0 +1,395 @@
+#include "export/ansi_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "export/html_writer.h"
+
+namespace corvane {
+
+namespace {
+
+using Background = FormatOptions::Background;
+using Palette = FormatOptions::Palette;
+
+struct Rgb {
+  int r, g, b;
+};
+
+constexpr Rgb Split(TColor c) {
+  const auto u = static_cast<std::uint32_t>(c);
+  return {static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF),
+          static_cast<int>((u >> 16) & 0xFF)};
+}
+
+constexpr TColor Join(Rgb c) {
+  return static_cast<TColor>(static_cast<std::uint32_t>(c.r) |
+                             static_cast<std::uint32_t>(c.g) << 8 |
+                             static_cast<std::uint32_t>(c.b) << 16);
+}
+
+// Each 8-bit channel value in linear light.
+const std::array<double, 256>& LinearChannel() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double c = static_cast<double>(i) / 255.0;
+      t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table;
+}
+
+double Luminance(Rgb c) {
+  const auto& lin = LinearChannel();
+  return 0.2126 * lin[static_cast<std::size_t>(c.r)] + 0.7152 * lin[static_cast<std::size_t>(c.g)] +
+         0.0722 * lin[static_cast<std::size_t>(c.b)];
+}
+
+double Contrast(double la, double lb) {
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double BackgroundLuminance(Background background) {
+  return background == Background::Dark ? 0.0 : 1.0;
+}
+
+bool Readable(Rgb c, double against) {
+  return Contrast(Luminance(c), against) >= kAnsiMinContrast;
+}
+
+struct Hsl {
+  double h, s, l;  // degrees, 0..1, 0..1
+};
+
+Hsl ToHsl(Rgb c) {
+  const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
+  const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  const double l = (hi + lo) / 2, d = hi - lo;
+  if (d == 0) return {0, 0, l};
+  const double s = std::min(1.0, d / (1 - std::fabs(2 * l - 1)));
+  double h;
+  if (hi == r)
+    h = std::fmod((g - b) / d + 6, 6.0);
+  else if (hi == g)
+    h = (b - r) / d + 2;
+  else
+    h = (r - g) / d + 4;
+  return {h * 60, s, l};
+}
+
+Rgb FromHsl(Hsl c) {
+  const double chroma = (1 - std::fabs(2 * c.l - 1)) * c.s;
+  const double sector = c.h / 60;
+  const double x = chroma * (1 - std::fabs(std::fmod(sector, 2.0) - 1));
+  double r = 0, g = 0, b = 0;
+  switch (static_cast<int>(sector) % 6) {
+    case 0:
+      r = chroma, g = x;
+      break;
+    case 1:
+      r = x, g = chroma;
+      break;
+    case 2:
+      g = chroma, b = x;
+      break;
+    case 3:
+      g = x, b = chroma;
+      break;
+    case 4:
+      r = x, b = chroma;
+      break;
+    default:
+      r = chroma, b = x;
+      break;
+  }
+  const double m = c.l - chroma / 2;
+  const auto channel = [m](double v) {
+    return static_cast<int>(std::clamp(std::lround((v + m) * 255), 0L, 255L));
+  };
+  return {channel(r), channel(g), channel(b)};
+}
+
+// The palettes' colours, with their luminance.
+struct PaletteColor {
+  Rgb rgb;
+  double luminance;
+};
+
+const std::array<PaletteColor, 240>& Palette256() {
+  static const std::array<PaletteColor, 240> table = [] {
+    constexpr int kLevels[] = {0, 95, 135, 175, 215, 255};
+    std::array<PaletteColor, 240> t{};
+    for (int i = 0; i < 216; ++i) {
+      const Rgb c{kLevels[i / 36], kLevels[i / 6 % 6], kLevels[i % 6]};
+      t[static_cast<std::size_t>(i)] = {c, Luminance(c)};
+    }
+    for (int i = 0; i < 24; ++i) {
+      const Rgb c{8 + 10 * i, 8 + 10 * i, 8 + 10 * i};
+      t[static_cast<std::size_t>(216 + i)] = {c, Luminance(c)};
+    }
+    return t;
+  }();
+  return table;
+}
+
+const std::array<PaletteColor, 16>& Palette16() {
+  static const std::array<PaletteColor, 16> table = [] {
+    constexpr Rgb kColors[] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                               {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                               {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                               {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    std::array<PaletteColor, 16> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kColors[i], Luminance(kColors[i])};
+    return t;
+  }();
+  return table;
+}
+
+template <std::size_t N>
+int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double readableAgainst) {
+  const Rgb c = Split(rgb);
+  int best = -1;
+  long bestDistance = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const PaletteColor& p = palette[i];
+    if (readableAgainst >= 0 && Contrast(p.luminance, readableAgainst) < kAnsiMinContrast) continue;
+    const long dr = p.rgb.r - c.r, dg = p.rgb.g - c.g, db = p.rgb.b - c.b;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (best < 0 || distance < bestDistance) {
+      best = static_cast<int>(i);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// Text of a control byte as the terminal shows it: caret notation (with
+// "M-" before it for 0x80 to 0x9F) in reverse video, so that it cannot be
+// taken for the same characters in the source.
+const std::array<std::string, 256>& EscapeTexts() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    const auto caret = [](int c) {
+      return std::string{'^', c == 0x7F ? '?' : static_cast<char>(c + 0x40)};
+    };
+    for (int c = 0; c < 0x20; ++c)
+      if (c != '\t') t[static_cast<std::size_t>(c)] = "\x1b[7m" + caret(c) + "\x1b[27m";
+    t[0x7F] = "\x1b[7m" + caret(0x7F) + "\x1b[27m";
+    for (int c = 0x80; c < 0xA0; ++c)
+      t[static_cast<std::size_t>(c)] = "\x1b[7mM-" + caret(c - 0x80) + "\x1b[27m";
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+double RelativeLuminance(TColor rgb) {
+  return Luminance(Split(rgb));
+}
+
+double ContrastRatio(TColor a, TColor b) {
+  return Contrast(RelativeLuminance(a), RelativeLuminance(b));
+}
+
+TColor ReadableAgainst(TColor rgb, double backgroundLuminance) {
+  const Rgb c = Split(rgb);
+  if (Readable(c, backgroundLuminance)) return rgb;
+  // Lightness moves every channel the same way, so the contrast grows
+  // steadily towards white (or black): halve the step to the least move.
+  // One of the two ends always has the contrast (at least 4.58:1).
+  const bool lift = Contrast(1.0, backgroundLuminance) >= Contrast(0.0, backgroundLuminance);
+  const Hsl hsl = ToHsl(c);
+  double fails = hsl.l, passes = lift ? 1.0 : 0.0;
+  for (int i = 0; i < 30; ++i) {
+    const double mid = (fails + passes) / 2;
+    (Readable(FromHsl({hsl.h, hsl.s, mid}), backgroundLuminance) ? passes : fails) = mid;
+  }
+  return Join(FromHsl({hsl.h, hsl.s, passes}));
+}
+
+TColor ReadableOn(TColor rgb, Background background) {
+  return ReadableAgainst(rgb, BackgroundLuminance(background));
+}
+
+int Nearest256(TColor rgb, double readableAgainst) {
+  return 16 + Nearest(Palette256(), rgb, readableAgainst);
+}
+
+int Nearest16(TColor rgb, double readableAgainst) {
+  return Nearest(Palette16(), rgb, readableAgainst);
+}
+
+TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
+  SetEscapes(TextEncoding());
+}
+
+void TAnsiWriter::SetEscapes(Encoding encoding) {
+  const auto& texts = EscapeTexts();
+  for (int c = 0; c < 0x20; ++c) SetReplacement(static_cast<unsigned char>(c), texts[c]);
+  SetReplacement(0x7F, texts[0x7F]);
+  SetReplacement(0x80, texts[0x80]);
+  // Bytes 0x80 to 0x9F never start a UTF-8 character, so where a character
+  // would start they stand alone. In Shift-JIS, 0x81 to 0x9F are lead bytes
+  // (and a terminal reading Shift-JIS takes them as such): they are left to
+  // the engine, which keeps a lead byte with its trail byte.
+  for (int c = 0x81; c < 0xA0; ++c)
+    SetReplacement(static_cast<unsigned char>(c),
+                   encoding == Encoding::Utf8 ? std::string_view(texts[c]) : std::string_view());
+  escapesFor_ = encoding;
+  escapesSet_ = true;
+}
+
+void TAnsiWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
+  // U+0080 to U+009F, the C1 controls in UTF-8.
+  if (character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
+      static_cast<unsigned char>(character[1]) < 0xA0 && TextEncoding() == Encoding::Utf8) {
+    out.append(EscapeTexts()[static_cast<unsigned char>(character[1])]);
+    return;
+  }
+  out.append(character);
+}
+
+bool TAnsiWriter::IsDefaultForeground(TColor c) const {
+  return c == clNone || c == clWindowText || c == Font().Color ||
+         ResolveColor(c) == ResolveColor(Font().Color);
+}
+
+TColor TAnsiWriter::ShownBackground(TColor rgb) const {
+  switch (options_.palette) {
+    case Palette::TrueColor:
+      break;
+    case Palette::Colors256:
+      return Join(Palette256()[static_cast<std::size_t>(Nearest256(rgb) - 16)].rgb);
+    case Palette::Colors16:
+      return Join(Palette16()[static_cast<std::size_t>(Nearest16(rgb))].rgb);
+  }
+  return rgb;
+}
+
+std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behind) {
+  if (background) behind = kNone;
+  auto& cache = background ? backgroundCodes_ : foregroundCodes_;
+  const auto key = static_cast<std::uint32_t>(rgb) ^ static_cast<std::uint32_t>(behind) * 31u;
+  CachedCode& entry = cache[(key * 0x9E3779B1u) >> 27];
+  if (entry.rgb == rgb && entry.behind == behind) return {entry.code, entry.size};
+  char* const begin = entry.code;
+  char* const end = entry.code + sizeof entry.code;
+  char* o = begin;
+  const auto put = [&o](std::string_view s) {
+    std::memcpy(o, s.data(), s.size());
+    o += s.size();
+  };
+  const auto number = [&o, end](int n) { o = std::to_chars(o, end, n).ptr; };
+  // Text keeps the contrast against what is behind it: the terminal's
+  // background, or the token's own as the palette shows it.
+  const double against = background        ? -1.0
+                         : behind == kNone ? BackgroundLuminance(options_.background)
+                                           : RelativeLuminance(ShownBackground(behind));
+  const TColor shown = background ? rgb : ReadableAgainst(rgb, against);
+  switch (options_.palette) {
+    case Palette::TrueColor: {
+      const Rgb c = Split(shown);
+      put(background ? "48;2;" : "38;2;");
+      number(c.r);
+      put(";");
+      number(c.g);
+      put(";");
+      number(c.b);
+      break;
+    }
+    case Palette::Colors256:
+      put(background ? "48;5;" : "38;5;");
+      number(Nearest256(shown, against));
+      break;
+    case Palette::Colors16: {
+      const int n = Nearest16(shown, against);
+      number((n < 8 ? 30 : 82) + n + (background ? 10 : 0));
+      break;
+    }
+  }
+  entry.rgb = rgb;
+  entry.behind = behind;
+  entry.size = static_cast<unsigned char>(o - begin);
+  return {entry.code, entry.size};
+}
+
+void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
+  if (!escapesSet_ || TextEncoding() != escapesFor_) SetEscapes(TextEncoding());
+  if (settled_ != nullptr && attribute == settled_) return;
+  Look to;
+  if (attribute && UseBackground() && attribute->Background() != clNone) {
+    const TColor b = ResolveColor(attribute->Background());
+    if (b != ResolveColor(Color())) to.background = b;
+  }
+  if (isSpace) {
+    // Blanks keep the text colour and style; only a background shows.
+    to.foreground = shown_.foreground;
+    to.style = shown_.style;
+  } else if (attribute) {
+    if (!IsDefaultForeground(attribute->Foreground()))
+      to.foreground = ResolveColor(attribute->Foreground());
+    to.style = attribute->Style() & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+  }
+  // On a background of its own the text takes the document's colour, the
+  // one the colour scheme puts on it, rather than the terminal's.
+  if (to.background != kNone && to.foreground == kNone) to.foreground = ResolveColor(Font().Color);
+  if (isSpace) {
+    if (to == shown_) return;
+    settled_ = nullptr;
+  } else {
+    settled_ = attribute;
+    if (to == shown_) return;
+  }
+  Show(to);
+}
+
+void TAnsiWriter::Show(const Look& to) {
+  // Switching something off starts from the terminal's defaults: "0" is
+  // understood everywhere, where the single switches are not.
+  const bool reset = (shown_.foreground != kNone && to.foreground == kNone) ||
+                     (shown_.background != kNone && to.background == kNone) ||
+                     (shown_.style & ~to.style) != 0;
+  const Look from = reset ? Look{} : shown_;
+  char sgr[80];
+  std::size_t n = 0;
+  const auto put = [&sgr, &n](std::string_view s) {
+    if (n > 2) sgr[n++] = ';';
+    std::memcpy(sgr + n, s.data(), s.size());
+    n += s.size();
+  };
+  sgr[n++] = '\x1b';
+  sgr[n++] = '[';
+  if (reset) put("0");
+  static constexpr std::string_view kStyleCodes[] = {"1", "3", "4", "9"};
+  for (int bit = 0; bit < 4; ++bit)
+    if ((to.style & ~from.style) & (1 << bit)) put(kStyleCodes[bit]);
+  // The text colour depends on the background behind it.
+  if (to.foreground != from.foreground ||
+      (to.foreground != kNone && to.background != from.background))
+    put(ColorCode(to.foreground, false, to.background));
+  if (to.background != from.background) put(ColorCode(to.background, true));
+  sgr[n++] = 'm';
+  Append(std::string_view(sgr, n));
+  shown_ = to;
+}
+
+void TAnsiWriter::CloseLastAttribute() {
+  if (!(shown_ == Look{})) Append("\x1b[0m");
+  shown_ = Look{};
+  settled_ = nullptr;
+}
+
+void TAnsiWriter::WriteLineBreak() {
+  // Every line ends in the terminal's defaults: nothing runs on into the
+  // next line, or past the end of the output.
+  CloseLastAttribute();
+  Append("\n");
+}
+
+}  // namespace corvane

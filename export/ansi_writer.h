@@ -1,0 +1,99 @@
+// The terminal format writer: the text as it is, with SGR escape sequences
+// for colour and style where the tokens change, and every control byte of
+// the source shown visibly so that a file cannot drive the terminal.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "export/exporter.h"
+#include "export/formats.h"
+
+namespace corvane {
+
+// The contrast every foreground colour keeps against the terminal's
+// background (taken as black when dark, white when light).
+inline constexpr double kAnsiMinContrast = 3.0;
+
+// The relative luminance (0 to 1) of an RGB colour 0x00BBGGRR, as the web's
+// accessibility guidelines define it.
+double RelativeLuminance(TColor rgb);
+// The contrast ratio of two RGB colours, from 1 to 21.
+double ContrastRatio(TColor a, TColor b);
+// The colour with at least kAnsiMinContrast against the background: the
+// same when it has it, else with its hue and saturation kept and its
+// lightness moved (up on a dark background, down on a light one) as little
+// as needed.
+TColor ReadableOn(TColor rgb, FormatOptions::Background background);
+// The same against a background of that relative luminance: lifted when
+// white has more contrast against it than black, else darkened.
+TColor ReadableAgainst(TColor rgb, double backgroundLuminance);
+// The index (16 to 255) of the nearest colour of the 256-colour palette's
+// 6x6x6 cube and grey ramp; with a background luminance (not negative),
+// only colours with the contrast against it are taken.
+int Nearest256(TColor rgb, double readableAgainst = -1);
+// The index (0 to 15) of the nearest of the 16 standard terminal colours,
+// in their usual xterm values; with a background luminance as above.
+int Nearest16(TColor rgb, double readableAgainst = -1);
+
+class TAnsiWriter : public TCustomExporter {
+ public:
+  explicit TAnsiWriter(const FormatOptions& options);
+
+  // Neither is needed: the output is the text itself.
+  std::string Header() override { return {}; }
+  std::string Footer() override { return {}; }
+
+  // What the terminal shows: RGB colours, kNone for its own.
+  static constexpr TColor kNone = -1;
+  // The SGR parameters ("38;2;r;g;b", "38;5;n", "34", ...) the writer uses
+  // for a resolved RGB colour, palette applied; text colour with the
+  // contrast against the background behind it (RGB, or kNone for the
+  // terminal's own).
+  std::string_view ColorCode(TColor rgb, bool background, TColor behind = kNone);
+  // A background colour as the palette shows it.
+  TColor ShownBackground(TColor rgb) const;
+
+ protected:
+  // The writer tracks what the terminal shows itself: every line starts in
+  // the terminal's defaults, so a line break resets what the engine would
+  // otherwise carry on into the next line.
+  void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
+  void CloseAttribute(bool, bool, TFontStyles) override {}
+  void OpenAttribute(bool, bool, TFontStyles) override {}
+  void CloseLastAttribute() override;
+  void OpenFirstAttribute(bool, bool, TFontStyles) override {}
+  void WriteLineBreak() override;
+  void EncodeDoubleByte(std::string_view character, std::string& out) override;
+
+ private:
+  struct Look {
+    TColor foreground = kNone;
+    TColor background = kNone;
+    TFontStyles style = 0;
+    bool operator==(const Look&) const = default;
+  };
+  void Show(const Look& look);
+  bool IsDefaultForeground(TColor c) const;
+  // Sets the escapes of control bytes for the text encoding.
+  void SetEscapes(Encoding encoding);
+
+  FormatOptions options_;
+  Look shown_;
+  // The attribute of the last token when what is shown is exactly its own.
+  const TTokenAttributes* settled_ = nullptr;
+  bool escapesSet_ = false;
+  Encoding escapesFor_ = Encoding::ShiftJis;
+  // The codes of recent colours, by RGB value.
+  struct CachedCode {
+    TColor rgb = kNone;
+    TColor behind = kNone;
+    unsigned char size = 0;
+    char code[20] = {};
+  };
+  std::array<CachedCode, 32> foregroundCodes_{}, backgroundCodes_{};
+};
+
+}  // namespace corvane

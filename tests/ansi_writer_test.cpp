@@ -1,0 +1,338 @@
+#include "export/ansi_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "hostile_input.h"
+
+namespace corvane {
+namespace {
+
+using Background = FormatOptions::Background;
+using Palette = FormatOptions::Palette;
+
+// A scanner whose line is pieces separated by "|", each a key character
+// choosing one of the attributes and then the token's text.
+class KeyScanner : public TCustomScanner {
+ public:
+  KeyScanner() {
+    attributes_['p'] = AddAttribute("Plain");
+    attributes_['b'] = AddAttribute("Keyword", clNone, fsBold);
+    attributes_['c'] = AddAttribute("Comment", clNavy, fsItalic);
+    attributes_['s'] = AddAttribute("String", clGreen);
+    attributes_['y'] = AddAttribute("Marked", clNone, 0, clYellow);
+    attributes_['u'] = AddAttribute("Link", clRed, fsUnderline | fsStrikeOut);
+    ConnectAttributes();
+  }
+  // Each test colours the attribute 'x' as it needs.
+  TTokenAttributes* Custom(TColor foreground, TFontStyles style, TColor background = clNone) {
+    if (!attributes_['x']) attributes_['x'] = AddAttribute("Custom");
+    attributes_['x']->SetForeground(foreground);
+    attributes_['x']->SetBackground(background);
+    attributes_['x']->SetStyle(style);
+    return attributes_['x'];
+  }
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return atEnd_; }
+  void Next() override {
+    if (line_[run_] == '|') ++run_;
+    atEnd_ = line_[run_] == '\0';
+    tokenPos_ = run_;
+    if (atEnd_) return;
+    key_ = static_cast<unsigned char>(line_[run_++]);
+    tokenPos_ = run_;
+    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
+  }
+  int TokenKind() const override { return atEnd_ ? 1 : 0; }
+  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }
+  TTokenAttributes* TokenAttribute() const override { return attributes_[key_]; }
+
+ private:
+  std::array<TTokenAttributes*, 256> attributes_{};
+  bool atEnd_ = true;
+  unsigned char key_ = 0;
+};
+
+std::string Export(TAnsiWriter& writer, std::vector<std::string_view> lines) {
+  EXPECT_EQ(writer.ExportLines(lines), ExportResult::Done);
+  return std::string(writer.Buffer());
+}
+
+struct Terminal {
+  KeyScanner scanner;
+  TAnsiWriter writer;
+  explicit Terminal(Palette palette = Palette::TrueColor, Background bg = Background::Light)
+      : writer([&] {
+          FormatOptions o;
+          o.palette = palette;
+          o.background = bg;
+          return o;
+        }()) {
+    writer.SetHighlighter(&scanner);
+    writer.SetUseBackground(true);
+    writer.SetTextEncoding(Encoding::Utf8);
+  }
+};
+
+// One token of a colour and style, from the terminal's defaults: the SGR
+// sequence before it (the line then ends with a reset).
+TEST(AnsiWriter, SgrOfColourStyleAndPalette) {
+  struct Case {
+    TColor foreground;
+    TFontStyles style;
+    TColor background;
+    Palette palette;
+    Background on;
+    std::string_view sgr;  // parameters, empty for none
+  };
+  const Case cases[] = {
+      // The terminal's own colour: none of these is written.
+      {clNone, 0, clNone, Palette::TrueColor, Background::Light, ""},
+      {clWindowText, 0, clNone, Palette::TrueColor, Background::Dark, ""},
+      {clBlack, 0, clNone, Palette::Colors16, Background::Dark, ""},  // the font's colour
+      {clNone, fsBold, clNone, Palette::TrueColor, Background::Light, "1"},
+      {clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut, clNone, Palette::Colors256,
+       Background::Light, "1;3;4;9"},
+      {clRed, 0, clNone, Palette::TrueColor, Background::Light, "38;2;255;0;0"},
+      {clGreen, fsItalic, clNone, Palette::TrueColor, Background::Dark, "3;38;2;0;128;0"},
+      {clNavy, 0, clNone, Palette::TrueColor, Background::Light, "38;2;0;0;128"},
+      {clRed, 0, clNone, Palette::Colors256, Background::Light, "38;5;196"},
+      {clGreen, fsUnderline, clNone, Palette::Colors256, Background::Light, "4;38;5;28"},
+      {static_cast<TColor>(0x808080), 0, clNone, Palette::Colors256, Background::Light, "38;5;244"},
+      {clRed, 0, clNone, Palette::Colors16, Background::Light, "91"},
+      {clNavy, fsBold, clNone, Palette::Colors16, Background::Light, "1;34"},
+      {clNavy, 0, clNone, Palette::Colors16, Background::Dark, "94"},  // lifted
+      {clGreen, 0, clNone, Palette::Colors16, Background::Dark, "32"},
+      // Backgrounds: written as they are, unless the window's own; the text
+      // on them in the document's colour (black), readable on them.
+      {clNone, 0, clYellow, Palette::TrueColor, Background::Light, "38;2;0;0;0;48;2;255;255;0"},
+      {clRed, 0, clYellow, Palette::Colors256, Background::Light, "38;5;196;48;5;226"},
+      {clNone, 0, clNavy, Palette::Colors16, Background::Dark, "37;44"},
+      {clNone, 0, clYellow, Palette::Colors16, Background::Light, "30;103"},
+      {clNone, 0, clWindow, Palette::TrueColor, Background::Light, ""},
+      {clNone, 0, clWhite, Palette::TrueColor, Background::Light, ""},
+  };
+  for (const Case& c : cases) {
+    Terminal s(c.palette, c.on);
+    s.scanner.Custom(c.foreground, c.style, c.background);
+    const std::string expected =
+        c.sgr.empty() ? "x\n" : "\x1b[" + std::string(c.sgr) + "mx\x1b[0m\n";
+    EXPECT_EQ(Export(s.writer, {"xx"}), expected)
+        << std::hex << c.foreground << " style " << int(c.style) << " palette " << int(c.palette)
+        << " on " << int(c.on);
+  }
+}
+
+TEST(AnsiWriter, NoBackgroundWithoutUseBackground) {
+  Terminal s;
+  s.writer.SetUseBackground(false);
+  EXPECT_EQ(Export(s.writer, {"ymarked|bkw"}), "marked\x1b[1mkw\x1b[0m\n");
+}
+
+// Changes between tokens: additions only add, a removal starts from "0";
+// blanks keep colour and style; every line starts afresh and ends reset.
+TEST(AnsiWriter, ChangesAndLineBreaks) {
+  Terminal s;
+  EXPECT_EQ(Export(s.writer, {"bbegin|p |ccomment|p  |bend|pplain", "bend|p ", "", "pa|yb|pc"}),
+            "\x1b[1mbegin \x1b[0;3;38;2;0;0;128mcomment  \x1b[0;1mend\x1b[0mplain\n"
+            "\x1b[1mend \x1b[0m\n"
+            "\n"
+            "a\x1b[38;2;0;0;0;48;2;255;255;0mb\x1b[0mc\n");
+  // Adding a style to a colour shown, and changing the colour alone.
+  EXPECT_EQ(Export(s.writer, {"ssay|uurl|sx"}),
+            "\x1b[38;2;0;128;0msay\x1b[4;9;38;2;255;0;0murl\x1b[0;38;2;0;128;0mx\x1b[0m\n");
+  // A blank token with a background of its own shows it.
+  EXPECT_EQ(Export(s.writer, {"pa|y  |pb"}), "a\x1b[38;2;0;0;0;48;2;255;255;0m  \x1b[0mb\n");
+}
+
+double HueOf(TColor c) {
+  const double r = (c & 0xFF) / 255.0, g = ((c >> 8) & 0xFF) / 255.0,
+               b = ((c >> 16) & 0xFF) / 255.0;
+  const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+  if (d == 0) return 0;
+  double h = hi == r   ? std::fmod((g - b) / d + 6, 6.0)
+             : hi == g ? (b - r) / d + 2
+                       : (r - g) / d + 4;
+  return h * 60;
+}
+
+TEST(AnsiContrast, LiftsOnDarkAndDarkensOnLightKeepingTheHue) {
+  // Navy comments on a dark terminal: a lighter blue.
+  const TColor navy = clNavy;  // #000080
+  EXPECT_LT(ContrastRatio(navy, clBlack), 3.0);
+  const TColor lifted = ReadableOn(navy, Background::Dark);
+  EXPECT_GE(ContrastRatio(lifted, clBlack), 3.0);
+  EXPECT_LT(ContrastRatio(lifted, clBlack), 3.2);  // no lighter than it needs
+  EXPECT_NEAR(HueOf(lifted), 240.0, 2.0);
+  EXPECT_GT(RelativeLuminance(lifted), RelativeLuminance(navy));
+  // White on a light terminal: a grey.
+  const TColor darkened = ReadableOn(clWhite, Background::Light);
+  EXPECT_GE(ContrastRatio(darkened, clWhite), 3.0);
+  EXPECT_LT(ContrastRatio(darkened, clWhite), 3.2);
+  EXPECT_EQ(darkened & 0xFF, (darkened >> 8) & 0xFF);
+  EXPECT_EQ(darkened & 0xFF, (darkened >> 16) & 0xFF);
+  // Yellow on white keeps its hue too; colours with contrast stay.
+  const TColor olive = ReadableOn(clYellow, Background::Light);
+  EXPECT_GE(ContrastRatio(olive, clWhite), 3.0);
+  EXPECT_NEAR(HueOf(olive), 60.0, 2.0);
+  EXPECT_EQ(ReadableOn(navy, Background::Light), navy);
+  EXPECT_EQ(ReadableOn(clYellow, Background::Dark), clYellow);
+  EXPECT_NEAR(ContrastRatio(clBlack, clWhite), 21.0, 1e-9);
+}
+
+// The colours of a palette's codes, as the palette's usual values.
+TColor ColourOfCode(std::string_view code) {
+  std::vector<int> n;
+  int v = 0;
+  for (char ch : std::string(code) + ";") {
+    if (ch == ';') {
+      n.push_back(v);
+      v = 0;
+    } else {
+      v = v * 10 + (ch - '0');
+    }
+  }
+  const auto rgb = [](int r, int g, int b) { return static_cast<TColor>(r | g << 8 | b << 16); };
+  if (n.size() == 5) return rgb(n[2], n[3], n[4]);
+  if (n.size() == 3 && n[1] == 5) {
+    const int i = n[2];
+    if (i >= 232) return rgb(8 + 10 * (i - 232), 8 + 10 * (i - 232), 8 + 10 * (i - 232));
+    constexpr int kLevels[] = {0, 95, 135, 175, 215, 255};
+    return rgb(kLevels[(i - 16) / 36], kLevels[(i - 16) / 6 % 6], kLevels[(i - 16) % 6]);
+  }
+  constexpr int k16[16][3] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                              {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                              {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                              {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  // 30-37 and 40-47 the first eight, 90-97 and 100-107 the bright ones.
+  const int sgr = n[0];
+  const int i = sgr >= 100 ? sgr - 92 : sgr >= 90 ? sgr - 82 : sgr >= 40 ? sgr - 40 : sgr - 30;
+  return rgb(k16[i][0], k16[i][1], k16[i][2]);
+}
+
+// Whatever the colour, palette and background, the text colour written has
+// the contrast against the background: the terminal's, or the token's own
+// as the palette shows it.
+TEST(AnsiContrast, EveryWrittenForegroundIsReadable) {
+  for (Palette palette : {Palette::TrueColor, Palette::Colors256, Palette::Colors16})
+    for (Background on : {Background::Light, Background::Dark}) {
+      FormatOptions o;
+      o.palette = palette;
+      o.background = on;
+      TAnsiWriter writer(o);
+      const TColor terminal = on == Background::Dark ? clBlack : clWhite;
+      for (int r = 0; r < 256; r += 51)
+        for (int g = 0; g < 256; g += 17)
+          for (int b = 0; b < 256; b += 51) {
+            const auto c = static_cast<TColor>(r | g << 8 | b << 16);
+            const TColor shown = ColourOfCode(writer.ColorCode(c, false));
+            EXPECT_GE(ContrastRatio(shown, terminal), 3.0)
+                << std::hex << c << " shown " << shown << " palette " << int(palette);
+            for (TColor behind : {0x00FFFF, 0x800000, 0x808080, 0xC0C0C0, 0x404040}) {
+              const std::string code(writer.ColorCode(c, false, behind));
+              const TColor back = ColourOfCode(writer.ColorCode(behind, true));
+              EXPECT_GE(ContrastRatio(ColourOfCode(code), back), 3.0)
+                  << std::hex << c << " on " << behind << " palette " << int(palette);
+            }
+          }
+    }
+}
+
+// What a terminal would take as a control: bytes below 0x20 but tab and
+// line feed, DEL, ESC other than at our own SGR sequences, and (UTF-8)
+// bytes 0x80 to 0x9F outside a valid character or U+0080 to U+009F.
+std::string FirstControl(std::string_view out, bool utf8) {
+  for (std::size_t i = 0; i < out.size();) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1B) {
+      std::size_t j = i + 1;
+      if (j < out.size() && out[j] == '[') {
+        ++j;
+        while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+        if (j < out.size() && out[j] == 'm') {
+          i = j + 1;
+          continue;
+        }
+      }
+      return "ESC at " + std::to_string(i);
+    }
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+      return "byte " + std::to_string(c) + " at " + std::to_string(i);
+    if (utf8 && c >= 0x80) {
+      const std::size_t n =
+          ValidUtf8Sequence(reinterpret_cast<const unsigned char*>(out.data()) + i, out.size() - i);
+      if (n == 0 && c < 0xA0) return "C1 byte at " + std::to_string(i);
+      if (n == 2 && c == 0xC2 && static_cast<unsigned char>(out[i + 1]) < 0xA0)
+        return "C1 character at " + std::to_string(i);
+      i += std::max<std::size_t>(n, 1);
+      continue;
+    }
+    ++i;
+  }
+  return "";
+}
+
+// The first line that ends with colour or style still on (reverse video
+// of an escaped byte is always switched off at once), or "".
+std::string LineEndingShown(std::string_view out) {
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string_view line = out.substr(start, end - start);
+    std::string_view last;
+    for (std::size_t at = line.find("\x1b["); at != std::string_view::npos;
+         at = line.find("\x1b[", at + 1)) {
+      const std::string_view sgr = line.substr(at + 2, line.find('m', at) - at - 2);
+      if (sgr != "7" && sgr != "27") last = sgr;
+    }
+    if (!last.empty() && last != "0") return std::string(line);
+    if (end == std::string_view::npos) return "no line break at the end";
+    start = end + 1;
+  }
+  return "";
+}
+
+TEST(AnsiWriter, ControlBytesAreShownNotObeyed) {
+  Terminal s;
+  // A title change, a bell, a cursor move and DEL: visible, in reverse video.
+  EXPECT_EQ(Export(s.writer, {"p\x1b]0;owned\x07|b\x1b[2J\x7f\t!"}),
+            "\x1b[7m^[\x1b[27m]0;owned\x1b[7m^G\x1b[27m"
+            "\x1b[1m\x1b[7m^[\x1b[27m[2J\x1b[7m^?\x1b[27m\t!\x1b[0m\n");
+  // The 8-bit CSI, alone or as a UTF-8 character; other characters pass.
+  EXPECT_EQ(Export(s.writer, {"p\x9b"
+                              "31m \xc2\x9b \xc3\xa9 \xe6\x97\xa5"}),
+            "\x1b[7mM-^[\x1b[27m31m \x1b[7mM-^[\x1b[27m \xc3\xa9 \xe6\x97\xa5\n");
+  // Shift-JIS: a lead byte keeps its trail byte, 0x80 stands alone.
+  s.writer.SetTextEncoding(Encoding::ShiftJis);
+  EXPECT_EQ(Export(s.writer, {"p\x81\x9b\x80\x1b"}),
+            "\x81\x9b\x1b[7mM-^@\x1b[27m\x1b[7m^[\x1b[27m\n");
+}
+
+TEST(AnsiWriter, HostileInputsThroughEveryLanguage) {
+  const TScannerCatalogue catalogue;
+  for (const test::HostileCase& hostile : test::HostileCases())
+    for (Encoding encoding : {Encoding::Utf8, Encoding::ShiftJis})
+      for (const auto& [language, scanner] : catalogue.ByLanguage()) {
+        scanner->SetTextEncoding(encoding);
+        TAnsiWriter writer(FormatOptions{});
+        writer.SetHighlighter(scanner);
+        writer.SetTextEncoding(encoding);
+        writer.SetUseBackground(true);
+        std::string out;
+        writer.BeginStream([&out](std::string_view piece) { out.append(piece); }, 7);
+        for (const std::string& line : test::SplitSourceLines(hostile.bytes))
+          writer.StreamLine(line);
+        writer.EndStream();
+        EXPECT_EQ(FirstControl(out, encoding == Encoding::Utf8), "")
+            << hostile.name << " " << scanner->LanguageName();
+        EXPECT_EQ(LineEndingShown(out), "") << hostile.name << " " << language;
+        scanner->SetTextEncoding(Encoding::ShiftJis);
+      }
+}
+
+}  // namespace
+}  // namespace corvane
