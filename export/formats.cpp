@@ -1,5 +1,7 @@
 #include "export/formats.h"
 
+#include "export/html5_writer.h"
+
 namespace corvane {
 
 namespace {
@@ -41,11 +43,11 @@ std::string_view FormatExtension(OutputFormat format) {
 
 std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
                                                   const FormatOptions& options) {
-  (void)options;
   switch (format) {
     case OutputFormat::Html:
       return nullptr;
     case OutputFormat::Html5:
+      return std::make_unique<THtml5Writer>(options);
     case OutputFormat::Ansi:
     case OutputFormat::Rtf:
       return nullptr;  // not built yet
