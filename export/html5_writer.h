@@ -12,10 +12,11 @@
 // unless either side paints blanks (a background, underline, strike-out).
 //
 // Text: "&", "<" and ">" are written as entities; control characters other
-// than tab (C0, DEL, and the C1 ones a reader would decode) and Unicode
-// noncharacters become U+FFFD as "&#xFFFD;", since a conforming reader
-// refuses them raw. Other characters pass in the document's encoding, which
-// the document names.
+// than tab (C0, DEL, and the C1 ones a reader would decode: a UTF-8 one, or
+// a lone 0x80 in Shift-JIS) and Unicode noncharacters become U+FFFD as
+// "&#xFFFD;", since a conforming reader refuses them raw. Other characters
+// pass in the document's encoding, which the document names; bytes that
+// form no character pass as they are, and a reader shows U+FFFD for them.
 //
 // Line numbers are not part of the text a reader copies: with classes each
 // line is a span of class "cv-line" whose number is drawn by a CSS counter
@@ -69,6 +70,8 @@ class THtml5Writer : public TCustomExporter {
   std::string AttributeDeclarations(const TTokenAttributes& attribute) const;
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
+  // Sets the escaping of the bytes whose meaning depends on the encoding.
+  void FollowEncoding();
   void BeginLine();
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
@@ -83,6 +86,7 @@ class THtml5Writer : public TCustomExporter {
   bool settledValid_ = false;
   bool lineOpen_ = false;
   long long lineNumber_ = 0;
+  Encoding tableEncoding_ = Encoding::Utf8;
 };
 
 }  // namespace corvane
