@@ -83,16 +83,8 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
   for (int c = 0; c < 0x20; ++c)
     if (c != '\t') SetReplacement(static_cast<unsigned char>(c), kReplacementCharacter);
   SetReplacement(0x7F, kReplacementCharacter);
-  FollowEncoding();
-}
-
-void THtml5Writer::FollowEncoding() {
-  // 0x80 never starts a character in Shift-JIS (escaping looks only at a
-  // character's first byte), and a reader takes it alone for a C1 control.
-  // In UTF-8 it stays: a scanner may split a character into tokens of one
-  // byte, which a reader puts together again.
-  tableEncoding_ = TextEncoding();
-  SetReplacement(0x80, tableEncoding_ == Encoding::ShiftJis ? kReplacementCharacter : "");
+  // Bytes from 0x80 stay: some scanners write a multi-byte character as
+  // tokens of one byte each, and any of them can be part of a character.
 }
 
 void THtml5Writer::Reset() {
@@ -158,7 +150,6 @@ std::string THtml5Writer::Header() {
   // Streaming, the header comes before any line; exporting into the
   // buffer, after the last one, when every line has closed its spans.
   Reset();
-  if (TextEncoding() != tableEncoding_) FollowEncoding();
   std::string h;
   if (options_.full) {
     std::string title;
@@ -206,7 +197,6 @@ int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
 }
 
 void THtml5Writer::BeginLine() {
-  if (TextEncoding() != tableEncoding_) FollowEncoding();
   lineOpen_ = true;
   ++lineNumber_;
   if (!options_.lineNumbers) return;

@@ -11,12 +11,12 @@
 // colour or style get no span; blanks stay inside the span before them
 // unless either side paints blanks (a background, underline, strike-out).
 //
-// Text: "&", "<" and ">" are written as entities; control characters other
-// than tab (C0, DEL, and the C1 ones a reader would decode: a UTF-8 one, or
-// a lone 0x80 in Shift-JIS) and Unicode noncharacters become U+FFFD as
-// "&#xFFFD;", since a conforming reader refuses them raw. Other characters
-// pass in the document's encoding, which the document names; bytes that
-// form no character pass as they are, and a reader shows U+FFFD for them.
+// Text: "&", "<" and ">" are written as entities; C0 control characters
+// other than tab, and DEL, become U+FFFD as "&#xFFFD;", since a conforming
+// reader refuses them raw, and so do the C1 controls and noncharacters of
+// UTF-8 a token holds whole. Other bytes pass as they are, in the encoding
+// the document names: some scanners write a multi-byte character as tokens
+// of one byte, which a reader puts together again.
 //
 // Line numbers are not part of the text a reader copies: with classes each
 // line is a span of class "cv-line" whose number is drawn by a CSS counter
@@ -70,8 +70,6 @@ class THtml5Writer : public TCustomExporter {
   std::string AttributeDeclarations(const TTokenAttributes& attribute) const;
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
-  // Sets the escaping of the bytes whose meaning depends on the encoding.
-  void FollowEncoding();
   void BeginLine();
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
@@ -86,7 +84,6 @@ class THtml5Writer : public TCustomExporter {
   bool settledValid_ = false;
   bool lineOpen_ = false;
   long long lineNumber_ = 0;
-  Encoding tableEncoding_ = Encoding::Utf8;
 };
 
 }  // namespace corvane

@@ -147,11 +147,12 @@ TEST(Html5, ControlCharactersBecomeTheReplacementCharacter) {
 
 TEST(Html5, ShiftJisPassesThroughAndIsNamed) {
   // "日本" and a trail byte that is a markup character elsewhere ("ソ" is
-  // 0x83 0x5C), then 0x80, which Shift-JIS readers take for a control.
-  const std::string text = "x = \x93\xFA\x96\x7B\x83\x5C \x80\n";
+  // 0x83 0x5C) and "÷" (0x81 0x80), which the INI scanner writes byte by
+  // byte.
+  const std::string text = "x = \x93\xFA\x96\x7B\x83\x5C\x81\x80\n";
   const std::string out = Convert("INI", text, Options(true, false, false));
   EXPECT_NE(out.find("<meta charset=\"shift_jis\">"), std::string::npos) << out;
-  EXPECT_NE(out.find("\x93\xFA\x96\x7B\x83\x5C &#xFFFD;"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x93\xFA\x96\x7B\x83\x5C\x81\x80\n"), std::string::npos) << out;
   EXPECT_NE(out.find("<title>a &lt;title&gt; &amp; more</title>"), std::string::npos);
 }
 
