@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/catalogue.h"
 #include "app/token_dump.h"
 #include "cli_run.h"
 #include "export/formats.h"
+#include "hostile_input.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -21,10 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Converts text as `corvane convert --format html5` does, streamed in
-// pieces of chunk bytes.
+// pieces of chunk bytes; the encoding as auto picks it unless forced.
 std::string Convert(TCustomScanner& scanner, std::string_view text, const FormatOptions& options,
-                    std::size_t chunk = TCustomExporter::kStreamChunk) {
-  const Encoding encoding = DetectEncoding(text);
+                    std::size_t chunk = TCustomExporter::kStreamChunk,
+                    std::optional<Encoding> forced = {}) {
+  const Encoding encoding = forced ? *forced : DetectEncoding(text);
   scanner.SetTextEncoding(encoding);
   std::unique_ptr<TCustomExporter> writer = MakeFormatWriter(OutputFormat::Html5, options);
   writer->SetHighlighter(&scanner);
@@ -173,6 +176,56 @@ TEST(Html5, StreamsInSmallPiecesAsInOne) {
     const std::vector<std::string_view> lines = SplitLines(text);
     ASSERT_EQ(writer->ExportLines(lines), ExportResult::Done);
     EXPECT_EQ(writer->Buffer(), whole) << shape.name;
+  }
+}
+
+TEST(Html5, HostileTextStaysInsideItsLines) {
+  // Every scanner, both encodings, every shape: no control byte but tab and
+  // the line breaks, no raw markup character, each line's spans closed on
+  // that line, and streaming in small pieces gives the same bytes.
+  const TScannerCatalogue catalogue;
+  for (const test::HostileCase& c : test::HostileCases()) {
+    for (const auto& [language, scanner] : catalogue.ByLanguage()) {
+      for (const Encoding e : {Encoding::Utf8, Encoding::ShiftJis}) {
+        for (const Shape& shape : kShapes) {
+          const std::string out = Convert(*scanner, c.bytes, shape.options, 5, e);
+          const std::string what = c.name + std::string(" ") + language + " " + shape.name + " " +
+                                   std::string(EncodingName(e));
+          EXPECT_EQ(out,
+                    Convert(*scanner, c.bytes, shape.options, TCustomExporter::kStreamChunk, e))
+              << what;
+          const std::size_t start = out.find("<code>"), end = out.rfind("</code>");
+          ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << what;
+          std::size_t line = start + 6;
+          for (std::size_t i = line; i < end; ++i) {
+            const auto b = static_cast<unsigned char>(out[i]);
+            ASSERT_TRUE(b >= 0x20 || b == '\t' || b == '\n') << what << " byte " << int{b};
+            ASSERT_NE(b, 0x7F) << what;
+            if (b != '\n') continue;
+            const std::string_view text(out.data() + line, i - line);
+            std::size_t opened = 0, closed = 0;
+            for (std::size_t p = text.find("<span"); p != text.npos; p = text.find("<span", p + 1))
+              ++opened;
+            for (std::size_t p = text.find("</span>"); p != text.npos;
+                 p = text.find("</span>", p + 1))
+              ++closed;
+            EXPECT_EQ(opened, closed) << what << ": " << text;
+            // Outside the tags no '<' or '>' is left.
+            bool inTag = false;
+            for (const char ch : text) {
+              if (ch == '<') {
+                ASSERT_FALSE(inTag) << what << ": " << text;
+                inTag = true;
+              } else if (ch == '>') {
+                ASSERT_TRUE(inTag) << what << ": " << text;
+                inTag = false;
+              }
+            }
+            line = i + 1;
+          }
+        }
+      }
+    }
   }
 }
 
