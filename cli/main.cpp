@@ -3,6 +3,7 @@
 //   corvane tokens [--lang NAME] [--encoding E] [--settings-dir DIR] FILE
 //   corvane convert [options] FILE
 //   corvane convert [options] -o OUTDIR PATH...
+//   corvane stylesheet --lang NAME [--settings-dir DIR]
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "core/encoding.h"
 #include "core/errors.h"
 #include "core/ini_file.h"
+#include "export/html5_writer.h"
 
 namespace corvane {
 namespace {
@@ -56,6 +58,9 @@ constexpr std::string_view kGeneralIntro =
     "                        convert files and folders (walked recursively, entries\n"
     "                        starting with \".\" left out) to OUTDIR/<path>.htm;\n"
     "                        files no language claims are skipped\n"
+    "  stylesheet --lang NAME\n"
+    "                        print the stylesheet of --format html5 for the\n"
+    "                        language's colours (--settings-dir DIR as below)\n"
     "\n"
     "Options of tokens and convert:\n";
 
@@ -101,8 +106,17 @@ constexpr std::string_view kConvertIntro =
     "\n"
     "Options:\n";
 
-// The general help, or a command's help for "languages", "tokens" or
-// "convert".
+constexpr std::string_view kStylesheetIntro =
+    "Usage: corvane stylesheet --lang NAME [--settings-dir DIR]\n"
+    "Prints the CSS that `corvane convert --format html5` embeds with --full: the\n"
+    "block's rule, the line-number rules, and one rule per token class with a\n"
+    "colour or style, \".corvane .cv-<name>\" (\"Reserved word\" is\n"
+    "cv-reserved-word), from the language's colour settings.\n"
+    "\n"
+    "Options:\n";
+
+// The general help, or a command's help for "languages", "tokens",
+// "convert" or "stylesheet".
 std::string HelpOf(std::string_view command) {
   constexpr unsigned kShared = kTokensCommand | kConvertCommand;
   std::string text;
@@ -112,6 +126,9 @@ std::string HelpOf(std::string_view command) {
     text.append(kTokensIntro).append(OptionsHelp(kShared)).append(HelpOptionHelp());
   } else if (command == "convert") {
     text.append(kConvertIntro).append(OptionsHelp(kShared)).append(OptionsHelp(kConvertCommand));
+    text.append(HelpOptionHelp());
+  } else if (command == "stylesheet") {
+    text.append(kStylesheetIntro).append(OptionsHelp(kStylesheetCommand));
     text.append(HelpOptionHelp());
   } else {
     text.append(kGeneralIntro).append(OptionsHelp(kShared)).append("\nOptions of convert:\n");
@@ -260,6 +277,26 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
+int CommandStylesheet(const std::vector<std::string_view>& args) {
+  const ScanOptions o = ParseScanOptions(args, kStylesheetCommand);
+  if (o.help) {
+    WriteOut(HelpOf("stylesheet"));
+    return kExitOk;
+  }
+  if (!o.lang) throw UsageError{"stylesheet needs --lang NAME", {}};
+  const TScannerCatalogue catalogue;
+  TCustomScanner& scanner = OfferedScanner(catalogue, *o.lang);
+  const std::string settings = SettingsFileOf(SettingsFolder(o), scanner);
+  if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
+  scanner.LoadSettings(settings);
+  // As convert writes it by default: with the background.
+  THtml5Writer writer{FormatOptions{}};
+  writer.SetHighlighter(&scanner);
+  writer.SetUseBackground(true);
+  WriteOut(writer.Stylesheet());
+  return kExitOk;
+}
+
 THTMLFontSize ParseSize(const std::optional<std::string>& size) {
   if (!size) return fs02;
   if (*size == "default") return fsDefault;
@@ -372,6 +409,7 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
   if (command == "languages") return CommandLanguages(args);
   if (command == "tokens") return CommandTokens(args);
   if (command == "convert") return CommandConvert(args);
+  if (command == "stylesheet") return CommandStylesheet(args);
   throw UsageError{"unknown command " + std::string(command), {}};
 }
 

@@ -19,8 +19,8 @@ struct OptionRow {
 
 constexpr unsigned kBoth = kTokensCommand | kConvertCommand;
 
-// In the order the help lists them: the options both commands take, then
-// those of convert, then help.
+// In the order the help lists them: the options tokens and convert take,
+// then those of convert, then those of stylesheet, then help.
 constexpr OptionRow kOptions[] = {
     {"", "--lang", "NAME", kBoth,
      "instance name (PASCAL, INI, ...), language name or\n"
@@ -69,7 +69,13 @@ constexpr OptionRow kOptions[] = {
      "ansi: dark or light, the terminal's background\n"
      "(default: from COLORFGBG, else light)",
      &ScanOptions::background},
-    {"-h", "--help", "", kBoth, "show this help", nullptr, &ScanOptions::help},
+    {"", "--lang", "NAME", kStylesheetCommand,
+     "the language whose colours it gives (required): instance\n"
+     "name, language name or alias, case ignored",
+     &ScanOptions::lang},
+    {"", "--settings-dir", "DIR", kStylesheetCommand,
+     "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
+    {"-h", "--help", "", kBoth | kStylesheetCommand, "show this help", nullptr, &ScanOptions::help},
 };
 
 constexpr std::size_t kHelpColumn = 24;
@@ -100,6 +106,7 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, OptionCo
       return args[++i];
     };
     if (onlyPaths || a.size() < 2 || a[0] != '-') {
+      if (command == kStylesheetCommand) throw UsageError{"stylesheet takes no file", {}};
       if (!o.paths.empty() && command == kTokensCommand)
         throw UsageError{"more than one file given", {}};
       o.paths.emplace_back(a);
@@ -138,7 +145,7 @@ ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, OptionCo
     }
     if (o.help) return o;
   }
-  if (o.paths.empty()) throw UsageError{"no file given", {}};
+  if (o.paths.empty() && command != kStylesheetCommand) throw UsageError{"no file given", {}};
   return o;
 }
 

@@ -17,7 +17,7 @@ struct UsageError {
 };
 
 // Commands that take options, as bits.
-enum OptionCommand : unsigned { kTokensCommand = 1, kConvertCommand = 2 };
+enum OptionCommand : unsigned { kTokensCommand = 1, kConvertCommand = 2, kStylesheetCommand = 4 };
 
 struct ScanOptions {
   std::optional<std::string> lang;
@@ -46,7 +46,7 @@ struct ScanOptions {
 // follows its option as the next argument or attached to it ("-j4", "-oOUT",
 // "--lang=INI"), short flags may share one argument, "--" ends the options
 // and "-" alone is a file. Throws UsageError; at least one path is required
-// unless help is asked for.
+// unless help is asked for (stylesheet takes none).
 ScanOptions ParseScanOptions(const std::vector<std::string_view>& args, OptionCommand command);
 
 // The help lines of the options taken by exactly these commands

@@ -1,6 +1,7 @@
 #include "export/formats.h"
 
 #include "export/ansi_writer.h"
+#include "export/html5_writer.h"
 
 namespace corvane {
 
@@ -46,9 +47,10 @@ std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
   switch (format) {
     case OutputFormat::Html:
       return nullptr;
+    case OutputFormat::Html5:
+      return std::make_unique<THtml5Writer>(options);
     case OutputFormat::Ansi:
       return std::make_unique<TAnsiWriter>(options);
-    case OutputFormat::Html5:
     case OutputFormat::Rtf:
       return nullptr;  // not built yet
   }

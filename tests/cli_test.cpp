@@ -36,7 +36,7 @@ TEST(Cli, VersionAndHelp) {
   EXPECT_NE(r.out.find("tokens"), std::string::npos);
   // Each command's own help, on standard output; an option value that would
   // be refused does not stand in its way.
-  for (const std::string command : {"languages", "tokens", "convert"}) {
+  for (const std::string command : {"languages", "tokens", "convert", "stylesheet"}) {
     for (const std::string flag : {"--help", "-h"}) {
       r = RunCli({command, flag});
       EXPECT_EQ(r.status, 0) << command << flag;
