@@ -1,5 +1,7 @@
 #include "export/formats.h"
 
+#include "export/rtf_writer.h"
+
 namespace corvane {
 
 namespace {
@@ -47,8 +49,9 @@ std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
       return nullptr;
     case OutputFormat::Html5:
     case OutputFormat::Ansi:
-    case OutputFormat::Rtf:
       return nullptr;  // not built yet
+    case OutputFormat::Rtf:
+      return std::make_unique<TRtfWriter>();
   }
   return nullptr;
 }

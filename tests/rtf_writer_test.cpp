@@ -1,0 +1,222 @@
+#include "export/rtf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "core/scanner.h"
+#include "export/formats.h"
+
+namespace corvane {
+namespace {
+
+// A scanner driven by a script: a line is pieces separated by "|", each a
+// key character choosing the attribute and then the token's text.
+class ScriptScanner : public TCustomScanner {
+ public:
+  ScriptScanner() {
+    plain = AddAttribute("Plain");
+    bold = AddAttribute("Bold", clNone, fsBold);
+    boldItalic = AddAttribute("BoldItalic", clNone, fsBold | fsItalic);
+    all = AddAttribute("All", clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    navy = AddAttribute("Navy", clNavy);
+    yellow = AddAttribute("Yellow", clNone, 0, clYellow);
+    red = AddAttribute("Red", clRed, fsUnderline);
+    ConnectAttributes();
+  }
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return atEnd_; }
+  void Next() override {
+    if (line_[run_] == '|') ++run_;
+    atEnd_ = line_[run_] == '\0';
+    if (atEnd_) {
+      tokenPos_ = run_;
+      return;
+    }
+    key_ = line_[run_++];
+    tokenPos_ = run_;
+    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
+  }
+  int TokenKind() const override { return atEnd_ ? 1 : 0; }
+  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }
+  TTokenAttributes* TokenAttribute() const override {
+    switch (key_) {
+      case 'b':
+        return bold;
+      case 'B':
+        return boldItalic;
+      case 'A':
+        return all;
+      case 'n':
+        return navy;
+      case 'y':
+        return yellow;
+      case 'r':
+        return red;
+      default:
+        return plain;
+    }
+  }
+  TTokenAttributes *plain, *bold, *boldItalic, *all, *navy, *yellow, *red;
+
+ private:
+  bool atEnd_ = true;
+  char key_ = 0;
+};
+
+struct Fixture {
+  ScriptScanner scanner;
+  TRtfWriter writer;
+  explicit Fixture(Encoding e = Encoding::Utf8) {
+    writer.SetHighlighter(&scanner);
+    writer.SetUseBackground(true);
+    writer.SetTextEncoding(e);
+  }
+  // What comes after the header, without the closing brace.
+  std::string Body(std::vector<std::string_view> lines) {
+    EXPECT_EQ(writer.ExportLines(lines), ExportResult::Done);
+    const std::string out(writer.Buffer());
+    const std::string header = writer.Header();
+    EXPECT_EQ(out.substr(0, header.size()), header);
+    EXPECT_EQ(out.substr(out.size() - 2), "}\n");
+    return out.substr(header.size(), out.size() - header.size() - 2);
+  }
+};
+
+TEST(RtfWriter, WholeDocument) {
+  Fixture f;
+  f.writer.SetTitle("a{b}\\ é");
+  TFont font;
+  font.Name = "Mono";
+  font.Size = 9;
+  f.writer.SetFont(&font);
+  const std::vector<std::string_view> lines = {"nx|py", "bz"};
+  ASSERT_EQ(f.writer.ExportLines(lines), ExportResult::Done);
+  EXPECT_EQ(
+      f.writer.Buffer(),
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Mono;}}\n"
+      "{\\colortbl ;\\red0\\green0\\blue128;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}\n"
+      "{\\info{\\title a\\{b\\}\\\\ \\u233?}}\n"
+      "\\pard\\plain\\f0\\fs18\n"
+      "\\cf1 x\\cf0 y\\par\n"
+      "\\b z\\par\n"
+      "}\n");
+}
+
+// The font table takes the font's name only when it is plain ASCII that
+// cannot break the table; the background colours join the colour table only
+// when backgrounds are shown.
+TEST(RtfWriter, FontNameAndBackgroundColours) {
+  Fixture f;
+  f.writer.SetUseBackground(false);
+  for (const auto& [name, written] :
+       std::vector<std::pair<std::string, std::string>>{{"ＭＳ ゴシック", "Courier New"},
+                                                        {"A;B", "Courier New"},
+                                                        {"", "Courier New"},
+                                                        {"DejaVu Sans Mono", "DejaVu Sans Mono"}}) {
+    TFont font;
+    font.Name = name;
+    f.writer.SetFont(&font);
+    const std::string h = f.writer.Header();
+    EXPECT_NE(h.find("\\fcharset0 " + written + ";}}"), std::string::npos) << h;
+  }
+  EXPECT_EQ(f.writer.ColorTable(), (std::vector<TColor>{clNavy, clRed}));
+  f.writer.SetUseBackground(true);
+  f.writer.Header();
+  EXPECT_EQ(f.writer.ColorTable(), (std::vector<TColor>{clNavy, clRed, clYellow}));
+}
+
+// The colour table of the application's Pascal colours: every attribute
+// colour once, system colours resolved, in the order of the attributes.
+TEST(RtfWriter, PascalColourTable) {
+  const TScannerCatalogue catalogue;
+  TCustomScanner* pas = catalogue.Instance("PASCAL");
+  ASSERT_NE(pas, nullptr);
+  TRtfWriter writer;
+  writer.SetHighlighter(pas);
+  writer.SetUseBackground(true);
+  const std::string h = writer.Header();
+  const std::size_t from = h.find("{\\colortbl ");
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_EQ(h.substr(from, h.find('}', from) + 1 - from),
+            "{\\colortbl ;\\red0\\green0\\blue128;\\red0\\green128\\blue0;}");
+  const std::vector<std::string_view> lines = {"begin { note } end;"};
+  ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
+  const std::string_view out = writer.Buffer();
+  EXPECT_EQ(out.substr(out.find("\\fs20\n") + 6),
+            "\\b begin \\b0\\cf1\\i \\{ note \\} \\i0\\cf0\\b end\\b0 ;\\par\n}\n");
+}
+
+TEST(RtfWriter, Styles) {
+  const std::pair<std::vector<std::string_view>, std::string_view> cases[] = {
+      {{"px|by|pz"}, "x\\b y\\b0 z\\par\n"},
+      {{"bx|By|bz"}, "\\b x\\i y\\i0 z\\par\n"},
+      {{"Ax|py"}, "\\b\\i\\ul\\strike x\\b0\\i0\\ul0\\strike0 y\\par\n"},
+      {{"rx|Ay"}, "\\cf2\\ul x\\cf0\\b\\i\\strike y\\par\n"},
+      // Style goes on across lines; a blank token keeps the style.
+      {{"bx|p |by", "bz"}, "\\b x y\\par\nz\\par\n"},
+      // The background shows on blanks too.
+      {{"px|y |pz"}, "x\\chshdng0\\chcbpat3\\cb3  \\chshdng0\\chcbpat0\\cb0 z\\par\n"},
+  };
+  for (const auto& [lines, body] : cases) {
+    Fixture f;
+    EXPECT_EQ(f.Body(lines), body) << lines[0];
+  }
+}
+
+// Text: RTF's special characters escaped, tabs as tab words, control bytes
+// shown as the replacement character, everything past ASCII as Unicode
+// escapes (surrogate pairs past U+FFFF), the same from UTF-8 and Shift-JIS.
+TEST(RtfWriter, EscapedText) {
+  const std::pair<std::string_view, std::string_view> utf8Cases[] = {
+      {"p{a}", "\\{a\\}"},
+      {"pa\\b", "a\\\\b"},
+      {"p\ta\tb", "\\tab a\\tab b"},
+      {"pa\x01\x7F"
+       "b",
+       "a\\u65533?\\u65533?b"},
+      {"p日本語", "\\u26085?\\u26412?\\u-30050?"},
+      {"pｶﾅ", "\\u-138?\\u-123?"},
+      {"p\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},
+      {"pa\x80\xFF"
+       "b",
+       "a\\u65533?\\u65533?b"},
+  };
+  for (const auto& [line, text] : utf8Cases) {
+    Fixture f;
+    EXPECT_EQ(f.Body({line}), std::string(text) + "\\par\n") << line;
+  }
+  // 日本語, 表 (whose trail byte is a backslash), ｶﾅ (single bytes).
+  const std::pair<std::string_view, std::string_view> sjisCases[] = {
+      {"p\x93\xFA\x96\x7B\x8C\xEA", "\\u26085?\\u26412?\\u-30050?"},
+      {"p\x95\x5C{", "\\u-30616?\\{"},
+      {"p\xB6\xC5", "\\u-138?\\u-123?"},
+  };
+  for (const auto& [line, text] : sjisCases) {
+    Fixture f(Encoding::ShiftJis);
+    EXPECT_EQ(f.Body({line}), std::string(text) + "\\par\n") << line;
+  }
+}
+
+// A document streamed in small chunks is the same document.
+TEST(RtfWriter, StreamsTheSameBytes) {
+  Fixture f;
+  const std::vector<std::string_view> lines = {"nx{|py", "b\t日本|Az", "", "ry\\"};
+  ASSERT_EQ(f.writer.ExportLines(lines), ExportResult::Done);
+  const std::string whole(f.writer.Buffer());
+  std::string streamed;
+  f.writer.BeginStream([&](std::string_view piece) { streamed += piece; }, 4);
+  for (const std::string_view line : lines) f.writer.StreamLine(line);
+  f.writer.EndStream();
+  EXPECT_EQ(streamed, whole);
+}
+
+TEST(RtfWriter, MadeForTheFormat) {
+  const auto writer = MakeFormatWriter(OutputFormat::Rtf, FormatOptions{});
+  EXPECT_NE(dynamic_cast<TRtfWriter*>(writer.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane
