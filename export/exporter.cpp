@@ -299,14 +299,24 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     }
     if (pendingSize_ != 0) FlushPending();
   } else {
+    // A scanner may cut a multi-byte character between two tokens: with
+    // JoinCutCharacters it is escaped whole with the first, and the next
+    // token goes on after it; else each token is escaped on its own.
+    const char* const end = line + text.size();
+    std::size_t carried = 0;  // bytes at the start of the token escaped already
     while (!s.AtEndOfLine()) {
       const TTokenAttributes* attribute = s.TokenAttribute();
       const std::string_view token = s.TokenText();
       TrackAttribute(IsSpaceToken(token), attribute);
-      if (token.size() + buffer_.size() < flushAt_)
-        EscapeInto(buffer_, token, 0, token.size());
-      else
-        EscapeWithinLine(token);
+      const bool inLine = joinCut_ && token.data() >= line && token.data() + token.size() <= end;
+      const std::string_view rest =
+          inLine ? std::string_view(token.data(), static_cast<std::size_t>(end - token.data()))
+                 : token;
+      const std::size_t from = std::min(carried, token.size());
+      const std::size_t next = token.size() + buffer_.size() < flushAt_
+                                   ? EscapeInto(buffer_, rest, from, token.size())
+                                   : EscapeWithinLine(rest, from, token.size());
+      carried = carried > token.size() ? carried - token.size() : next - token.size();
       s.Next();
     }
   }
@@ -408,12 +418,15 @@ void TCustomExporter::FlushWithinLine() {
   FlushIfLarge();
 }
 
-void TCustomExporter::EscapeWithinLine(std::string_view token) {
-  for (std::size_t i = 0; i < token.size();) {
-    i = EscapeInto(buffer_, token, i, std::min(token.size(), i + streamChunk_));
+std::size_t TCustomExporter::EscapeWithinLine(std::string_view text, std::size_t from,
+                                              std::size_t until) {
+  std::size_t i = from;
+  while (i < until) {
+    i = EscapeInto(buffer_, text, i, std::min(until, i + streamChunk_));
     FlushIfLarge();
   }
   FlushIfLarge();
+  return i;
 }
 
 }  // namespace corvane

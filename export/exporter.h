@@ -118,6 +118,11 @@ class TCustomExporter : public TComponent {
   // escaped on its own, and the text of tokens that follow one another
   // without markup between them is escaped in one piece.
   void PassMultiByteThrough();
+  // For a writer that re-encodes multi-byte characters: a character that
+  // the scanner cuts between two tokens is still handed to EncodeDoubleByte
+  // whole, with the first token's text (in its formatting), instead of as
+  // stray bytes of each.
+  void JoinCutCharacters() { joinCut_ = true; }
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -130,8 +135,9 @@ class TCustomExporter : public TComponent {
   // While streaming, in the middle of a line: escapes the pending text in
   // slices and hands the buffer to the sink whenever it passes a chunk.
   void FlushWithinLine();
-  // The same for a long token escaped on its own.
-  void EscapeWithinLine(std::string_view token);
+  // The same for a long token escaped on its own: the characters of text
+  // that start in [from, until); returns where the next character starts.
+  std::size_t EscapeWithinLine(std::string_view text, std::size_t from, std::size_t until);
   // Moves the tracked values to (b, f, s), writing the writer's markup for
   // the change; replays it from the cache when the same change came before.
   void ChangeAttribute(TColor b, TColor f, TFontStyles s);
@@ -172,6 +178,7 @@ class TCustomExporter : public TComponent {
   // With multi-byte characters passed through: the token text not yet
   // escaped, a piece of the current line.
   bool passThrough_ = false;
+  bool joinCut_ = false;
   const char* pending_ = nullptr;
   std::size_t pendingSize_ = 0;
   // The bytes that have a replacement, when there are at most four.

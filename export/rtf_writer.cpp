@@ -114,7 +114,9 @@ void AppendTitle(std::string_view title, std::string& out) {
 
 }  // namespace
 
-TRtfWriter::TRtfWriter() = default;
+TRtfWriter::TRtfWriter() {
+  JoinCutCharacters();
+}
 TRtfWriter::~TRtfWriter() = default;
 
 void TRtfWriter::Prepare() {

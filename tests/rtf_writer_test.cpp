@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -200,10 +201,49 @@ TEST(RtfWriter, EscapedText) {
   }
 }
 
+// A scanner that makes every byte a token, plain and bold by turns.
+class ByteScanner : public TCustomScanner {
+ public:
+  ByteScanner() {
+    plain = AddAttribute("Plain");
+    bold = AddAttribute("Bold", clNone, fsBold);
+    ConnectAttributes();
+  }
+  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
+  bool AtEndOfLine() const override { return line_[tokenPos_] == '\0'; }
+  void Next() override { tokenPos_ = run_++; }
+  int TokenKind() const override { return 0; }
+  std::string_view TokenKindName(int) const override { return "Byte"; }
+  TTokenAttributes* TokenAttribute() const override { return tokenPos_ % 2 ? bold : plain; }
+  TTokenAttributes *plain, *bold;
+};
+
+// A scanner may cut a character between tokens; it is written whole, in
+// the formatting of its first byte's token.
+TEST(RtfWriter, CharacterCutBetweenTokens) {
+  const std::tuple<Encoding, std::string_view, std::string_view> cases[] = {
+      {Encoding::Utf8, "\xE6\x97\xA5x", "\\u26085?\\b \\b0 \\b x"},
+      {Encoding::Utf8, "a\xE6\x97\xA5", "a\\b \\u26085?\\b0 \\b "},
+      {Encoding::ShiftJis, "\x93\xFAx", "\\u26085?\\b \\b0 x"},
+      {Encoding::ShiftJis, "a\x95\x5C\\", "a\\b \\u-30616?\\b0 \\b \\\\"},
+  };
+  for (const auto& [encoding, line, text] : cases) {
+    ByteScanner scanner;
+    TRtfWriter writer;
+    writer.SetHighlighter(&scanner);
+    writer.SetTextEncoding(encoding);
+    const std::vector<std::string_view> lines = {line};
+    ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
+    const std::string_view out = writer.Buffer();
+    EXPECT_EQ(out.substr(out.find("\\fs20\n") + 6), std::string(text) + "\\par\n}\n") << line;
+  }
+}
+
 // A document streamed in small chunks is the same document.
 TEST(RtfWriter, StreamsTheSameBytes) {
   Fixture f;
-  const std::vector<std::string_view> lines = {"nx{|py", "b\t日本|Az", "", "ry\\"};
+  const std::vector<std::string_view> lines = {"nx{|py", "b\t日本|Az", "", "ry\\",
+                                               "p\xE6|b\x97\xA5"};
   ASSERT_EQ(f.writer.ExportLines(lines), ExportResult::Done);
   const std::string whole(f.writer.Buffer());
   std::string streamed;
