@@ -255,7 +255,7 @@ void TCustomExporter::AppendMultiByte(ByteBuffer& out, std::string_view characte
             len = std::max<std::size_t>(1, ValidUtf8Sequence(p + i, n - i));
           }
         }
-        if (len > 1) {
+        if (len > 1 || reencode_) {
           multiByte = len;
           break;
         }
@@ -299,16 +299,17 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     }
     if (pendingSize_ != 0) FlushPending();
   } else {
-    // A scanner may cut a multi-byte character between two tokens: with
-    // JoinCutCharacters it is escaped whole with the first, and the next
-    // token goes on after it; else each token is escaped on its own.
+    // A scanner may cut a multi-byte character between two tokens: for a
+    // writer that re-encodes characters it is escaped whole with the first,
+    // and the next token goes on after it; else each token is escaped on
+    // its own.
     const char* const end = line + text.size();
     std::size_t carried = 0;  // bytes at the start of the token escaped already
     while (!s.AtEndOfLine()) {
       const TTokenAttributes* attribute = s.TokenAttribute();
       const std::string_view token = s.TokenText();
       TrackAttribute(IsSpaceToken(token), attribute);
-      const bool inLine = joinCut_ && token.data() >= line && token.data() + token.size() <= end;
+      const bool inLine = reencode_ && token.data() >= line && token.data() + token.size() <= end;
       const std::string_view rest =
           inLine ? std::string_view(token.data(), static_cast<std::size_t>(end - token.data()))
                  : token;

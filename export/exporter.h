@@ -118,11 +118,12 @@ class TCustomExporter : public TComponent {
   // escaped on its own, and the text of tokens that follow one another
   // without markup between them is escaped in one piece.
   void PassMultiByteThrough();
-  // For a writer that re-encodes multi-byte characters: a character that
-  // the scanner cuts between two tokens is still handed to EncodeDoubleByte
-  // whole, with the first token's text (in its formatting), instead of as
-  // stray bytes of each.
-  void JoinCutCharacters() { joinCut_ = true; }
+  // For a writer that re-encodes every character past ASCII:
+  // EncodeDoubleByte then also gets each byte from 0x80 that starts no
+  // multi-byte character, on its own, and a character that the scanner cuts
+  // between two tokens whole, with the first token's text (in its
+  // formatting), instead of as stray bytes of each.
+  void ReencodeCharacters() { reencode_ = true; }
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -178,7 +179,7 @@ class TCustomExporter : public TComponent {
   // With multi-byte characters passed through: the token text not yet
   // escaped, a piece of the current line.
   bool passThrough_ = false;
-  bool joinCut_ = false;
+  bool reencode_ = false;
   const char* pending_ = nullptr;
   std::size_t pendingSize_ = 0;
   // The bytes that have a replacement, when there are at most four.

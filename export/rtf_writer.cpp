@@ -10,39 +10,21 @@ namespace corvane {
 
 namespace {
 
-// What escaping gives a byte that is not part of a multi-byte character,
-// for each encoding; empty for a byte written as it is. The engine keeps
-// views of these strings, so they live as long as the program.
-struct ByteEscapes {
-  std::array<std::string, 256> utf8, shiftJis;
-  ByteEscapes() {
-    std::array<std::string, 256> common;
-    for (int c = 0; c < 0x20; ++c) common[c] = "\\u65533?";
-    common[0x7F] = "\\u65533?";
-    common['\t'] = "\\tab ";
-    common['\\'] = "\\\\";
-    common['{'] = "\\{";
-    common['}'] = "\\}";
-    utf8 = shiftJis = common;
-    // Bytes that never start a UTF-8 sequence. (A byte that could start
-    // one but does not goes through as it is: see the report of the
-    // engine's escaping.)
-    for (int c = 0x80; c < 0xC2; ++c) utf8[c] = "\\u65533?";
-    for (int c = 0xF5; c < 0x100; ++c) utf8[c] = "\\u65533?";
-    // Shift-JIS bytes that are not lead bytes: the half-width katakana
-    // stand alone, the rest are not characters.
-    for (int c = 0x80; c < 0x100; ++c) {
-      if (IsShiftJisLead(static_cast<unsigned char>(c))) continue;
-      if (c >= 0xA1 && c <= 0xDF)
-        AppendRtfCodePoint(static_cast<char32_t>(0xFF61 + (c - 0xA1)), shiftJis[c]);
-      else
-        shiftJis[c] = "\\u65533?";
-    }
-  }
-};
-
-const ByteEscapes& Escapes() {
-  static const ByteEscapes escapes;
+// What escaping gives an ASCII byte; empty for one written as it is.
+// Control characters other than the tab show as the replacement character.
+// The engine keeps views of these strings, so they live as long as the
+// program.
+const std::array<std::string, 128>& AsciiEscapes() {
+  static const std::array<std::string, 128> escapes = [] {
+    std::array<std::string, 128> e;
+    for (int c = 0; c < 0x20; ++c) e[c] = "\\u-3?";
+    e[0x7F] = "\\u-3?";
+    e['\t'] = "\\tab ";
+    e['\\'] = "\\\\";
+    e['{'] = "\\{";
+    e['}'] = "\\}";
+    return e;
+  }();
   return escapes;
 }
 
@@ -91,7 +73,7 @@ void AppendTitle(std::string_view title, std::string& out) {
   for (std::size_t i = 0; i < title.size();) {
     const unsigned char c = p[i];
     if (c < 0x80) {
-      const std::string& escape = Escapes().utf8[c];
+      const std::string& escape = AsciiEscapes()[c];
       if (escape.empty())
         out += static_cast<char>(c);
       else
@@ -115,22 +97,16 @@ void AppendTitle(std::string_view title, std::string& out) {
 }  // namespace
 
 TRtfWriter::TRtfWriter() {
-  JoinCutCharacters();
+  const auto& escapes = AsciiEscapes();
+  for (std::size_t c = 0; c < escapes.size(); ++c)
+    if (!escapes[c].empty()) SetReplacement(static_cast<unsigned char>(c), escapes[c]);
+  ReencodeCharacters();
 }
 TRtfWriter::~TRtfWriter() = default;
 
 void TRtfWriter::Prepare() {
-  // The escapes of the bytes from 0x80 depend on the encoding.
-  const Encoding e = TextEncoding();
-  if (!prepared_ || e != preparedFor_) {
-    const ByteEscapes& escapes = Escapes();
-    const auto& table = e == Encoding::Utf8 ? escapes.utf8 : escapes.shiftJis;
-    for (int c = prepared_ ? 0x80 : 0; c < 0x100; ++c)
-      SetReplacement(static_cast<unsigned char>(c), table[c]);
-    prepared_ = true;
-    preparedFor_ = e;
-  }
-  if (e == Encoding::ShiftJis && !shiftJis_) shiftJis_ = std::make_unique<TextCodec>(e);
+  if (TextEncoding() == Encoding::ShiftJis && !shiftJis_)
+    shiftJis_ = std::make_unique<TextCodec>(Encoding::ShiftJis);
 
   // The colours tokens can have are those of the scanner's attributes.
   colors_.clear();
@@ -188,22 +164,19 @@ std::string TRtfWriter::Footer() {
 
 void TRtfWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+  if (character.size() == 1) {
+    // A byte from 0x80 that starts no multi-byte character: in Shift-JIS
+    // the half-width katakana, else not a character.
+    if (TextEncoding() == Encoding::ShiftJis && p[0] >= 0xA1 && p[0] <= 0xDF)
+      AppendRtfCodePoint(static_cast<char32_t>(0xFF61 + (p[0] - 0xA1)), out);
+    else
+      AppendRtfUnicode(0xFFFD, out);
+    return;
+  }
   if (TextEncoding() == Encoding::Utf8) {
     // A valid sequence of two to four bytes.
-    char32_t cp = 0;
-    switch (character.size()) {
-      case 2:
-        cp = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-        break;
-      case 3:
-        cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-        break;
-      case 4:
-        cp = (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
-        break;
-      default:
-        cp = 0xFFFD;
-    }
+    char32_t cp = p[0] & (character.size() == 2 ? 0x1Fu : character.size() == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t k = 1; k < character.size(); ++k) cp = cp << 6 | (p[k] & 0x3Fu);
     AppendRtfCodePoint(cp, out);
     return;
   }

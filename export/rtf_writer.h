@@ -37,7 +37,7 @@ class TRtfWriter : public TCustomExporter {
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
 
  private:
-  // Builds the colour table and the escapes for the document's encoding.
+  // Builds the colour table.
   // Called before the first token of an export and by Header(), which a
   // buffered export writes only after the lines.
   void Prepare();
@@ -53,9 +53,7 @@ class TRtfWriter : public TCustomExporter {
 
   std::vector<TColor> colors_;
   std::unique_ptr<TextCodec> shiftJis_;  // made when a Shift-JIS text needs it
-  Encoding preparedFor_ = Encoding::Utf8;
-  bool prepared_ = false;
-  bool wroteControl_ = false;  // control words since the last text
+  bool wroteControl_ = false;            // control words since the last text
 };
 
 // Appends the escape of one UTF-16 code unit, "\uN?" with N as a signed

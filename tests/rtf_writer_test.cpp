@@ -177,13 +177,16 @@ TEST(RtfWriter, EscapedText) {
       {"p\ta\tb", "\\tab a\\tab b"},
       {"pa\x01\x7F"
        "b",
-       "a\\u65533?\\u65533?b"},
+       "a\\u-3?\\u-3?b"},
       {"p日本語", "\\u26085?\\u26412?\\u-30050?"},
       {"pｶﾅ", "\\u-138?\\u-123?"},
       {"p\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},
+      // Bytes that are no character: stray continuation bytes, bytes
+      // UTF-8 never has, a lead byte without its continuation.
       {"pa\x80\xFF"
        "b",
-       "a\\u65533?\\u65533?b"},
+       "a\\u-3?\\u-3?b"},
+      {"p\xE6\x97x\xC3", "\\u-3?\\u-3?x\\u-3?"},
   };
   for (const auto& [line, text] : utf8Cases) {
     Fixture f;
@@ -194,6 +197,8 @@ TEST(RtfWriter, EscapedText) {
       {"p\x93\xFA\x96\x7B\x8C\xEA", "\\u26085?\\u26412?\\u-30050?"},
       {"p\x95\x5C{", "\\u-30616?\\{"},
       {"p\xB6\xC5", "\\u-138?\\u-123?"},
+      // A lead byte before no trail byte, bytes that are no character.
+      {"p\x93!\x80\xA0\xFD\x93", "\\u-3?!\\u-3?\\u-3?\\u-3?\\u-3?"},
   };
   for (const auto& [line, text] : sjisCases) {
     Fixture f(Encoding::ShiftJis);
