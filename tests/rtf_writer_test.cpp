@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/text_codec.h"
 #include "core/scanner.h"
 #include "export/formats.h"
 
@@ -256,6 +258,91 @@ TEST(RtfWriter, StreamsTheSameBytes) {
   for (const std::string_view line : lines) f.writer.StreamLine(line);
   f.writer.EndStream();
   EXPECT_EQ(streamed, whole);
+}
+
+// Reads the text of a document back: paragraphs as LF, tab words as tabs,
+// Unicode escapes as their units; other control words (formatting) left
+// out. Fails on anything a reader could take otherwise: a byte past ASCII,
+// a group, an escape without its fallback character.
+std::u16string ReadBack(std::string_view rtf, std::string_view header) {
+  std::u16string out;
+  std::string_view body = rtf.substr(header.size());
+  EXPECT_EQ(body.substr(body.size() - 2), "}\n");
+  body.remove_suffix(2);
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80 && c != '{' && c != '}') << i;
+    if (c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      out += static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 < body.size() && (body[i + 1] == '\\' || body[i + 1] == '{' || body[i + 1] == '}')) {
+      out += static_cast<char16_t>(body[i + 1]);
+      i += 2;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < body.size() && body[j] >= 'a' && body[j] <= 'z') ++j;
+    const std::string_view word = body.substr(i + 1, j - i - 1);
+    const std::size_t digits = j;
+    if (j < body.size() && body[j] == '-') ++j;
+    while (j < body.size() && body[j] >= '0' && body[j] <= '9') ++j;
+    const std::string_view number = body.substr(digits, j - digits);
+    if (word == "u") {
+      EXPECT_EQ(body.substr(j, 1), "?");
+      out += static_cast<char16_t>(std::stoi(std::string(number)));
+      i = j + 1;
+      continue;
+    }
+    if (j < body.size() && body[j] == ' ') ++j;  // the delimiter
+    if (word == "par") out += u'\n';
+    if (word == "tab") out += u'\t';
+    i = j;
+  }
+  return out;
+}
+
+// Random lines of every language's characters, cut anywhere by the
+// scanners, read back from the RTF as the text the codec decodes (control
+// characters other than the tab as the replacement character).
+TEST(RtfWriter, ReadsBackAsTheDecodedText) {
+  const TScannerCatalogue catalogue;
+  const std::string_view pieces[] = {
+      "a", "Z", "9",    " ",        "\t",       "{",        "}",    "\\",   "\"",   "'",   "/",
+      "*", "<", ">",    "(",        "#",        "$",        "\x01", "\x7F", "\r",   "é",   "日本",
+      "😀", "ｶ", "\x80", "\xE6\x97", "\x93\xFA", "\x95\x5C", "\xB6", "\x82", "\xFD", "\xE0"};
+  std::mt19937 random(20261215);
+  for (const auto& [name, scanner] : catalogue.ByInstance()) {
+    for (const Encoding e : {Encoding::Utf8, Encoding::ShiftJis}) {
+      std::vector<std::string> text;
+      std::string joined;
+      for (int line = 0; line < 40; ++line) {
+        std::string l;
+        const int n = static_cast<int>(random() % 30);
+        for (int k = 0; k < n; ++k) l += pieces[random() % std::size(pieces)];
+        joined += l + "\n";
+        text.push_back(std::move(l));
+      }
+      scanner->SetTextEncoding(e);
+      TRtfWriter writer;
+      writer.SetHighlighter(scanner);
+      writer.SetTextEncoding(e);
+      writer.SetUseBackground(true);
+      const std::vector<std::string_view> lines(text.begin(), text.end());
+      ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
+      std::u16string want = TextCodec(e).Decode(joined);
+      for (char16_t& c : want)
+        if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7F) c = 0xFFFD;
+      EXPECT_TRUE(ReadBack(writer.Buffer(), writer.Header()) == want)
+          << name << " " << EncodingName(e) << "\n"
+          << writer.Buffer();
+    }
+  }
 }
 
 TEST(RtfWriter, MadeForTheFormat) {
