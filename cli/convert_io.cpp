@@ -44,6 +44,11 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
     if (!own)
       throw Error(Format("the %s format is not available", {std::string(FormatName(look.format))}));
     own->SetHighlighter(&scanner);
+    if (look.font) {
+      TFont font = own->Font();
+      font.Name = *look.font;
+      own->SetFont(&font);
+    }
     own->SetTextEncoding(encoding);
     scanner.SetTextEncoding(encoding);
     chosen = own.get();

@@ -28,6 +28,9 @@ class TEscaper {
   // replaces no byte that can end a multi-byte character (none from 0x40).
   void PassMultiByteThrough();
   bool PassesMultiByteThrough() const { return passThrough_; }
+  // Hands every byte from 0x80 to the multi-byte callback, a byte that
+  // starts no character on its own.
+  void ReencodeEveryHighByte() { reencodeAll_ = true; }
   // Which bytes of the text form one multi-byte character.
   void SetEncoding(Encoding e) { encoding_ = e; }
 
@@ -64,6 +67,7 @@ class TEscaper {
   std::array<unsigned char, 4> replacedBytes_{};
   int replacedCount_ = 0;
   bool passThrough_ = false;
+  bool reencodeAll_ = false;
   Encoding encoding_ = Encoding::ShiftJis;
 };
 
@@ -151,7 +155,7 @@ template <class MultiByte>
         ++i;
       } else {
         const std::size_t len = MultiByteLength(p + i, n - i);
-        if (len > 1) {
+        if (len > 1 || reencodeAll_) {
           character = len;
           break;
         }

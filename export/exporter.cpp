@@ -165,10 +165,23 @@ void TCustomExporter::BeginExport() {
     }
     pendingSize_ += token.size();
     if (pendingSize_ + buffer_.size() >= flushAt_) FlushWithinLine();
-  } else if (token.size() + buffer_.size() < flushAt_) {
-    EscapeInto(buffer_, token, 0, token.size());
+  } else if (!reencode_) {
+    if (token.size() + buffer_.size() < flushAt_)
+      EscapeInto(buffer_, token, 0, token.size());
+    else
+      EscapeWithinLine(token, 0, token.size());
   } else {
-    EscapeWithinLine(token);
+    // A scanner may cut a multi-byte character between two tokens: it is
+    // escaped whole with the first, and the next token goes on after it.
+    const bool inLine = token.data() >= lineStart_ && token.data() + token.size() <= lineEnd_;
+    const std::string_view rest =
+        inLine ? std::string_view(token.data(), static_cast<std::size_t>(lineEnd_ - token.data()))
+               : token;
+    const std::size_t from = std::min(carried_, token.size());
+    const std::size_t next = token.size() + buffer_.size() < flushAt_
+                                 ? EscapeInto(buffer_, rest, from, token.size())
+                                 : EscapeWithinLine(rest, from, token.size());
+    carried_ = carried_ > token.size() ? carried_ - token.size() : next - token.size();
   }
 }
 
@@ -179,6 +192,9 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     line_.assign(text);
     line = line_.c_str();
   }
+  lineStart_ = line;
+  lineEnd_ = line + text.size();
+  carried_ = 0;
   TCustomScanner& s = *highlighter_;
   s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
@@ -287,12 +303,15 @@ void TCustomExporter::FlushWithinLine() {
   FlushIfLarge();
 }
 
-void TCustomExporter::EscapeWithinLine(std::string_view token) {
-  for (std::size_t i = 0; i < token.size();) {
-    i = EscapeInto(buffer_, token, i, std::min(token.size(), i + streamChunk_));
+std::size_t TCustomExporter::EscapeWithinLine(std::string_view text, std::size_t from,
+                                              std::size_t until) {
+  std::size_t i = from;
+  while (i < until) {
+    i = EscapeInto(buffer_, text, i, std::min(until, i + streamChunk_));
     FlushIfLarge();
   }
   FlushIfLarge();
+  return i;
 }
 
 }  // namespace corvane

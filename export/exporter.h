@@ -125,6 +125,15 @@ class TCustomExporter : public TComponent {
   // escaped on its own, and the text of tokens that follow one another
   // without markup between them is escaped in one piece.
   void PassMultiByteThrough() { escaper_.PassMultiByteThrough(); }
+  // For a writer that re-encodes every character past ASCII:
+  // EncodeDoubleByte then also gets each byte from 0x80 that starts no
+  // multi-byte character, on its own, and a character that the scanner cuts
+  // between two tokens whole, with the first token's text (in its
+  // formatting), instead of as stray bytes of each.
+  void ReencodeCharacters() {
+    reencode_ = true;
+    escaper_.ReencodeEveryHighByte();
+  }
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -140,8 +149,9 @@ class TCustomExporter : public TComponent {
   // While streaming, in the middle of a line: escapes the pending text in
   // slices and hands the buffer to the sink whenever it passes a chunk.
   void FlushWithinLine();
-  // The same for a long token escaped on its own.
-  void EscapeWithinLine(std::string_view token);
+  // The same for a long token escaped on its own: the characters of text
+  // that start in [from, until); returns where the next character starts.
+  std::size_t EscapeWithinLine(std::string_view text, std::size_t from, std::size_t until);
   // Moves the tracked values to (b, f, s), writing the writer's markup for
   // the change; replays it from the cache when the same change came before.
   void ChangeAttribute(TColor b, TColor f, TFontStyles s);
@@ -176,6 +186,12 @@ class TCustomExporter : public TComponent {
   // escaped, a piece of the current line.
   const char* pending_ = nullptr;
   std::size_t pendingSize_ = 0;
+  // Re-encoding writers: the line being exported, and how many bytes at the
+  // start of the next token went out with the character that ended the last.
+  bool reencode_ = false;
+  const char* lineStart_ = nullptr;
+  const char* lineEnd_ = nullptr;
+  std::size_t carried_ = 0;
   TColor color_ = clWindow;
   TFont font_;
   TCustomScanner* highlighter_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "export/ansi_writer.h"
 #include "export/html5_writer.h"
+#include "export/rtf_writer.h"
 
 namespace corvane {
 
@@ -52,7 +53,7 @@ std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
     case OutputFormat::Ansi:
       return std::make_unique<TAnsiWriter>(options);
     case OutputFormat::Rtf:
-      return nullptr;  // not built yet
+      return std::make_unique<TRtfWriter>();
   }
   return nullptr;
 }
