@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/text_codec.h"
+#include "core/text_codec.h"
 #include "export/html_writer.h"
 
 namespace corvane {

@@ -1,5 +1,5 @@
-// libFuzzer target over the export engine, the HTML writer and the terminal
-// writer.
+// libFuzzer target over the export engine, the HTML writer and the format
+// writers (html5, terminal, RTF).
 //
 // Input layout (every field modulo its range; missing bytes read as 0):
 //   flags      bit 0 fragment, 1 UseBackground, 2 UTF-8 (else Shift-JIS),
@@ -33,6 +33,13 @@
 // U+0080-U+009F), must end every line in the terminal's defaults, give
 // back the text once the SGR sequences are removed and the shown control
 // bytes read back, and stream the same bytes in small pieces.
+//
+// And through the html5 writer (style attributes with flag 7, line numbers
+// with flag 6, a document unless flag 0): read strictly, it may hold only
+// its own elements and attributes, properly nested, only its entities and
+// no raw control byte; its text (line numbers left out) must be the lines'
+// text with control characters as U+FFFD. And through the RTF writer: plain
+// ASCII, balanced groups, and its text read back as the decoded lines.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -45,8 +52,11 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "core/text_codec.h"
 #include "export/ansi_writer.h"
+#include "export/html5_writer.h"
 #include "export/html_writer.h"
+#include "export/rtf_writer.h"
 
 using namespace corvane;
 
@@ -402,17 +412,35 @@ void Check(std::string_view html, const TOstrelExporter& w, const Model& m) {
   }
 }
 
-// In UTF-8 the terminal writer shows U+0080-U+009F like the lone byte of
-// the same value; both sides are compared with such characters as bytes.
-std::string C1AsBytes(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
-        static_cast<unsigned char>(s[i + 1]) >= 0x80 && static_cast<unsigned char>(s[i + 1]) < 0xA0)
-      continue;
-    out += s[i];
+// The lines' text as the model gives it (the HTML writer's CR LF line ends,
+// a line holds no LF), each line ending in LF.
+std::string LinesWithLf(std::string_view model) {
+  std::string text;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (model[i] == '\r' && i + 1 < model.size() && model[i + 1] == '\n') continue;
+    text += model[i];
   }
-  return out;
+  return text;
+}
+
+// Where the screen's text (shown control bytes read back as bytes) first
+// differs from the expected text; npos when it does not. In UTF-8 the
+// terminal writer shows U+0080-U+009F like the lone byte of the same value,
+// so the screen may lack the 0xC2 of such a character.
+std::size_t ScreenDiffers(std::string_view screen, std::string_view expected, bool utf8) {
+  std::size_t i = 0, j = 0;
+  while (i < screen.size() && j < expected.size()) {
+    if (screen[i] == expected[j]) {
+      ++i, ++j;
+    } else if (utf8 && static_cast<unsigned char>(expected[j]) == 0xC2 && j + 1 < expected.size() &&
+               screen[i] == expected[j + 1] && static_cast<unsigned char>(screen[i]) >= 0x80 &&
+               static_cast<unsigned char>(screen[i]) < 0xA0) {
+      ++j;
+    } else {
+      return j;
+    }
+  }
+  return i == screen.size() && j == expected.size() ? std::string_view::npos : j;
 }
 
 // Checks the terminal writer's output against the exported lines.
@@ -463,18 +491,258 @@ void CheckAnsi(std::string_view out, std::string_view model, bool utf8) {
     text += static_cast<char>(c);
     ++i;
   }
-  // The text the scanner saw (up to a NUL), with the HTML writer's CR LF
-  // line ends (a line holds no LF) as the terminal's LF.
-  std::string expected;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    if (model[i] == '\r' && i + 1 < model.size() && model[i + 1] == '\n') continue;
-    expected += model[i];
+  // The text the scanner saw (up to a NUL).
+  if (const std::size_t at = ScreenDiffers(text, LinesWithLf(model), utf8); at != std::string::npos)
+    Fail("terminal text not given back; first difference at", static_cast<long long>(at));
+}
+
+bool IsControl(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F;
+}
+
+// A valid UTF-8 sequence at p (n bytes) of a C1 control or a noncharacter.
+bool IsRefusedSequence(const unsigned char* p, std::size_t n) {
+  std::uint32_t cp = 0;
+  if (n == 2) cp = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  if (n == 3) cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  if (n == 4)
+    cp = (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+  if (n < 2) return false;
+  return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu;
+}
+
+// Checks an attribute value of the html5 writer's span or block.
+void CheckHtml5Attribute(std::string_view name, std::string_view value) {
+  if (value.find_first_of("<>&\"'") != std::string_view::npos) Fail("html5 attribute value");
+  if (name == "class") {
+    if (value == "corvane" || value == "cv-line") return;
+    if (!value.starts_with("cv-") || value.size() == 3 || value.back() == '-')
+      Fail("html5 class name");
+    for (const char c : value.substr(3))
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) Fail("html5 class name");
+  } else if (name == "aria-hidden") {
+    if (value != "true") Fail("html5 aria-hidden value");
+  } else if (name != "style") {
+    Fail("foreign html5 attribute");
   }
-  if (utf8 ? C1AsBytes(text) != C1AsBytes(expected) : text != expected) {
+}
+
+// Reads the html5 writer's output strictly and compares its text with the
+// model's.
+void CheckHtml5(std::string_view out, std::string_view model, bool document, bool utf8) {
+  std::size_t at = 0;
+  if (document) {
+    const std::string_view head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"";
+    if (!out.starts_with(head)) Fail("html5 document start");
+    const std::size_t title = out.find("<title>"), titleEnd = out.find("</title>");
+    if (title == std::string_view::npos || titleEnd == std::string_view::npos || titleEnd < title)
+      Fail("html5 title");
+    if (out.substr(title + 7, titleEnd - title - 7).find_first_of("<>") != std::string_view::npos)
+      Fail("markup in the html5 title");
+    const std::size_t body = out.find("</head>\n<body>\n", titleEnd);
+    if (body == std::string_view::npos) Fail("html5 body");
+    if (out.substr(titleEnd, 9) != "</title>\n") Fail("html5 title end");
+    const std::string_view rest = out.substr(titleEnd + 9, body - titleEnd - 9);
+    if (!rest.empty() && (!rest.starts_with("<style>\n") || !rest.ends_with("</style>\n") ||
+                          rest.substr(8, rest.size() - 17).find('<') != std::string_view::npos))
+      Fail("html5 head holds more than a stylesheet");
+    at = body + 15;
+  }
+  const std::string_view tail = document ? "</code></pre>\n</body>\n</html>\n" : "</code></pre>\n";
+  if (!out.ends_with(tail)) Fail("html5 end");
+  const std::string_view block = out.substr(at, out.size() - tail.size() - at);
+  if (!block.starts_with("<pre class=\"corvane\"")) Fail("html5 block start");
+  const std::size_t code = block.find("><code>");
+  if (code == std::string_view::npos) Fail("html5 code element");
+  // The block's own attributes.
+  if (block.substr(20, code - 20) != "" &&
+      (!block.substr(20, code - 20).starts_with(" style=\"") || block[code - 1] != '"'))
+    Fail("html5 block attributes");
+
+  // Inside the code element: spans and text.
+  std::string text;           // U+FFFD references as 0x01, which cannot occur raw
+  int depth = 0, hidden = 0;  // open spans; depth of a hidden one (0: none)
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+  for (std::size_t i = code + 7; i < block.size();) {
+    const auto pos = static_cast<long long>(i);
+    if (block.substr(i).starts_with("</span>")) {
+      if (depth == 0) Fail("html5 span closed that is not open", pos);
+      if (hidden == depth) hidden = 0;
+      --depth;
+      i += 7;
+      continue;
+    }
+    if (block.substr(i).starts_with("<span ")) {
+      const std::size_t end = block.find('>', i);
+      if (end == std::string_view::npos) Fail("html5 tag not ended", pos);
+      std::string_view attrs = block.substr(i + 5, end - i - 5);
+      bool hides = false;
+      while (!attrs.empty()) {
+        if (attrs[0] != ' ') Fail("html5 attribute syntax", pos);
+        const std::size_t eq = attrs.find("=\"");
+        if (eq == std::string_view::npos) Fail("html5 attribute syntax", pos);
+        const std::size_t close = attrs.find('"', eq + 2);
+        if (close == std::string_view::npos) Fail("html5 attribute syntax", pos);
+        const std::string_view name = attrs.substr(1, eq - 1);
+        CheckHtml5Attribute(name, attrs.substr(eq + 2, close - eq - 2));
+        hides = hides || name == "aria-hidden";
+        attrs.remove_prefix(close + 1);
+      }
+      ++depth;
+      if (hides && !hidden) hidden = depth;
+      i = end + 1;
+      continue;
+    }
+    if (p[i] == '<' || p[i] == '>') Fail("html5 markup other than spans", pos);
+    if (p[i] == '\n' && depth) Fail("html5 span across a line break", pos);
+    if (p[i] == '&') {
+      static constexpr std::string_view kEntities[][2] = {
+          {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&#xFFFD;", "\x01"}};
+      bool known = false;
+      for (const auto& [entity, value] : kEntities)
+        if (block.substr(i).starts_with(entity)) {
+          if (!hidden) text += value;
+          i += entity.size();
+          known = true;
+          break;
+        }
+      if (!known) Fail("html5 entity", pos);
+      continue;
+    }
+    if (IsControl(p[i])) Fail("raw control byte in html5", pos, p[i]);
+    if (!hidden) text += static_cast<char>(p[i]);
+    ++i;
+  }
+  if (depth) Fail("html5 span left open");
+
+  // The text: every control character became U+FFFD, and in UTF-8 so may
+  // a C1 control or noncharacter that one token held whole.
+  const std::string want = LinesWithLf(model);
+  const auto* w = reinterpret_cast<const unsigned char*>(want.data());
+  std::size_t i = 0, j = 0;
+  for (; i < text.size() && j < want.size(); ++i) {
+    if (text[i] != '\x01') {
+      if (text[i] != want[j]) Fail("html5 text not given back at", static_cast<long long>(j));
+      ++j;
+      continue;
+    }
+    if (IsControl(w[j])) {
+      ++j;
+      continue;
+    }
+    const std::size_t n = utf8 ? ValidUtf8Sequence(w + j, want.size() - j) : 0;
+    if (!IsRefusedSequence(w + j, n))
+      Fail("html5 U+FFFD for a character", static_cast<long long>(j));
+    j += n;
+  }
+  if (i != text.size() || j != want.size()) Fail("html5 text length", static_cast<long long>(i));
+}
+
+// Reads the RTF writer's text back (paragraphs as LF, tabs, Unicode
+// escapes as their units, formatting left out) and compares it with the
+// model's lines as the codec decodes them.
+void CheckRtf(std::string_view out, std::string_view header, std::string_view model,
+              Encoding encoding) {
+  int depth = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x80 || (c < 0x20 && c != '\n')) Fail("RTF byte that is not plain ASCII", i, c);
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) Fail("RTF group closed that is not open", i);
+    if (depth == 0 && i + 2 < out.size()) Fail("RTF text after the document", i);
+  }
+  if (depth) Fail("RTF group left open");
+  if (!out.starts_with(header) || !out.ends_with("}\n")) Fail("RTF document shape");
+  const std::string_view body = out.substr(header.size(), out.size() - header.size() - 2);
+  std::u16string text;
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (c == '{' || c == '}') Fail("RTF group in the text", i);
+    if (c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      text += static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 < body.size() && (body[i + 1] == '\\' || body[i + 1] == '{' || body[i + 1] == '}')) {
+      text += static_cast<char16_t>(body[i + 1]);
+      i += 2;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < body.size() && body[j] >= 'a' && body[j] <= 'z') ++j;
+    const std::string_view word = body.substr(i + 1, j - i - 1);
+    if (word.empty()) Fail("RTF control symbol", i);
+    const bool negative = j < body.size() && body[j] == '-';
+    if (negative) ++j;
+    long number = 0;
+    while (j < body.size() && body[j] >= '0' && body[j] <= '9')
+      number = number * 10 + (body[j++] - '0');
+    if (word == "u") {
+      if (j >= body.size() || body[j] != '?') Fail("RTF Unicode escape without its fallback", i);
+      text += static_cast<char16_t>(negative ? -number : number);
+      i = j + 1;
+      continue;
+    }
+    if (j < body.size() && body[j] == ' ') ++j;
+    if (word == "par") text += u'\n';
+    if (word == "tab") text += u'\t';
+    i = j;
+  }
+  // Decoded character by character as the scanners cut them (in Shift-JIS
+  // a lead byte takes the next byte of its line, whatever it is).
+  const TextCodec codec(encoding);
+  const std::string lines = LinesWithLf(model);
+  std::u16string want;
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t n = lines.size() - i;
+    if (encoding == Encoding::ShiftJis)
+      n = IsShiftJisLead(static_cast<unsigned char>(lines[i])) && i + 1 < lines.size() &&
+                  lines[i + 1] != '\n'
+              ? 2
+              : 1;
+    want += codec.Decode(std::string_view(lines).substr(i, n));
+    i += n;
+  }
+  for (char16_t& c : want)
+    if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7F) c = 0xFFFD;
+  if (text != want) {
     std::size_t i = 0;
-    while (i < text.size() && i < expected.size() && text[i] == expected[i]) ++i;
-    Fail("terminal text not given back; first difference at", static_cast<long long>(i));
+    while (i < text.size() && i < want.size() && text[i] == want[i]) ++i;
+    for (const std::u16string* s : {&text, &want}) {
+      for (std::size_t k = i > 4 ? i - 4 : 0; k < s->size() && k < i + 8; ++k)
+        std::fprintf(stderr, "%04X ", static_cast<unsigned>((*s)[k]));
+      std::fprintf(stderr, "\n");
+    }
+    Fail("RTF text not given back; first difference at", static_cast<long long>(i));
   }
+}
+
+// Exports the lines with a format writer set up as the HTML writer is,
+// checks that streaming gives the same bytes, and returns the output.
+std::string ExportWith(TCustomExporter& writer, const TOstrelExporter& w, TFont& font,
+                       TCustomScanner& scanner, const std::vector<std::string_view>& views) {
+  writer.SetUseBackground(w.UseBackground());
+  writer.SetColor(w.Color());
+  writer.SetFont(&font);
+  writer.SetTitle(w.Title());
+  writer.SetHighlighter(&scanner);
+  writer.SetTextEncoding(w.TextEncoding());
+  if (writer.ExportLines(views) != ExportResult::Done) Fail("format export ends otherwise");
+  std::string whole(writer.Buffer());
+  std::string pieces;
+  writer.BeginStream([&](std::string_view piece) { pieces.append(piece); }, 5);
+  for (const std::string_view l : views) writer.StreamLine(l);
+  writer.EndStream();
+  if (pieces != whole) Fail("streamed format export differs");
+  return whole;
 }
 
 long long Coordinate(std::uint8_t b) {
@@ -619,5 +887,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& l : lines) ansi.StreamLine(l);
   ansi.EndStream();
   if (pieces != terminal) Fail("streamed terminal export differs");
+
+  const std::string model = Predict(scanner, w, lines).text;
+  FormatOptions html5Options;
+  html5Options.full = !(flags & 1);
+  html5Options.inlineStyles = flags & 128;
+  html5Options.lineNumbers = flags & 64;
+  html5Options.tabWidth = sizeByte % 9;
+  THtml5Writer html5(html5Options);
+  CheckHtml5(ExportWith(html5, w, font, scanner, views), model, html5Options.full,
+             encoding == Encoding::Utf8);
+
+  TRtfWriter rtf;
+  const std::string document = ExportWith(rtf, w, font, scanner, views);
+  CheckRtf(document, rtf.Header(), model, encoding);
   return 0;
 }

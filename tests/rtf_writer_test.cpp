@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
-#include "app/text_codec.h"
+#include "core/text_codec.h"
 #include "core/scanner.h"
 #include "export/formats.h"
 

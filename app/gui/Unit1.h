@@ -19,7 +19,7 @@
 #include "app/gui/editor.h"
 #include "app/gui/platform.h"
 #include "app/gui/widgets.h"
-#include "app/text_codec.h"
+#include "core/text_codec.h"
 #include "app/workflow.h"
 #include "export/formats.h"
 

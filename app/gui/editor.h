@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_codec.h"
+#include "core/text_codec.h"
 #include "core/scanner.h"
 
 class QTimer;
