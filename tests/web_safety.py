@@ -9,6 +9,11 @@ output is parsed with the standard library's HTML parser and must hold only
 the writer's own elements and attributes, properly nested, and its text must
 be the source's text line by line.
 
+The same inputs go through `--format ansi` too: the terminal output may hold
+no control byte but tab, line feed and the escapes of its own SGR sequences
+and shown control bytes (nor, in UTF-8, a C1 control), every line ends in the
+terminal's defaults, and the text on the screen is the source's.
+
     web_safety.py CORVANE REPO_ROOT
 """
 
@@ -182,6 +187,69 @@ def check(html_bytes, source, document):
     return problems
 
 
+SGR = re.compile(rb"\x1b\[([0-9;]*)m")
+# A control byte the terminal writer shows: reverse video, caret notation
+# (M- for the bytes from 0x80), reverse video off.
+SHOWN = re.compile(rb"\x1b\[7m(M-)?\^([@-_?])\x1b\[27m")
+C1 = re.compile("[\x80-\x9f\udc80-\udc9f]")
+
+
+def screen_differs(screen, want, utf8):
+    """Where the screen's text first differs from want, or None. In UTF-8 a
+    C1 character shows like its lone byte, so the screen may lack its 0xC2."""
+    i = j = 0
+    while i < len(screen) and j < len(want):
+        if screen[i] == want[j]:
+            i += 1
+            j += 1
+        elif (utf8 and want[j] == 0xC2 and j + 1 < len(want) and screen[i] == want[j + 1]
+              and 0x80 <= screen[i] < 0xA0):
+            j += 1
+        else:
+            return j
+    return None if (i, j) == (len(screen), len(want)) else j
+
+
+def check_ansi(out, source, utf8):
+    """Problems of one terminal output, as a list of strings."""
+    problems = []
+    screen = bytearray()
+    colour_on = False
+    i = 0
+    while i < len(out) and len(problems) < 5:
+        c = out[i]
+        if c == 0x1B:
+            m = SHOWN.match(out, i)
+            if m:
+                k = m[2][0]
+                screen.append((0x80 if m[1] else 0) | (0x7F if k == ord("?") else k - 0x40))
+                i = m.end()
+                continue
+            m = SGR.match(out, i)
+            if not m:
+                problems.append(f"escape that is no SGR sequence at {i}: {out[i:i + 12]!r}")
+                break
+            colour_on = m[1] != b"0"
+            i = m.end()
+            continue
+        if c == 0x0A and colour_on:
+            problems.append(f"a line ends with colour or style on at {i}")
+        if (c < 0x20 and c not in (0x09, 0x0A)) or c == 0x7F:
+            problems.append(f"raw control byte {c:#x} at {i}")
+        screen.append(c)
+        i += 1
+    if utf8:
+        raw = SHOWN.sub(b"", SGR.sub(b"", out)).decode("utf-8", "surrogateescape")
+        if C1.search(raw):
+            problems.append("raw C1 control")
+    want = "".join(line + "\n" for line in source_lines(source)).encode("latin-1")
+    at = screen_differs(bytes(screen), want, utf8)
+    if at is not None:
+        problems.append(f"screen text differs at {at}: {bytes(screen[max(0, at - 10):at + 10])!r} "
+                        f"!= {want[max(0, at - 10):at + 10]!r}")
+    return problems
+
+
 def languages(corvane):
     out = subprocess.run([corvane, "languages"], check=True, capture_output=True).stdout
     result = {}
@@ -238,6 +306,23 @@ def main():
                     for problem in check(target.read_bytes(), data, document):
                         failures.append(f"{encoding} {'document' if document else 'fragment'} "
                                         f"{name}: {problem}")
+        for encoding in ("utf-8", "shift_jis"):
+            out = Path(tmp) / f"out-{encoding}-ansi"
+            args = [corvane, "convert", "--format", "ansi", "--encoding", encoding, "-j", "2",
+                    "-o", str(out)]
+            done = subprocess.run(args + [str(src)], capture_output=True)
+            runs += 1
+            if done.returncode != 0:
+                failures.append(f"{' '.join(args[1:])}: exit {done.returncode}: "
+                                f"{done.stderr.decode(errors='replace')[:500]}")
+                continue
+            for name, data in sources.items():
+                target = out / "src" / (name + ".ansi")
+                if not target.exists():
+                    failures.append(f"{encoding} {name}: no terminal output")
+                    continue
+                for problem in check_ansi(target.read_bytes(), data, encoding == "utf-8"):
+                    failures.append(f"{encoding} ansi {name}: {problem}")
     for f in failures[:40]:
         print(f)
     print(f"{len(sources)} inputs in {len(exts)} languages, {runs} runs, "
