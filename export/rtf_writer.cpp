@@ -1,7 +1,10 @@
 #include "export/rtf_writer.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/text_codec.h"
 #include "export/html_writer.h"
@@ -43,6 +46,27 @@ void AppendNumber(std::string& out, long n) {
   out += std::to_string(n);
 }
 
+// The UTF-16 unit of every double-byte Shift-JIS character the code page
+// maps to one, indexed by lead byte * 256 + trail byte; 0 for the others.
+// Read off the codec once, so a character costs a lookup.
+const std::vector<char16_t>& ShiftJisUnits() {
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> t(0x10000);
+    const TextCodec codec(Encoding::ShiftJis);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsShiftJisLead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::u16string units = codec.Decode(std::string_view(pair, 2));
+        if (units.size() == 1 && units[0] != 0xFFFD)
+          t[static_cast<std::size_t>(lead << 8 | trail)] = units[0];
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 // The title is text of the command line or a file name: UTF-8 whatever the
 // document's encoding, each byte of an invalid sequence a replacement
 // character.
@@ -51,9 +75,10 @@ void AppendTitle(std::string_view title, std::string& out);
 }  // namespace
 
 void AppendRtfUnicode(char16_t unit, std::string& out) {
-  out += "\\u";
-  AppendNumber(out, static_cast<std::int16_t>(unit));
-  out += '?';
+  char text[10] = {'\\', 'u'};
+  char* end = std::to_chars(text + 2, text + sizeof text - 1, static_cast<std::int16_t>(unit)).ptr;
+  *end++ = '?';
+  out.append(text, static_cast<std::size_t>(end - text));
 }
 
 void AppendRtfCodePoint(char32_t cp, std::string& out) {
@@ -105,8 +130,12 @@ TRtfWriter::TRtfWriter() {
 TRtfWriter::~TRtfWriter() = default;
 
 void TRtfWriter::Prepare() {
-  if (TextEncoding() == Encoding::ShiftJis && !shiftJis_)
+  // Shift-JIS needs the code page: one missing fails the export before
+  // anything is written.
+  if (TextEncoding() == Encoding::ShiftJis && !shiftJis_) {
+    ShiftJisUnits();
     shiftJis_ = std::make_unique<TextCodec>(Encoding::ShiftJis);
+  }
 
   // The colours tokens can have are those of the scanner's attributes.
   colors_.clear();
@@ -179,6 +208,12 @@ void TRtfWriter::EncodeDoubleByte(std::string_view character, std::string& out) 
     for (std::size_t k = 1; k < character.size(); ++k) cp = cp << 6 | (p[k] & 0x3Fu);
     AppendRtfCodePoint(cp, out);
     return;
+  }
+  if (character.size() == 2) {
+    if (const char16_t unit = ShiftJisUnits()[static_cast<std::size_t>(p[0] << 8 | p[1])]) {
+      AppendRtfUnicode(unit, out);
+      return;
+    }
   }
   if (!shiftJis_) shiftJis_ = std::make_unique<TextCodec>(Encoding::ShiftJis);
   // A pair the code page lacks decodes to a replacement character and the
