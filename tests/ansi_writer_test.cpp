@@ -8,6 +8,7 @@
 
 #include "app/catalogue.h"
 #include "hostile_input.h"
+#include "key_scanner.h"
 
 namespace corvane {
 namespace {
@@ -15,46 +16,29 @@ namespace {
 using Background = FormatOptions::Background;
 using Palette = FormatOptions::Palette;
 
-// A scanner whose line is pieces separated by "|", each a key character
-// choosing one of the attributes and then the token's text.
-class KeyScanner : public TCustomScanner {
+// The attributes of the tests' lines, by key.
+class TestScanner : public KeyScanner {
  public:
-  KeyScanner() {
-    attributes_['p'] = AddAttribute("Plain");
-    attributes_['b'] = AddAttribute("Keyword", clNone, fsBold);
-    attributes_['c'] = AddAttribute("Comment", clNavy, fsItalic);
-    attributes_['s'] = AddAttribute("String", clGreen);
-    attributes_['y'] = AddAttribute("Marked", clNone, 0, clYellow);
-    attributes_['u'] = AddAttribute("Link", clRed, fsUnderline | fsStrikeOut);
+  TestScanner() {
+    Add('p', "Plain");
+    Add('b', "Keyword", clNone, fsBold);
+    Add('c', "Comment", clNavy, fsItalic);
+    Add('s', "String", clGreen);
+    Add('y', "Marked", clNone, 0, clYellow);
+    Add('u', "Link", clRed, fsUnderline | fsStrikeOut);
     ConnectAttributes();
   }
   // Each test colours the attribute 'x' as it needs.
   TTokenAttributes* Custom(TColor foreground, TFontStyles style, TColor background = clNone) {
-    if (!attributes_['x']) attributes_['x'] = AddAttribute("Custom");
-    attributes_['x']->SetForeground(foreground);
-    attributes_['x']->SetBackground(background);
-    attributes_['x']->SetStyle(style);
-    return attributes_['x'];
+    if (!custom_) custom_ = Add('x', "Custom");
+    custom_->SetForeground(foreground);
+    custom_->SetBackground(background);
+    custom_->SetStyle(style);
+    return custom_;
   }
-  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
-  bool AtEndOfLine() const override { return atEnd_; }
-  void Next() override {
-    if (line_[run_] == '|') ++run_;
-    atEnd_ = line_[run_] == '\0';
-    tokenPos_ = run_;
-    if (atEnd_) return;
-    key_ = static_cast<unsigned char>(line_[run_++]);
-    tokenPos_ = run_;
-    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
-  }
-  int TokenKind() const override { return atEnd_ ? 1 : 0; }
-  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }
-  TTokenAttributes* TokenAttribute() const override { return attributes_[key_]; }
 
  private:
-  std::array<TTokenAttributes*, 256> attributes_{};
-  bool atEnd_ = true;
-  unsigned char key_ = 0;
+  TTokenAttributes* custom_ = nullptr;
 };
 
 std::string Export(TAnsiWriter& writer, std::vector<std::string_view> lines) {
@@ -63,7 +47,7 @@ std::string Export(TAnsiWriter& writer, std::vector<std::string_view> lines) {
 }
 
 struct Terminal {
-  KeyScanner scanner;
+  TestScanner scanner;
   TAnsiWriter writer;
   explicit Terminal(Palette palette = Palette::TrueColor, Background bg = Background::Light)
       : writer([&] {

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "export/escaper.h"
 #include "export/html_writer.h"
+#include "key_scanner.h"
 #include "scanners/ini_scanner.h"
 #include "scanners/pas_scanner.h"
 #include "test_util.h"
@@ -13,66 +14,22 @@
 namespace corvane {
 namespace {
 
-// A scanner driven by a script: a line is pieces separated by "|", each a
-// key character choosing the attribute and then the token's text.
-class ScriptScanner : public TCustomScanner {
+// The attributes of the tests' scripts, by key.
+class ScriptScanner : public KeyScanner {
  public:
   ScriptScanner() {
-    plain = AddAttribute("Plain");
-    bold = AddAttribute("Bold", clNone, fsBold);
-    italic = AddAttribute("Italic", clNone, fsItalic);
-    boldItalic = AddAttribute("BoldItalic", clNone, fsBold | fsItalic);
-    all = AddAttribute("All", clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut);
-    navy = AddAttribute("Navy", clNavy);
-    yellow = AddAttribute("Yellow", clNone, 0, clYellow);
-    black = AddAttribute("Black", clBlack);
-    windowText = AddAttribute("WindowText", clWindowText);
+    plain = Add('p', "Plain");
+    bold = Add('b', "Bold", clNone, fsBold);
+    italic = Add('i', "Italic", clNone, fsItalic);
+    boldItalic = Add('B', "BoldItalic", clNone, fsBold | fsItalic);
+    all = Add('A', "All", clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    navy = Add('n', "Navy", clNavy);
+    yellow = Add('y', "Yellow", clNone, 0, clYellow);
+    black = Add('k', "Black", clBlack);
+    windowText = Add('w', "WindowText", clWindowText);
     ConnectAttributes();
   }
-  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
-  bool AtEndOfLine() const override { return atEnd_; }
-  void Next() override {
-    if (line_[run_] == '|') ++run_;
-    atEnd_ = line_[run_] == '\0';
-    if (atEnd_) {
-      tokenPos_ = run_;
-      return;
-    }
-    key_ = line_[run_++];
-    tokenPos_ = run_;
-    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
-  }
-  int TokenKind() const override { return atEnd_ ? 1 : 0; }
-  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }
-  TTokenAttributes* TokenAttribute() const override {
-    switch (key_) {
-      case 'p':
-        return plain;
-      case 'b':
-        return bold;
-      case 'i':
-        return italic;
-      case 'B':
-        return boldItalic;
-      case 'A':
-        return all;
-      case 'n':
-        return navy;
-      case 'y':
-        return yellow;
-      case 'k':
-        return black;
-      case 'w':
-        return windowText;
-      default:
-        return nullptr;
-    }
-  }
   TTokenAttributes *plain, *bold, *italic, *boldItalic, *all, *navy, *yellow, *black, *windowText;
-
- private:
-  bool atEnd_ = true;
-  char key_ = 0;
 };
 
 constexpr std::string_view kFragmentHead = "<pre>\r\n<code><font  size=\"2\" face=\"F,monospace\">";

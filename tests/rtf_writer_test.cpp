@@ -8,65 +8,29 @@
 #include <vector>
 
 #include "app/catalogue.h"
-#include "core/text_codec.h"
 #include "core/scanner.h"
+#include "core/text_codec.h"
 #include "export/formats.h"
+#include "key_scanner.h"
 
 namespace corvane {
 namespace {
 
-// A scanner driven by a script: a line is pieces separated by "|", each a
-// key character choosing the attribute and then the token's text.
-class ScriptScanner : public TCustomScanner {
+// The attributes of the tests' scripts, by key; other keys are plain.
+class ScriptScanner : public KeyScanner {
  public:
   ScriptScanner() {
-    plain = AddAttribute("Plain");
-    bold = AddAttribute("Bold", clNone, fsBold);
-    boldItalic = AddAttribute("BoldItalic", clNone, fsBold | fsItalic);
-    all = AddAttribute("All", clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut);
-    navy = AddAttribute("Navy", clNavy);
-    yellow = AddAttribute("Yellow", clNone, 0, clYellow);
-    red = AddAttribute("Red", clRed, fsUnderline);
+    plain = Add('p', "Plain");
+    bold = Add('b', "Bold", clNone, fsBold);
+    boldItalic = Add('B', "BoldItalic", clNone, fsBold | fsItalic);
+    all = Add('A', "All", clNone, fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    navy = Add('n', "Navy", clNavy);
+    yellow = Add('y', "Yellow", clNone, 0, clYellow);
+    red = Add('r', "Red", clRed, fsUnderline);
+    SetOtherKeys(plain);
     ConnectAttributes();
   }
-  TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
-  bool AtEndOfLine() const override { return atEnd_; }
-  void Next() override {
-    if (line_[run_] == '|') ++run_;
-    atEnd_ = line_[run_] == '\0';
-    if (atEnd_) {
-      tokenPos_ = run_;
-      return;
-    }
-    key_ = line_[run_++];
-    tokenPos_ = run_;
-    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
-  }
-  int TokenKind() const override { return atEnd_ ? 1 : 0; }
-  std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }
-  TTokenAttributes* TokenAttribute() const override {
-    switch (key_) {
-      case 'b':
-        return bold;
-      case 'B':
-        return boldItalic;
-      case 'A':
-        return all;
-      case 'n':
-        return navy;
-      case 'y':
-        return yellow;
-      case 'r':
-        return red;
-      default:
-        return plain;
-    }
-  }
   TTokenAttributes *plain, *bold, *boldItalic, *all, *navy, *yellow, *red;
-
- private:
-  bool atEnd_ = true;
-  char key_ = 0;
 };
 
 struct Fixture {

@@ -285,44 +285,30 @@ def main():
         for path in sorted((root / "examples").glob("example.*")):
             add(f"example_{path.name}", path.read_bytes())
 
+        # (what, extra options, output extension, check(output, source, encoding))
+        shapes = [("fragment", [], ".htm", lambda out, data, enc: check(out, data, False)),
+                  ("document", ["--full", "--title", TITLE], ".htm",
+                   lambda out, data, enc: check(out, data, True)),
+                  ("ansi", ["--format", "ansi"], ".ansi",
+                   lambda out, data, enc: check_ansi(out, data, enc == "utf-8"))]
         runs = 0
         for encoding in ("utf-8", "shift_jis"):
-            for document in (False, True):
-                out = Path(tmp) / f"out-{encoding}-{document}"
+            for what, options, extension, check_output in shapes:
+                out = Path(tmp) / f"out-{encoding}-{what}"
                 args = [corvane, "convert", "--encoding", encoding, "-j", "2", "-o", str(out)]
-                if document:
-                    args += ["--full", "--title", TITLE]
-                done = subprocess.run(args + [str(src)], capture_output=True)
+                done = subprocess.run(args + options + [str(src)], capture_output=True)
                 runs += 1
                 if done.returncode != 0:
-                    failures.append(f"{' '.join(args[1:])}: exit {done.returncode}: "
+                    failures.append(f"{' '.join(args[1:] + options)}: exit {done.returncode}: "
                                     f"{done.stderr.decode(errors='replace')[:500]}")
                     continue
                 for name, data in sources.items():
-                    target = out / "src" / (name + ".htm")
+                    target = out / "src" / (name + extension)
                     if not target.exists():
-                        failures.append(f"{encoding} {name}: no output")
+                        failures.append(f"{encoding} {what} {name}: no output")
                         continue
-                    for problem in check(target.read_bytes(), data, document):
-                        failures.append(f"{encoding} {'document' if document else 'fragment'} "
-                                        f"{name}: {problem}")
-        for encoding in ("utf-8", "shift_jis"):
-            out = Path(tmp) / f"out-{encoding}-ansi"
-            args = [corvane, "convert", "--format", "ansi", "--encoding", encoding, "-j", "2",
-                    "-o", str(out)]
-            done = subprocess.run(args + [str(src)], capture_output=True)
-            runs += 1
-            if done.returncode != 0:
-                failures.append(f"{' '.join(args[1:])}: exit {done.returncode}: "
-                                f"{done.stderr.decode(errors='replace')[:500]}")
-                continue
-            for name, data in sources.items():
-                target = out / "src" / (name + ".ansi")
-                if not target.exists():
-                    failures.append(f"{encoding} {name}: no terminal output")
-                    continue
-                for problem in check_ansi(target.read_bytes(), data, encoding == "utf-8"):
-                    failures.append(f"{encoding} ansi {name}: {problem}")
+                    for problem in check_output(target.read_bytes(), data, encoding):
+                        failures.append(f"{encoding} {what} {name}: {problem}")
     for f in failures[:40]:
         print(f)
     print(f"{len(sources)} inputs in {len(exts)} languages, {runs} runs, "
