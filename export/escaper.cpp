@@ -17,6 +17,11 @@ void TEscaper::SetReplacement(unsigned char byte, std::string_view text) {
     }
 }
 
+void TEscaper::SetHighBytePassed(unsigned char byte, bool passed) {
+  if (byte < 0x80 || byteClass_[byte] == kReplaced) return;
+  byteClass_[byte] = passed || passThrough_ ? kPlain : kHigh;
+}
+
 void TEscaper::PassMultiByteThrough() {
   passThrough_ = true;
   for (std::size_t c = 0x80; c < 256; ++c)

@@ -28,6 +28,12 @@ class TEscaper {
   // replaces no byte that can end a multi-byte character (none from 0x40).
   void PassMultiByteThrough();
   bool PassesMultiByteThrough() const { return passThrough_; }
+  // Writes a byte from 0x80 as it is wherever it stands (passed), or reads
+  // it as the possible start of a multi-byte character (the default), for
+  // a writer whose form of the characters it starts is their own bytes.
+  // Only for a table that replaces none of the bytes that can follow it in
+  // a character; a replaced byte stays replaced.
+  void SetHighBytePassed(unsigned char byte, bool passed);
   // Hands every byte from 0x80 to the multi-byte callback, a byte that
   // starts no character on its own.
   void ReencodeEveryHighByte() { reencodeAll_ = true; }

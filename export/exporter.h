@@ -125,6 +125,12 @@ class TCustomExporter : public TComponent {
   // escaped on its own, and the text of tokens that follow one another
   // without markup between them is escaped in one piece.
   void PassMultiByteThrough() { escaper_.PassMultiByteThrough(); }
+  // For a writer that keeps the characters starting with some bytes as
+  // they are: those bytes are written without a call of EncodeDoubleByte
+  // (see TEscaper::SetHighBytePassed).
+  void SetHighBytePassed(unsigned char byte, bool passed) {
+    escaper_.SetHighBytePassed(byte, passed);
+  }
   // For a writer that re-encodes every character past ASCII:
   // EncodeDoubleByte then also gets each byte from 0x80 that starts no
   // multi-byte character, on its own, and a character that the scanner cuts

@@ -196,7 +196,20 @@ int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
   return static_cast<int>(looks_.size() - 1);
 }
 
+void THtml5Writer::PassSafeCharacters() {
+  // Refused characters are UTF-8's C1 controls and noncharacters, which
+  // start with 0xC2, 0xEF or 0xF0 to 0xF4. No byte that can follow a lead
+  // byte in a character is replaced, so the others pass byte by byte.
+  const bool utf8 = TextEncoding() == Encoding::Utf8;
+  for (int c = 0x80; c < 0x100; ++c)
+    SetHighBytePassed(static_cast<unsigned char>(c),
+                      !(utf8 && (c == 0xC2 || c == 0xEF || (c >= 0xF0 && c <= 0xF4))));
+  passing_ = true;
+  passingFor_ = TextEncoding();
+}
+
 void THtml5Writer::BeginLine() {
+  if (!passing_ || passingFor_ != TextEncoding()) PassSafeCharacters();
   lineOpen_ = true;
   ++lineNumber_;
   if (!options_.lineNumbers) return;

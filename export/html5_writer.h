@@ -71,6 +71,9 @@ class THtml5Writer : public TCustomExporter {
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
   void BeginLine();
+  // Lets through, unseen by EncodeDoubleByte, every byte from 0x80 that
+  // starts no character it could refuse in the text's encoding.
+  void PassSafeCharacters();
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
   void Reset();
@@ -83,6 +86,8 @@ class THtml5Writer : public TCustomExporter {
   const TTokenAttributes* settled_ = nullptr;
   bool settledValid_ = false;
   bool lineOpen_ = false;
+  bool passing_ = false;  // PassSafeCharacters done for passingFor_
+  Encoding passingFor_ = Encoding::Utf8;
   long long lineNumber_ = 0;
 };
 
