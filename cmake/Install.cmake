@@ -92,7 +92,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Corvane splits the source of thirteen languages (Object Pascal, Delphi \
 form definition, C++, Java, JavaScript, PHP, Perl, HTML, XML, INI, Inno \
 Setup script, Visual Basic and FoxPro) into tokens and writes them as \
-syntax-coloured HTML, with colours set per language. It comes as the \
+syntax-coloured HTML (also HTML5 with CSS, terminal colours or RTF), with \
+colours set per language. It comes as the \
 corvane command line, the corvane-gui desktop program (Qt 6) and the \
 corvane_core C++ library with its headers, CMake package and pkg-config file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CORVANE_PACKAGE_PREFIX})
