@@ -14,8 +14,13 @@ constexpr std::string_view kSample =
     "String=\"Arial\"\r\n"
     "Number=123456";
 
-constexpr std::array<std::string_view, 9> kKindNames = {
-    "Comment", "Text", "Section", "Key", "EndOfLine", "Number", "Space", "String", "Symbol"};
+using T = TIniScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri}, {"Text", &T::TextAttri},     {"Section", &T::SectionAttri},
+    {"Key", &T::KeyAttri},         {"EndOfLine", nullptr},      {"Number", &T::NumberAttri},
+    {"Space", &T::SpaceAttri},     {"String", &T::StringAttri}, {"Symbol", &T::SymbolAttri},
+};
+static_assert(std::size(kKinds) == T::Symbol + 1);
 
 }  // namespace
 
@@ -31,45 +36,16 @@ TIniScanner::TIniScanner() {
   ConnectAttributes();
   SetDefaultFilter(std::string(kFilter));
 
-  kindAttri_ = {CommentAttri, TextAttri,  SectionAttri, KeyAttri,   nullptr,
-                NumberAttri,  SpaceAttri, StringAttri,  SymbolAttri};
-  for (int c = 0; c < 256; ++c) {
-    Rule rule = &TIniScanner::WordRule;
-    if (c == 0)
-      rule = &TIniScanner::EndOfLineRule;
-    else if (c == '\n' || c == '\r')
-      rule = &TIniScanner::LineBreakRule;
-    else if (c <= 32)
-      rule = &TIniScanner::SpaceRule;
-    else if (c == '"' || c == '\'')
-      rule = &TIniScanner::StringRule;
-    else if (c >= '0' && c <= '9')
-      rule = &TIniScanner::NumberRule;
-    else if (c == ';')
-      rule = &TIniScanner::CommentRule;
-    else if (c == '=')
-      rule = &TIniScanner::EqualRule;
-    else if (c == '[')
-      rule = &TIniScanner::SectionRule;
-    procTable_[static_cast<std::size_t>(c)] = rule;
-  }
-}
-
-TTokenAttributes* TIniScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::WordRule)
+      .LineAndBlanks()
+      .On("\"'", &T::StringRule)
+      .On('0', '9', &T::NumberRule)
+      .On(";", &T::CommentRule)
+      .On("=", &T::EqualRule)
+      .On("[", &T::SectionRule);
 }
 
 const CharSet& TIniScanner::IdentifierChars() const {
@@ -79,29 +55,6 @@ const CharSet& TIniScanner::IdentifierChars() const {
 
 std::string_view TIniScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view TIniScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
-void TIniScanner::Next() {
-  tokenPos_ = run_;
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TIniScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TIniScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TIniScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 void TIniScanner::StringRule() {

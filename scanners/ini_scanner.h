@@ -3,13 +3,11 @@
 // lines.
 #pragma once
 
-#include <array>
-
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TIniScanner : public TCustomScanner {
+class TIniScanner : public TTableScanner<TIniScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -25,16 +23,9 @@ class TIniScanner : public TCustomScanner {
 
   TIniScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "INI file"; }
-
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
-  void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
 
   TTokenAttributes* CommentAttri;
   TTokenAttributes* TextAttri;
@@ -46,10 +37,6 @@ class TIniScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TIniScanner::*)();
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void NumberRule();
   void CommentRule();
@@ -57,10 +44,6 @@ class TIniScanner : public TCustomScanner {
   void SectionRule();
   void WordRule();
   void KeyRule();
-
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 9> kindAttri_;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane

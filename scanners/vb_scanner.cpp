@@ -23,9 +23,15 @@ constexpr std::string_view kSample =
     "  I = I + @;  ' illegal character\r\n"
     "End Function";
 
-constexpr std::array<std::string_view, 9> kKindNames = {"Comment",   "Identifier", "Keyword",
-                                                        "EndOfLine", "Number",     "Space",
-                                                        "String",    "Symbol",     "Unknown"};
+using T = TVBScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri},    {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},        {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},      {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},      {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::IdentifierAttri},
+};
+static_assert(std::size(kKinds) == T::Unknown + 1);
 
 enum KeywordTag : int {
   kwReserved,
@@ -181,48 +187,22 @@ TVBScanner::TVBScanner() : keywords_(kKeywords, HashWord) {
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
-  kindAttri_ = {CommentAttri, IdentifierAttri, KeyAttri,    nullptr,        NumberAttri,
-                SpaceAttri,   StringAttri,     SymbolAttri, IdentifierAttri};
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  set(0, 255, &TVBScanner::UnknownRule);
-  set(0, 0, &TVBScanner::EndOfLineRule);
-  set(1, 32, &TVBScanner::SpaceRule);
-  set('\n', '\n', &TVBScanner::LineBreakRule);
-  set('\r', '\r', &TVBScanner::LineBreakRule);
-  set('\'', '\'', &TVBScanner::CommentRule);
-  set('"', '"', &TVBScanner::StringRule);
-  set('#', '#', &TVBScanner::DateRule);
-  set('0', '9', &TVBScanner::NumberRule);
-  set('A', 'Z', &TVBScanner::IdentifierRule);
-  set('_', '_', &TVBScanner::IdentifierRule);
-  set('a', 'z', &TVBScanner::IdentifierRule);
-  set('<', '<', &TVBScanner::LowerRule);
-  set('>', '>', &TVBScanner::GreaterRule);
-  for (char c : std::string_view("&()*+,-./:;=^{}"))
-    set(static_cast<unsigned char>(c), static_cast<unsigned char>(c), &TVBScanner::SymbolRule);
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::UnknownRule)
+      .LineAndBlanks()
+      .On("'", &T::CommentRule)
+      .On("\"", &T::StringRule)
+      .On("#", &T::DateRule)
+      .On('0', '9', &T::NumberRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("<", &T::LowerRule)
+      .On(">", &T::GreaterRule)
+      .On("&()*+,-./:;=^{}", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-TTokenAttributes* TVBScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TVBScanner::IdentifierChars() const {
@@ -234,37 +214,10 @@ std::string_view TVBScanner::SampleSource() const {
   return kSample;
 }
 
-std::string_view TVBScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
-void TVBScanner::Next() {
-  tokenPos_ = run_;
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TVBScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TVBScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TVBScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
-}
-
-void TVBScanner::RunToEndOfLine() {
-  while (!EndsLine(line_[run_])) ++run_;
-}
-
 void TVBScanner::CommentRule() {
   kind_ = Comment;
   ++run_;
-  RunToEndOfLine();
+  SkipToLineEnd();
 }
 
 // Ends at the first quote after the opening one, so a doubled quote closes
@@ -325,7 +278,7 @@ void TVBScanner::IdentifierRule() {
     if (!EqualByWeights(kWeights, word, length, keyword->text)) continue;
     if (keyword->tag == kwRemark) {
       kind_ = Comment;
-      RunToEndOfLine();
+      SkipToLineEnd();
       return;
     }
     kind_ = Keyword;

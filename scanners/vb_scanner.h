@@ -7,11 +7,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TVBScanner : public TCustomScanner {
+class TVBScanner : public TTableScanner<TVBScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -27,16 +27,9 @@ class TVBScanner : public TCustomScanner {
 
   TVBScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Visual Basic"; }
-
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
-  void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
 
   TTokenAttributes* CommentAttri;
   TTokenAttributes* IdentifierAttri;
@@ -47,13 +40,9 @@ class TVBScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TVBScanner::*)();
   // Words whose letters weigh more than this are never keywords.
   static constexpr int kMaxHash = 133;
 
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void CommentRule();
   void StringRule();
   void DateRule();
@@ -64,13 +53,7 @@ class TVBScanner : public TCustomScanner {
   void IdentifierRule();
   void UnknownRule();
 
-  // Extends the current token up to the first NUL, LF or CR.
-  void RunToEndOfLine();
-
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 9> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane

@@ -1,0 +1,154 @@
+// The machinery every language scanner shares, so that a scanner's own file
+// holds only its rules and its data. TTableScanner<Derived> sits between
+// TCustomScanner and a language's scanner class (Derived) and holds:
+//  - the dispatch table from the byte at the scan position to the rule that
+//    scans the token starting there, filled with a small builder; rules are
+//    called through member pointers of Derived, never virtually;
+//  - the kind table: one {name, attribute} row per token kind in ordinal
+//    order, which answers TokenKindName and TokenAttribute;
+//  - the roles DefaultAttribute answers;
+//  - the rules for the end of the line, a run of blanks and a line break,
+//    which every language scans alike;
+//  - helpers that read the line at the scan position.
+//
+// Derived declares `enum Kind` with the enumerators EndOfLine and Space, and
+// may declare `int ReportedKind() const` when the kind it reports is not
+// the kind it scanned (see TokenKind).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "core/scanner.h"
+
+namespace corvane {
+
+template <class Derived>
+class TTableScanner : public TCustomScanner {
+ public:
+  using Rule = void (Derived::*)();
+
+  // One row of a scanner's kind table: the name its enumeration spells and
+  // the member holding the attribute of the kind's tokens (null: none, as
+  // for EndOfLine).
+  struct KindRow {
+    std::string_view name;
+    TTokenAttributes* Derived::*attribute;
+  };
+
+  // The 256 rules by first byte. Fill sets every byte, On the listed bytes
+  // or a range; later calls win.
+  class DispatchTable {
+   public:
+    DispatchTable& Fill(Rule rule) {
+      rules_.fill(rule);
+      return *this;
+    }
+    DispatchTable& On(std::string_view bytes, Rule rule) {
+      for (const char c : bytes) rules_[static_cast<unsigned char>(c)] = rule;
+      return *this;
+    }
+    DispatchTable& On(unsigned char from, unsigned char to, Rule rule) {
+      for (unsigned c = from; c <= to; ++c) rules_[c] = rule;
+      return *this;
+    }
+    // NUL ends the line, codes 1 to 32 run as blanks, LF and CR are line
+    // breaks: what every language does with them.
+    DispatchTable& LineAndBlanks() {
+      On(0, 0, &TTableScanner::EndOfLineRule);
+      On(1, 32, &TTableScanner::SpaceRule);
+      return On("\n\r", &TTableScanner::LineBreakRule);
+    }
+    Rule operator[](char c) const { return rules_[static_cast<unsigned char>(c)]; }
+
+   private:
+    std::array<Rule, 256> rules_{};
+  };
+
+  TTokenAttributes* DefaultAttribute(int role) const override {
+    return role >= 0 && role < static_cast<int>(roles_.size())
+               ? roles_[static_cast<std::size_t>(role)]
+               : nullptr;
+  }
+
+  bool AtEndOfLine() const override { return kind_ == Derived::EndOfLine; }
+  void Next() override {
+    tokenPos_ = run_;
+    (Self().*dispatch_[line_[run_]])();
+  }
+  // The kind of the current token; a scanner may report another kind than
+  // the one it scanned (ReportedKind).
+  int TokenKind() const override { return Self().ReportedKind(); }
+  std::string_view TokenKindName(int kind) const override {
+    return kind >= 0 && static_cast<std::size_t>(kind) < kinds_.size()
+               ? kinds_[static_cast<std::size_t>(kind)].name
+               : std::string_view();
+  }
+  TTokenAttributes* TokenAttribute() const override {
+    return kindAttri_[static_cast<std::size_t>(Self().ReportedKind())];
+  }
+
+ protected:
+  // The largest kind table a scanner may have.
+  static constexpr std::size_t kMaxKinds = 32;
+
+  TTableScanner() { kind_ = Derived::EndOfLine; }
+
+  int ReportedKind() const { return kind_; }
+
+  DispatchTable& Dispatch() { return dispatch_; }
+  // Takes the kind table (which must outlive the scanner) and looks up
+  // each kind's attribute; call once the attributes exist.
+  template <std::size_t N>
+  void SetKinds(const KindRow (&rows)[N]) {
+    static_assert(N <= kMaxKinds, "kind table too long");
+    kinds_ = rows;
+    for (std::size_t k = 0; k < N; ++k)
+      kindAttri_[k] = rows[k].attribute ? Self().*(rows[k].attribute) : nullptr;
+  }
+  // DefaultAttribute's answers, by TDefaultRole: comment, identifier,
+  // keyword, string, whitespace and symbol (null where the language has
+  // none).
+  void SetRoles(const std::array<TTokenAttributes*, 6>& roles) { roles_ = roles; }
+
+  // The shared rules.
+  void EndOfLineRule() { kind_ = Derived::EndOfLine; }
+  void SpaceRule() {
+    kind_ = Derived::Space;
+    SkipBlankRun();
+  }
+  // LF, or CR with a following LF.
+  void LineBreakRule() {
+    kind_ = Derived::Space;
+    SkipLineBreak();
+  }
+
+  // --- Reading at the scan position ---
+  // The byte n places on (the line ends in a NUL: look no further than it).
+  char Peek(std::size_t n = 0) const { return line_[run_ + n]; }
+  // Whether the text at the scan position starts with s.
+  bool Match(std::string_view s) const {
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (line_[run_ + i] != s[i]) return false;
+    return true;
+  }
+  // Moves the scan position to the first NUL, LF or CR.
+  void SkipToLineEnd() {
+    while (!EndsLine(line_[run_])) ++run_;
+  }
+
+  int kind_;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+
+  DispatchTable dispatch_;
+  std::span<const KindRow> kinds_;
+  std::array<TTokenAttributes*, kMaxKinds> kindAttri_{};
+  std::array<TTokenAttributes*, 6> roles_{};
+};
+
+}  // namespace corvane
