@@ -76,7 +76,7 @@ class TTableScanner : public TCustomScanner {
   bool AtEndOfLine() const override { return kind_ == Derived::EndOfLine; }
   void Next() override {
     tokenPos_ = run_;
-    (Self().*dispatch_[line_[run_]])();
+    ScanToken();
   }
   // The kind of the current token; a scanner may report another kind than
   // the one it scanned (ReportedKind).
@@ -99,6 +99,9 @@ class TTableScanner : public TCustomScanner {
   int ReportedKind() const { return kind_; }
 
   DispatchTable& Dispatch() { return dispatch_; }
+  // Scans the token at the scan position by the rule of its first byte (for
+  // a scanner whose Next first looks at a range carried between lines).
+  void ScanToken() { (Self().*dispatch_[line_[run_]])(); }
   // Takes the kind table (which must outlive the scanner) and looks up
   // each kind's attribute; call once the attributes exist.
   template <std::size_t N>

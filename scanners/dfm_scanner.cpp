@@ -15,10 +15,6 @@ constexpr std::string_view kSample =
     "  Caption = 'Sample source'\r\n"
     "end";
 
-constexpr std::array<std::string_view, 9> kKindNames = {"Comment",   "Identifier", "Key",
-                                                        "EndOfLine", "Number",     "Space",
-                                                        "String",    "Symbol",     "OtherChar"};
-
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Za-z_");
 
 constexpr bool IsDigit(char c) {
@@ -28,6 +24,8 @@ constexpr bool IsDigit(char c) {
 constexpr bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
+
+using T = TDfmScanner;
 
 }  // namespace
 
@@ -41,55 +39,41 @@ TDfmScanner::TDfmScanner() {
   symbolAttri_ = AddAttribute("Symbol");
   ConnectAttributes();
 
-  kindAttri_ = {CommentAttri, IdentifierAttri, KeyAttri,     nullptr,        NumberAttri,
-                SpaceAttri,   StringAttri,     symbolAttri_, IdentifierAttri};
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
+  static constexpr KindRow kKinds[] = {
+      {"Comment", &T::CommentAttri},
+      {"Identifier", &T::IdentifierAttri},
+      {"Key", &T::KeyAttri},
+      {"EndOfLine", nullptr},
+      {"Number", &T::NumberAttri},
+      {"Space", &T::SpaceAttri},
+      {"String", &T::StringAttri},
+      {"Symbol", &T::symbolAttri_},
+      {"OtherChar", &T::IdentifierAttri},
   };
-  set(0, 255, &TDfmScanner::OtherCharRule);
-  set(0, 0, &TDfmScanner::EndOfLineRule);
-  set(1, 32, &TDfmScanner::SpaceRule);
-  set('\n', '\n', &TDfmScanner::LineBreakRule);
-  set('\r', '\r', &TDfmScanner::LineBreakRule);
-  set('#', '#', &TDfmScanner::CharacterCodeRule);
-  set('$', '$', &TDfmScanner::HexRule);
-  set('\'', '\'', &TDfmScanner::StringRule);
-  for (const char c : {'(', ')', ',', '.', '/', '<', '=', '>', '[', ']'})
-    set(c, c, &TDfmScanner::SymbolRule);
-  set('0', '9', &TDfmScanner::NumberRule);
-  set('A', 'Z', &TDfmScanner::IdentifierRule);
-  set('a', 'z', &TDfmScanner::IdentifierRule);
-  set('_', '_', &TDfmScanner::IdentifierRule);
-  set('E', 'E', &TDfmScanner::EndRule);
-  set('e', 'e', &TDfmScanner::EndRule);
-  set('I', 'I', &TDfmScanner::InheritedRule);
-  set('i', 'i', &TDfmScanner::InheritedRule);
-  set('O', 'O', &TDfmScanner::ObjectRule);
-  set('o', 'o', &TDfmScanner::ObjectRule);
-  set('{', '{', &TDfmScanner::BraceOpenRule);
-  set('}', '}', &TDfmScanner::BraceCloseRule);
-
+  static_assert(std::size(kKinds) == OtherChar + 1);
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, symbolAttri_});
+  Dispatch()
+      .Fill(&T::OtherCharRule)
+      .LineAndBlanks()
+      .On("#", &T::CharacterCodeRule)
+      .On("$", &T::HexRule)
+      .On("'", &T::StringRule)
+      .On("(),./<=>[]", &T::SymbolRule)
+      .On('0', '9', &T::NumberRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On("E", &T::EndRule)
+      .On("e", &T::EndRule)
+      .On("I", &T::InheritedRule)
+      .On("i", &T::InheritedRule)
+      .On("O", &T::ObjectRule)
+      .On("o", &T::ObjectRule)
+      .On("{", &T::BraceOpenRule)
+      .On("}", &T::BraceCloseRule);
   SetDefaultFilter(std::string(kFilter));
   range_ = Normal;
-}
-
-TTokenAttributes* TDfmScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return symbolAttri_;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TDfmScanner::IdentifierChars() const {
@@ -101,10 +85,6 @@ std::string_view TDfmScanner::SampleSource() const {
   return kSample;
 }
 
-std::string_view TDfmScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
 void TDfmScanner::Next() {
   tokenPos_ = run_;
   if (range_ == InComment) {
@@ -114,21 +94,7 @@ void TDfmScanner::Next() {
       ContinueComment();
     return;
   }
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TDfmScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TDfmScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TDfmScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
+  ScanToken();
 }
 
 void TDfmScanner::CharacterCodeRule() {

@@ -8,11 +8,11 @@
 
 #include <array>
 
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TDfmScanner : public TCustomScanner {
+class TDfmScanner : public TTableScanner<TDfmScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -34,16 +34,11 @@ class TDfmScanner : public TCustomScanner {
 
   TDfmScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Borland Form definition"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
   int GetRange() const override { return range_; }
   void SetRange(int value) override { range_ = static_cast<Range>(value); }
   void ResetRange() override { range_ = Normal; }
@@ -56,11 +51,6 @@ class TDfmScanner : public TCustomScanner {
   TTokenAttributes* StringAttri;
 
  private:
-  using Rule = void (TDfmScanner::*)();
-
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void CharacterCodeRule();
   void HexRule();
   void StringRule();
@@ -83,11 +73,8 @@ class TDfmScanner : public TCustomScanner {
   void RunThroughComment();
   void ContinueComment();
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 9> kindAttri_;
   TTokenAttributes* symbolAttri_;  // "Symbol" is reached through the list only
   Range range_ = Normal;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane

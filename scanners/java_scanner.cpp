@@ -18,9 +18,16 @@ constexpr std::string_view kSample =
     "  }\r\n"
     "}";
 
-constexpr std::array<std::string_view, 11> kKindNames = {
-    "Comment", "Documentation", "Identifier", "Invalid", "Keyword", "EndOfLine",
-    "Number",  "Space",         "String",     "Symbol",  "Unknown"};
+using T = TJavaScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri},       {"Documentation", &T::DocumentAttri},
+    {"Identifier", &T::IdentifierAttri}, {"Invalid", &T::InvalidAttri},
+    {"Keyword", &T::KeyAttri},           {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},         {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},         {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::InvalidAttri},
+};
+static_assert(std::size(kKinds) == T::Unknown + 1);
 
 // All keywords yield the keyword kind unconditionally; the tag is unused.
 constexpr std::array<Keyword, 52> kKeywords = {{
@@ -125,51 +132,23 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
   range_ = Normal;
   ConnectAttributes();
 
-  kindAttri_ = {CommentAttri, DocumentAttri, IdentifierAttri, InvalidAttri, KeyAttri,    nullptr,
-                NumberAttri,  SpaceAttri,    StringAttri,     SymbolAttri,  InvalidAttri};
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  set(0, 255, &TJavaScanner::OtherRule);  // "\", "`" and 127..255 keep this
-  set(0, 0, &TJavaScanner::EndOfLineRule);
-  set(1, 32, &TJavaScanner::SpaceRule);
-  set('\n', '\n', &TJavaScanner::LineBreakRule);
-  set('\r', '\r', &TJavaScanner::LineBreakRule);
-  set('"', '"', &TJavaScanner::StringRule);
-  set('\'', '\'', &TJavaScanner::SingleQuotedRule);
-  set('/', '/', &TJavaScanner::SlashRule);
-  set('0', '9', &TJavaScanner::NumberRule);
-  set('.', '.', &TJavaScanner::PointRule);
-  set('$', '$', &TJavaScanner::IdentifierRule);
-  set('A', 'Z', &TJavaScanner::IdentifierRule);
-  set('_', '_', &TJavaScanner::IdentifierRule);
-  set('a', 'z', &TJavaScanner::IdentifierRule);
-  for (const OperatorRow& row : kOperators)
-    set(static_cast<unsigned char>(row.first), static_cast<unsigned char>(row.first),
-        &TJavaScanner::OperatorRule);
-  set('@', '@', &TJavaScanner::InvalidRule);
-  set('#', '#', &TJavaScanner::InvalidRule);
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::OtherRule)  // "\", "`" and 127..255 keep this
+      .LineAndBlanks()
+      .On("\"", &T::StringRule)
+      .On("'", &T::SingleQuotedRule)
+      .On("/", &T::SlashRule)
+      .On('0', '9', &T::NumberRule)
+      .On(".", &T::PointRule)
+      .On("$", &T::IdentifierRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule);
+  for (const OperatorRow& row : kOperators) Dispatch().On({&row.first, 1}, &T::OperatorRule);
+  Dispatch().On("@", &T::InvalidRule).On("#", &T::InvalidRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-TTokenAttributes* TJavaScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TJavaScanner::IdentifierChars() const {
@@ -181,29 +160,11 @@ std::string_view TJavaScanner::SampleSource() const {
   return kSample;
 }
 
-std::string_view TJavaScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
 void TJavaScanner::Next() {
   tokenPos_ = run_;
   if (range_ == InComment || range_ == InDocumentation) return ContinueComment();
   range_ = Normal;
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TJavaScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TJavaScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TJavaScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
+  ScanToken();
 }
 
 void TJavaScanner::OperatorRule() {

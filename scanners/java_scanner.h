@@ -8,11 +8,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TJavaScanner : public TCustomScanner {
+class TJavaScanner : public TTableScanner<TJavaScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -37,16 +37,11 @@ class TJavaScanner : public TCustomScanner {
 
   TJavaScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Java"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
   // Any value is kept as given; Next treats values other than the two
   // comment states as Normal.
   int GetRange() const override { return range_; }
@@ -64,13 +59,9 @@ class TJavaScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TJavaScanner::*)();
   // Words whose bytes weigh more than this are never keywords.
   static constexpr int kMaxHash = 172;
 
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();     // LF, or CR with a following LF
   void StringRule();        // double-quoted
   void SingleQuotedRule();  // character literal, or any single-quoted text
   void SlashRule();
@@ -89,11 +80,8 @@ class TJavaScanner : public TCustomScanner {
   void ScanCommentBody();
   void ContinueComment();
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 11> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
   int range_ = Normal;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane

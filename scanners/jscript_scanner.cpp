@@ -24,9 +24,16 @@ constexpr std::string_view kSample =
     "}\r\n"
     "body.onLoad = printNumber;";
 
-constexpr std::array<std::string_view, 11> kKindNames = {
-    "Comment", "Identifier", "Keyword", "EndOfLine",      "Number", "Space",
-    "String",  "Symbol",     "Unknown", "NonReservedKey", "Event"};
+using T = TJScriptScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri}, {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},     {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},   {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},   {"Symbol", &T::SymbolAttri},
+    {"Unknown", nullptr},          {"NonReservedKey", &T::NonReservedKeyAttri},
+    {"Event", &T::EventAttri},
+};
+static_assert(std::size(kKinds) == T::Event + 1);
 
 // Reserved words.
 constexpr std::array<std::string_view, 63> kReservedWords = {
@@ -183,52 +190,22 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
-  kindAttri_ = {CommentAttri, IdentifierAttri,     KeyAttri,    nullptr,
-                NumberAttri,  SpaceAttri,          StringAttri, SymbolAttri,
-                nullptr,      NonReservedKeyAttri, EventAttri};
-
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  const auto each = [this](std::string_view chars, Rule rule) {
-    for (char c : chars) procTable_[static_cast<unsigned char>(c)] = rule;
-  };
-  set(0, 0, &TJScriptScanner::EndOfLineRule);
-  set(1, 32, &TJScriptScanner::SpaceRule);
-  set('\n', '\n', &TJScriptScanner::LineBreakRule);
-  set('\r', '\r', &TJScriptScanner::LineBreakRule);
-  each("\"'", &TJScriptScanner::StringRule);
-  each("/", &TJScriptScanner::SlashRule);
-  set('0', '9', &TJScriptScanner::NumberRule);
-  set('A', 'Z', &TJScriptScanner::IdentifierRule);
-  set('a', 'z', &TJScriptScanner::IdentifierRule);
-  each("_", &TJScriptScanner::IdentifierRule);
-  each("%&*+-.|", &TJScriptScanner::OperatorRule);
-  each("!(),:;<=>?[]{}~", &TJScriptScanner::SymbolRule);
-  each("#$@\\^`", &TJScriptScanner::UnknownRule);
-  set(127, 255, &TJScriptScanner::UnknownRule);
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .LineAndBlanks()
+      .On("\"'", &T::StringRule)
+      .On("/", &T::SlashRule)
+      .On('0', '9', &T::NumberRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On("%&*+-.|", &T::OperatorRule)
+      .On("!(),:;<=>?[]{}~", &T::SymbolRule)
+      .On("#$@\\^`", &T::UnknownRule)
+      .On(127, 255, &T::UnknownRule);
   SetDefaultFilter(std::string(kFilter));
   range_ = Normal;
-}
-
-TTokenAttributes* TJScriptScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TJScriptScanner::IdentifierChars() const {
@@ -240,30 +217,12 @@ std::string_view TJScriptScanner::SampleSource() const {
   return kSample;
 }
 
-std::string_view TJScriptScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
 void TJScriptScanner::Next() {
   tokenPos_ = run_;
   if (range_ == InComment)
     ContinueBlockComment();
   else
-    (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TJScriptScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TJScriptScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TJScriptScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
+    ScanToken();
 }
 
 // A string ends at the next quote of its own kind that does not follow a

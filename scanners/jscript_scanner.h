@@ -10,11 +10,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TJScriptScanner : public TCustomScanner {
+class TJScriptScanner : public TTableScanner<TJScriptScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -37,17 +37,12 @@ class TJScriptScanner : public TCustomScanner {
 
   TJScriptScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Javascript"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
   // Null for EndOfLine and for Unknown tokens.
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
   // Any value is kept as given; only InComment is told apart from Normal.
   int GetRange() const override { return range_; }
   void SetRange(int value) override { range_ = value; }
@@ -64,13 +59,9 @@ class TJScriptScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TJScriptScanner::*)();
   // Words whose letters weigh more than this are never looked up.
   static constexpr int kMaxHash = 252;
 
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void SlashRule();
   void NumberRule();
@@ -82,11 +73,8 @@ class TJScriptScanner : public TCustomScanner {
   void BlockComment();
   void ContinueBlockComment();
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 11> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
   int range_ = Normal;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane
