@@ -54,11 +54,11 @@ class TTableScanner : public TCustomScanner {
       for (unsigned c = from; c <= to; ++c) rules_[c] = rule;
       return *this;
     }
-    // NUL ends the line, codes 1 to 32 run as blanks, LF and CR are line
-    // breaks: what every language does with them.
-    DispatchTable& LineAndBlanks() {
+    // NUL ends the line, codes 1 to 32 are blanks (scanned by the rule
+    // given), LF and CR are line breaks: what every language does with them.
+    DispatchTable& LineAndBlanks(Rule blanks = &TTableScanner::SpaceRule) {
       On(0, 0, &TTableScanner::EndOfLineRule);
-      On(1, 32, &TTableScanner::SpaceRule);
+      On(1, 32, blanks);
       return On("\n\r", &TTableScanner::LineBreakRule);
     }
     Rule operator[](char c) const { return rules_[static_cast<unsigned char>(c)]; }
@@ -121,6 +121,13 @@ class TTableScanner : public TCustomScanner {
   void SpaceRule() {
     kind_ = Derived::Space;
     SkipBlankRun();
+  }
+  // A run of blanks that a tab may start but never continues: the markup
+  // languages keep each tab apart.
+  void TabApartSpaceRule() {
+    kind_ = Derived::Space;
+    do ++run_;
+    while (IsBlank(line_[run_]) && line_[run_] != '\t');
   }
   // LF, or CR with a following LF.
   void LineBreakRule() {

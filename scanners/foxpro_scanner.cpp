@@ -6,9 +6,15 @@ namespace {
 
 constexpr std::string_view kFilter = "Foxpro Files (*.prg)|*.prg";
 
-constexpr std::array<std::string_view, 9> kKindNames = {"Comment",   "Identifier", "Keyword",
-                                                        "EndOfLine", "Number",     "Space",
-                                                        "String",    "Symbol",     "Unknown"};
+using T = TFoxproScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri},    {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},        {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},      {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},      {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::IdentifierAttri},
+};
+static_assert(std::size(kKinds) == T::Unknown + 1);
 
 // Command and function words, full and shortened forms alike. None carries a
 // condition: every word is a keyword wherever it stands.
@@ -122,125 +128,32 @@ TFoxproScanner::TFoxproScanner()
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
-  kindAttri_ = {CommentAttri, IdentifierAttri, KeyAttri,    nullptr,        NumberAttri,
-                SpaceAttri,   StringAttri,     SymbolAttri, IdentifierAttri};
-  for (int c = 0; c < 256; ++c) {
-    Rule rule = &TFoxproScanner::UnknownRule;
-    if (c == 0)
-      rule = &TFoxproScanner::EndOfLineRule;
-    else if (c == '\n' || c == '\r')
-      rule = &TFoxproScanner::LineBreakRule;
-    else if (c <= 32)
-      rule = &TFoxproScanner::SpaceRule;
-    else if (IsDigit(static_cast<char>(c)))
-      rule = &TFoxproScanner::NumberRule;
-    else if (In(kIdentChars, static_cast<char>(c)))
-      rule = &TFoxproScanner::IdentifierRule;
-    else {
-      switch (c) {
-        case '*':
-          rule = &TFoxproScanner::StarRule;
-          break;
-        case '&':
-          rule = &TFoxproScanner::AmpersandRule;
-          break;
-        case '"':
-          rule = &TFoxproScanner::DoubleQuoteRule;
-          break;
-        case '\'':
-          rule = &TFoxproScanner::SingleQuoteRule;
-          break;
-        case '{':
-          rule = &TFoxproScanner::BraceRule;
-          break;
-        case '.':
-          rule = &TFoxproScanner::DotRule;
-          break;
-        case '@':
-          rule = &TFoxproScanner::AtRule;
-          break;
-        case '<':
-          rule = &TFoxproScanner::LowerRule;
-          break;
-        case '>':
-          rule = &TFoxproScanner::GreaterRule;
-          break;
-        case '=':
-          rule = &TFoxproScanner::EqualRule;
-          break;
-        case '!':
-        case '%':
-        case '(':
-        case ')':
-        case '+':
-        case ',':
-        case '-':
-        case '/':
-        case ':':
-        case ';':
-        case '?':
-        case '[':
-        case ']':
-        case '^':
-        case '|':
-        case '~':
-          rule = &TFoxproScanner::SymbolRule;
-          break;
-        default:  // "#", "$", "\", "`", "}" and bytes from 127 on
-          break;
-      }
-    }
-    procTable_[static_cast<std::size_t>(c)] = rule;
-  }
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::UnknownRule)  // "#", "$", "\", "`", "}" and bytes from 127 on
+      .LineAndBlanks()
+      .On('0', '9', &T::NumberRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("*", &T::StarRule)
+      .On("&", &T::AmpersandRule)
+      .On("\"", &T::DoubleQuoteRule)
+      .On("'", &T::SingleQuoteRule)
+      .On("{", &T::BraceRule)
+      .On(".", &T::DotRule)
+      .On("@", &T::AtRule)
+      .On("<", &T::LowerRule)
+      .On(">", &T::GreaterRule)
+      .On("=", &T::EqualRule)
+      .On("!%()+,-/:;?[]^|~", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-TTokenAttributes* TFoxproScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TFoxproScanner::IdentifierChars() const {
   static const CharSet set = MakeCharSet("0-9A-Za-z_");
   return set;
-}
-
-std::string_view TFoxproScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
-void TFoxproScanner::Next() {
-  tokenPos_ = run_;
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TFoxproScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TFoxproScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TFoxproScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 void TFoxproScanner::RestOfLine() {

@@ -8,11 +8,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TFoxproScanner : public TCustomScanner {
+class TFoxproScanner : public TTableScanner<TFoxproScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -31,15 +31,8 @@ class TFoxproScanner : public TCustomScanner {
 
   TFoxproScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view LanguageName() const override { return "Foxpro"; }
-
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
-  void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
 
   TTokenAttributes* CommentAttri;
   TTokenAttributes* IdentifierAttri;
@@ -50,10 +43,6 @@ class TFoxproScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TFoxproScanner::*)();
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void StarRule();
   void AmpersandRule();
   void DoubleQuoteRule();
@@ -76,9 +65,6 @@ class TFoxproScanner : public TCustomScanner {
   void RestOfLine();
 
   KeywordRoutineTable<kMaxHash> keywords_;
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 9> kindAttri_;
-  Kind kind_ = EndOfLine;
   std::size_t wordLength_ = 0;  // length of the word last hashed
 };
 

@@ -17,22 +17,35 @@ constexpr std::string_view kSample =
     "  <![CDATA[ **CDATA section** ]]>\r\n"
     "</root>";
 
-constexpr std::array<std::string_view, 22> kKindNames = {
-    "AposValue",        "AposEntityRef",   "AttributeName",   "CData",     "Comment",
-    "ElementName",      "EntityRef",       "Equals",          "EndOfLine", "ProcessingInstruction",
-    "QuoteValue",       "QuoteEntityRef",  "Space",           "Symbol",    "Text",
-    "NsAposValue",      "NsAposEntityRef", "NsAttributeName", "NsEquals",  "NsQuoteValue",
-    "NsQuoteEntityRef", "DocType"};
+using T = TXMLScanner;
+constexpr T::KindRow kKinds[] = {
+    {"AposValue", &T::AttributeValueAttri},
+    {"AposEntityRef", &T::EntityRefAttri},
+    {"AttributeName", &T::AttributeAttri},
+    {"CData", &T::CDATAAttri},
+    {"Comment", &T::CommentAttri},
+    {"ElementName", &T::ElementAttri},
+    {"EntityRef", &T::EntityRefAttri},
+    {"Equals", &T::SymbolAttri},
+    {"EndOfLine", nullptr},
+    {"ProcessingInstruction", &T::ProcessingInstructionAttri},
+    {"QuoteValue", &T::AttributeValueAttri},
+    {"QuoteEntityRef", &T::EntityRefAttri},
+    {"Space", &T::SpaceAttri},
+    {"Symbol", &T::SymbolAttri},
+    {"Text", &T::TextAttri},
+    {"NsAposValue", &T::NamespaceAttributeValueAttri},
+    {"NsAposEntityRef", &T::EntityRefAttri},
+    {"NsAttributeName", &T::NamespaceAttributeAttri},
+    {"NsEquals", &T::SymbolAttri},
+    {"NsQuoteValue", &T::NamespaceAttributeValueAttri},
+    {"NsQuoteEntityRef", &T::EntityRefAttri},
+    {"DocType", &T::DocTypeAttri},
+};
+static_assert(std::size(kKinds) == T::DocType + 1);
 
 // Characters of element and attribute names.
 constexpr CharTable kNameChars = MakeCharTable("-.0-9:A-Za-z_");
-
-// Characters that continue a whitespace token once it has started: the
-// blanks without the tab.
-constexpr bool ContinuesSpace(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 1 && u <= 32 && u != '\t' && u != '\n' && u != '\r';
-}
 
 constexpr unsigned char Code(char c) {
   return static_cast<unsigned char>(c);
@@ -56,45 +69,13 @@ TXMLScanner::TXMLScanner() {
   TextAttri = AddAttribute("Text", clBlack, fsBold);
   ConnectAttributes();
 
-  kindAttri_ = {AttributeValueAttri,
-                EntityRefAttri,
-                AttributeAttri,
-                CDATAAttri,
-                CommentAttri,
-                ElementAttri,
-                EntityRefAttri,
-                SymbolAttri,
-                nullptr,
-                ProcessingInstructionAttri,
-                AttributeValueAttri,
-                EntityRefAttri,
-                SpaceAttri,
-                SymbolAttri,
-                TextAttri,
-                NamespaceAttributeValueAttri,
-                EntityRefAttri,
-                NamespaceAttributeAttri,
-                SymbolAttri,
-                NamespaceAttributeValueAttri,
-                EntityRefAttri,
-                DocTypeAttri};
-
-  for (int c = 0; c < 256; ++c) {
-    Rule rule = &TXMLScanner::RangeRule;
-    if (c == 0)
-      rule = &TXMLScanner::EndOfLineRule;
-    else if (c == '\n')
-      rule = &TXMLScanner::LineBreakRule;
-    else if (c == '\r')
-      rule = &TXMLScanner::LineBreakRule;
-    else if (c <= 32)
-      rule = &TXMLScanner::SpaceRule;
-    else if (c == '<')
-      rule = &TXMLScanner::OpenRule;
-    else if (c == '>')
-      rule = &TXMLScanner::GreaterRule;
-    procTable_[static_cast<std::size_t>(c)] = rule;
-  }
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, AttributeAttri, ElementAttri, nullptr, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::RangeRule)
+      .LineAndBlanks(&T::TabApartSpaceRule)
+      .On("<", &T::OpenRule)
+      .On(">", &T::GreaterRule);
   rangeRules_ = {
       &TXMLScanner::AposValueRule,              // InAposValue
       &TXMLScanner::EntityRefRule,              // InAposEntityRef
@@ -121,23 +102,6 @@ TXMLScanner::TXMLScanner() {
   SetDefaultFilter(std::string(kFilter));
 }
 
-TTokenAttributes* TXMLScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return AttributeAttri;
-    case drKeyword:
-      return ElementAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
-}
-
 const CharSet& TXMLScanner::IdentifierChars() const {
   static const CharSet set = MakeCharSet("-.0-9A-Za-z_");
   return set;
@@ -145,10 +109,6 @@ const CharSet& TXMLScanner::IdentifierChars() const {
 
 std::string_view TXMLScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view TXMLScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
 }
 
 void TXMLScanner::SetRange(int value) {
@@ -170,7 +130,7 @@ void TXMLScanner::Next() {
     case InDocTypeSubset:
       return DocTypeRule();
     default:
-      return Dispatch();
+      return ScanToken();
   }
 }
 
@@ -186,21 +146,6 @@ bool TXMLScanner::TextAt(std::size_t pos, std::string_view text) const {
 }
 
 // --- First-character dispatch ---
-
-void TXMLScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TXMLScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
-}
-
-void TXMLScanner::SpaceRule() {
-  kind_ = Space;
-  do ++run_;
-  while (ContinuesSpace(line_[run_]));
-}
 
 void TXMLScanner::OpenRule() {
   kind_ = Symbol;
@@ -355,7 +300,7 @@ void TXMLScanner::EntityRefRule() {
 // --- Outside tags ---
 
 void TXMLScanner::TextRule() {
-  if (Code(line_[run_]) < 32 || line_[run_] == '<') return Dispatch();
+  if (Code(line_[run_]) < 32 || line_[run_] == '<') return ScanToken();
   kind_ = Text;
   for (;;) {
     const char c = line_[run_];
@@ -375,7 +320,7 @@ void TXMLScanner::CommentRule() {
     range_ = InText;
     return;
   }
-  if (EndsLine(line_[run_])) return Dispatch();
+  if (EndsLine(line_[run_])) return ScanToken();
   kind_ = Comment;
   do ++run_;
   while (!EndsLine(line_[run_]) && !TextAt(run_, "-->"));
@@ -390,7 +335,7 @@ void TXMLScanner::CDataRule() {
 }
 
 void TXMLScanner::ScanUntilCloser(Kind kind, char closer) {
-  if (EndsLine(line_[run_])) return Dispatch();
+  if (EndsLine(line_[run_])) return ScanToken();
   kind_ = kind;
   // The closer may end the token before (as the "?" of "<?>"); a ">" in the
   // first column never closes.
@@ -410,7 +355,7 @@ void TXMLScanner::ScanUntilCloser(Kind kind, char closer) {
 }
 
 void TXMLScanner::DocTypeRule() {
-  if (EndsLine(line_[run_])) return Dispatch();
+  if (EndsLine(line_[run_])) return ScanToken();
   kind_ = DocType;
   if (range_ == InDocTypeSubset) {
     if (ScanThroughCloseBracket()) range_ = InDocType;

@@ -10,11 +10,11 @@
 
 #include <array>
 
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TXMLScanner : public TCustomScanner {
+class TXMLScanner : public TTableScanner<TXMLScanner> {
  public:
   // Apos: single-quoted values; Quote: double-quoted ones; Ns: the values of
   // namespace declarations.
@@ -68,16 +68,11 @@ class TXMLScanner : public TCustomScanner {
 
   TXMLScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "XML document"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
   int GetRange() const override { return range_; }
   // Values that are not states of this scanner are ignored.
   void SetRange(int value) override;
@@ -103,13 +98,6 @@ class TXMLScanner : public TCustomScanner {
   TTokenAttributes* TextAttri;
 
  private:
-  using Rule = void (TXMLScanner::*)();
-
-  // First-character dispatch.
-  void Dispatch() { (this->*procTable_[static_cast<unsigned char>(line_[run_])])(); }
-  void EndOfLineRule();
-  void LineBreakRule();  // LF, or CR with a following LF
-  void SpaceRule();
   void OpenRule();
   void GreaterRule();
   void RangeRule() { (this->*rangeRules_[range_])(); }
@@ -137,11 +125,8 @@ class TXMLScanner : public TCustomScanner {
   std::size_t CharStep(std::size_t pos) const;
   bool TextAt(std::size_t pos, std::string_view text) const;
 
-  std::array<Rule, 256> procTable_;
   std::array<Rule, kRangeCount> rangeRules_;
-  std::array<TTokenAttributes*, DocType + 1> kindAttri_;
   Range range_ = InText;
-  Kind kind_ = EndOfLine;
   bool wantBracesParsed_ = false;
 };
 
