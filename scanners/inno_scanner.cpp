@@ -9,9 +9,24 @@ namespace {
 
 constexpr std::string_view kFilter = "Inno Setup Script Files (*.iss)|*.iss";
 
-constexpr std::array<std::string_view, 14> kKindNames = {
-    "Comment",   "Constant", "Identifier", "Keyword", "KeyIfColon", "EndOfLine", "Number",
-    "Parameter", "Section",  "Space",      "String",  "Symbol",     "OtherChar", "Directive"};
+using T = TInnoScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri},
+    {"Constant", &T::ConstantAttri},
+    {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},
+    {"KeyIfColon", nullptr},
+    {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},
+    {"Parameter", &T::ParameterAttri},
+    {"Section", &T::SectionAttri},
+    {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},
+    {"Symbol", &T::SymbolAttri},
+    {"OtherChar", &T::IdentifierAttri},
+    {"Directive", &T::DirectiveAttri},
+};
+static_assert(std::size(kKinds) == T::Directive + 1);
 
 constexpr int kHashSize = 512;
 
@@ -162,41 +177,22 @@ TInnoScanner::TInnoScanner() {
   SplitKeywordList(Parameter, kParameters, IdentifierChars(), add);
   SplitKeywordList(KeyIfColon, kKeyIfColon, IdentifierChars(), add);
 
-  kindAttri_ = {CommentAttri, ConstantAttri, IdentifierAttri, KeyAttri,      nullptr,
-                nullptr,      NumberAttri,   ParameterAttri,  SectionAttri,  SpaceAttri,
-                StringAttri,  SymbolAttri,   IdentifierAttri, DirectiveAttri};
-
-  for (int c = 0; c < 256; ++c) {
-    Rule rule = &TInnoScanner::OtherCharRule;
-    if (c == 0)
-      rule = &TInnoScanner::EndOfLineRule;
-    else if (c == '\n')
-      rule = &TInnoScanner::LineBreakRule;
-    else if (c == '\r')
-      rule = &TInnoScanner::LineBreakRule;
-    else if (c <= 32)
-      rule = &TInnoScanner::SpaceRule;
-    else if (c == '"')
-      rule = &TInnoScanner::StringRule;
-    else if (c == '#')
-      rule = &TInnoScanner::DirectiveRule;
-    else if (c == '(' || c == ')' || c == ',' || c == ':')
-      rule = &TInnoScanner::SymbolRule;
-    else if (c >= '0' && c <= '9')
-      rule = &TInnoScanner::NumberRule;
-    else if (c == ';')
-      rule = &TInnoScanner::CommentRule;
-    else if (c == '=')
-      rule = &TInnoScanner::ValueRule;
-    else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
-      rule = &TInnoScanner::IdentifierRule;
-    else if (c == '[')
-      rule = &TInnoScanner::SectionRule;
-    else if (c == '{')
-      rule = &TInnoScanner::ConstantRule;
-    procTable_[static_cast<std::size_t>(c)] = rule;
-  }
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::OtherCharRule)
+      .LineAndBlanks()
+      .On("\"", &T::StringRule)
+      .On("#", &T::DirectiveRule)
+      .On("(),:", &T::SymbolRule)
+      .On('0', '9', &T::NumberRule)
+      .On(";", &T::CommentRule)
+      .On("=", &T::ValueRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On("[", &T::SectionRule)
+      .On("{", &T::ConstantRule);
   SetDefaultFilter(std::string(kFilter));
 }
 
@@ -218,37 +214,9 @@ int TInnoScanner::HashWord(const char* text, std::size_t* length) {
   return static_cast<int>(h % kHashSize);
 }
 
-TTokenAttributes* TInnoScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
-}
-
 const CharSet& TInnoScanner::IdentifierChars() const {
   static const CharSet set = MakeCharSet("0-9A-Za-z_");
   return set;
-}
-
-std::string_view TInnoScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
-void TInnoScanner::Next() {
-  tokenPos_ = run_;
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
 }
 
 TInnoScanner::Kind TInnoScanner::LookUp() {
@@ -274,20 +242,6 @@ bool TInnoScanner::OnlyBlanksBefore() const {
 
 void TInnoScanner::RunToLineEnd() {
   while (!EndsLine(line_[run_])) ++run_;
-}
-
-void TInnoScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TInnoScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TInnoScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 void TInnoScanner::StringRule() {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
@@ -71,7 +71,7 @@ class TKeywordList {
 void SplitKeywordList(int kind, std::string_view text, const CharSet& wordChars,
                       const std::function<void(std::string_view, int)>& add);
 
-class TInnoScanner : public TCustomScanner {
+class TInnoScanner : public TTableScanner<TInnoScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -92,15 +92,8 @@ class TInnoScanner : public TCustomScanner {
 
   TInnoScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view LanguageName() const override { return "Inno Setup script"; }
-
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
-  void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
 
   // The scanner's keyword list (read only; for inspection).
   const TKeywordList& Keywords() const { return keywords_; }
@@ -121,10 +114,6 @@ class TInnoScanner : public TCustomScanner {
   TTokenAttributes* DirectiveAttri;
 
  private:
-  using Rule = void (TInnoScanner::*)();
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void DirectiveRule();
   void SymbolRule();
@@ -143,10 +132,7 @@ class TInnoScanner : public TCustomScanner {
   void RunToLineEnd();
 
   TKeywordList keywords_;
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 14> kindAttri_;
   std::size_t wordLength_ = 0;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane
