@@ -19,9 +19,16 @@ constexpr std::string_view kSample =
     "        }\r\n"
     "}";
 
-constexpr std::array<std::string_view, 12> kKindNames = {
-    "Comment", "Identifier", "Keyword", "EndOfLine", "Number",  "Operator",
-    "Pragma",  "Space",      "String",  "Symbol",    "Unknown", "Variable"};
+using T = TPerlScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri}, {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},     {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},   {"Operator", &T::OperatorAttri},
+    {"Pragma", &T::PragmaAttri},   {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},   {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::InvalidAttri}, {"Variable", &T::VariableAttri},
+};
+static_assert(std::size(kKinds) == T::Variable + 1);
 
 // Every word the lookup knows, tagged with the kind it yields. Words are
 // compared exactly, case included.
@@ -354,51 +361,22 @@ TPerlScanner::TPerlScanner() : keywords_(kWords, HashWord) {
   VariableAttri = AddAttribute("Variable", clNone, fsBold);
   ConnectAttributes();
 
-  kindAttri_ = {CommentAttri, IdentifierAttri, KeyAttri,     nullptr,
-                NumberAttri,  OperatorAttri,   PragmaAttri,  SpaceAttri,
-                StringAttri,  SymbolAttri,     InvalidAttri, VariableAttri};
-  const auto set = [this](std::string_view bytes, Rule rule) {
-    for (const char c : bytes) procTable_[static_cast<unsigned char>(c)] = rule;
-  };
-  const auto setRange = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  setRange(0, 255, &TPerlScanner::UnknownRule);
-  setRange(0, 0, &TPerlScanner::EndOfLineRule);
-  setRange(1, 32, &TPerlScanner::SpaceRule);
-  set("\n\r", &TPerlScanner::LineBreakRule);
-  set("#", &TPerlScanner::CommentRule);
-  set("\"", &TPerlScanner::InterpolatedStringRule);
-  set("'", &TPerlScanner::LiteralStringRule);
-  set("$%@_", &TPerlScanner::WordRule);
-  setRange('A', 'Z', &TPerlScanner::WordRule);
-  setRange('a', 'z', &TPerlScanner::WordRule);
-  setRange('0', '9', &TPerlScanner::NumberRule);
-  set(".", &TPerlScanner::NumberRule);
-  set("!&*+-/:<=>^|", &TPerlScanner::OperatorRule);
-  set("(),;?[\\]{}~", &TPerlScanner::SymbolRule);
-  // "`" and 127..255 stay with UnknownRule.
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::UnknownRule)  // "`" and 127..255 keep it
+      .LineAndBlanks()
+      .On("#", &T::CommentRule)
+      .On("\"", &T::InterpolatedStringRule)
+      .On("'", &T::LiteralStringRule)
+      .On("$%@_", &T::WordRule)
+      .On('A', 'Z', &T::WordRule)
+      .On('a', 'z', &T::WordRule)
+      .On('0', '9', &T::NumberRule)
+      .On(".", &T::NumberRule)
+      .On("!&*+-/:<=>^|", &T::OperatorRule)
+      .On("(),;?[\\]{}~", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-TTokenAttributes* TPerlScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TPerlScanner::IdentifierChars() const {
@@ -408,29 +386,6 @@ const CharSet& TPerlScanner::IdentifierChars() const {
 
 std::string_view TPerlScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view TPerlScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
-}
-
-void TPerlScanner::Next() {
-  tokenPos_ = run_;
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TPerlScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TPerlScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TPerlScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 void TPerlScanner::CommentRule() {

@@ -9,11 +9,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TPerlScanner : public TCustomScanner {
+class TPerlScanner : public TTableScanner<TPerlScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -32,16 +32,9 @@ class TPerlScanner : public TCustomScanner {
 
   TPerlScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Perl"; }
-
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
-  void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
 
   TTokenAttributes* CommentAttri;
   TTokenAttributes* IdentifierAttri;
@@ -56,14 +49,10 @@ class TPerlScanner : public TCustomScanner {
   TTokenAttributes* VariableAttri;
 
  private:
-  using Rule = void (TPerlScanner::*)();
   // The byte sum of the longest keyword, "$FORMAT_LINE_BREAK_CHARACTERS";
   // words that sum to more are never keywords.
   static constexpr int kMaxHash = 2167;
 
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void CommentRule();
   void InterpolatedStringRule();
   void LiteralStringRule();
@@ -76,10 +65,7 @@ class TPerlScanner : public TCustomScanner {
   // Gives the kind of the word run at the scan position and moves past it.
   void LookUpWord();
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 12> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane

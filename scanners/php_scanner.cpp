@@ -21,9 +21,21 @@ constexpr std::string_view kSample =
     "  $number += @; // illegal character\r\n"
     "}";
 
-constexpr std::array<std::string_view, 11> kKindNames = {
-    "Comment", "Identifier", "InvalidSymbol", "Keyword", "EndOfLine", "Number",
-    "Space",   "String",     "Symbol",        "Unknown", "Variable"};
+using T = TPHPScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Comment", &T::CommentAttri},
+    {"Identifier", &T::IdentifierAttri},
+    {"InvalidSymbol", &T::InvalidSymbolAttri},
+    {"Keyword", &T::KeyAttri},
+    {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},
+    {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},
+    {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::IdentifierAttri},
+    {"Variable", &T::VariableAttri},
+};
+static_assert(std::size(kKinds) == T::Variable + 1);
 
 // Every keyword counts wherever it stands; words of equal hash are compared
 // in this order.
@@ -127,54 +139,25 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
   // keywords once the attributes exist.
   keywords_ = KeywordRoutineTable<kMaxHash>(kKeywords, KeywordHash);
 
-  kindAttri_ = {CommentAttri, IdentifierAttri, InvalidSymbolAttri, KeyAttri,
-                nullptr,      NumberAttri,     SpaceAttri,         StringAttri,
-                SymbolAttri,  IdentifierAttri, VariableAttri};
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  const auto each = [this](std::string_view chars, Rule rule) {
-    for (const char c : chars) procTable_[static_cast<unsigned char>(c)] = rule;
-  };
-  set(0, 0, &TPHPScanner::EndOfLineRule);
-  set(1, 32, &TPHPScanner::SpaceRule);
-  set('\n', '\n', &TPHPScanner::LineBreakRule);
-  set('\r', '\r', &TPHPScanner::LineBreakRule);
-  each("'", &TPHPScanner::SingleQuoteRule);
-  each("\"", &TPHPScanner::DoubleQuoteRule);
-  each("#", &TPHPScanner::HashCommentRule);
-  each("/", &TPHPScanner::SlashRule);
-  each("$", &TPHPScanner::VariableRule);
-  set('0', '9', &TPHPScanner::NumberRule);
-  set('A', 'Z', &TPHPScanner::IdentifierRule);
-  set('a', 'z', &TPHPScanner::IdentifierRule);
-  each("_", &TPHPScanner::IdentifierRule);
-  each("!%&()*+,-.:;<=>?[]^{|}~", &TPHPScanner::OperatorRule);
-  each("@", &TPHPScanner::InvalidSymbolRule);
-  each("\\`", &TPHPScanner::OtherByteRule);
-  set(127, 255, &TPHPScanner::OtherByteRule);
-
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .LineAndBlanks()
+      .On("'", &T::SingleQuoteRule)
+      .On("\"", &T::DoubleQuoteRule)
+      .On("#", &T::HashCommentRule)
+      .On("/", &T::SlashRule)
+      .On("$", &T::VariableRule)
+      .On('0', '9', &T::NumberRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On("!%&()*+,-.:;<=>?[]^{|}~", &T::OperatorRule)
+      .On("@", &T::InvalidSymbolRule)
+      .On("\\`", &T::OtherByteRule)
+      .On(127, 255, &T::OtherByteRule);
   SetDefaultFilter(std::string(kFilter));
   range_ = Normal;
-}
-
-TTokenAttributes* TPHPScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TPHPScanner::IdentifierChars() const {
@@ -184,10 +167,6 @@ const CharSet& TPHPScanner::IdentifierChars() const {
 
 std::string_view TPHPScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view TPHPScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
 }
 
 void TPHPScanner::Next() {
@@ -204,22 +183,8 @@ void TPHPScanner::Next() {
       break;
     default:
       range_ = Normal;
-      (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+      ScanToken();
   }
-}
-
-void TPHPScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TPHPScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TPHPScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 bool TPHPScanner::LineEndsHere() {

@@ -10,11 +10,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TPHPScanner : public TCustomScanner {
+class TPHPScanner : public TTableScanner<TPHPScanner> {
  public:
   enum Kind : int {
     Comment,
@@ -40,16 +40,11 @@ class TPHPScanner : public TCustomScanner {
 
   TPHPScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "PHP"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[kind_]; }
   // Any value is stored as given; Next treats one that is not a state above
   // as Normal (and replaces it).
   int GetRange() const override { return range_; }
@@ -67,13 +62,9 @@ class TPHPScanner : public TCustomScanner {
   TTokenAttributes* VariableAttri;
 
  private:
-  using Rule = void (TPHPScanner::*)();
   // Words whose letters weigh more than this are never keywords.
   static constexpr int kMaxHash = 206;
 
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void SingleQuoteRule();
   void DoubleQuoteRule();
   void HashCommentRule();
@@ -98,11 +89,8 @@ class TPHPScanner : public TCustomScanner {
   // its current piece) ends at once; false when there is text to scan.
   bool LineEndsHere();
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 11> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
   int range_ = Normal;
-  Kind kind_ = EndOfLine;
 };
 
 }  // namespace corvane
