@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,11 +131,6 @@ class TCustomScanner : public TComponent {
   }
   void SkipLineBreak() {
     if (line_[run_++] == '\r' && line_[run_] == '\n') ++run_;
-  }
-  // A scanner's kind name from its table of names in ordinal order.
-  static std::string_view KindName(std::span<const std::string_view> names, int kind) {
-    return kind >= 0 && static_cast<std::size_t>(kind) < names.size() ? names[kind]
-                                                                      : std::string_view();
   }
 
   // Bytes of the character at offset pos of the line.

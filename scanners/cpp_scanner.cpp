@@ -28,9 +28,18 @@ constexpr std::string_view kSample =
     "  #endif\r\n"
     "}";
 
-constexpr std::array<std::string_view, 15> kKindNames = {
-    "Asm",    "Comment", "Directive", "Identifier", "Keyword", "EndOfLine", "Number", "Space",
-    "String", "Symbol",  "Unknown",   "Char",       "Float",   "Hex",       "Octal"};
+using T = TCppScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Asm", &T::AsmAttri},         {"Comment", &T::CommentAttri},
+    {"Directive", &T::DirecAttri}, {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},     {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},   {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},   {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::InvalidAttri}, {"Char", &T::CharAttri},
+    {"Float", &T::FloatAttri},     {"Hex", &T::HexAttri},
+    {"Octal", &T::OctalAttri},
+};
+static_assert(std::size(kKinds) == T::Octal + 1);
 
 enum KeywordTag : int {
   kwPlain,
@@ -189,55 +198,26 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
   DirecAttri = AddAttribute("Preprocessor");
   ConnectAttributes();
 
-  kindAttri_ = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
-                nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,
-                InvalidAttri, CharAttri,    FloatAttri, HexAttri,        OctalAttri};
-
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  const auto each = [this](std::string_view bytes, Rule rule) {
-    for (const char c : bytes) procTable_[static_cast<unsigned char>(c)] = rule;
-  };
-  set(0, 0, &TCppScanner::EndOfLineRule);
-  set(1, 32, &TCppScanner::SpaceRule);
-  set('\n', '\n', &TCppScanner::LineBreakRule);
-  set('\r', '\r', &TCppScanner::LineBreakRule);
-  each("\"", &TCppScanner::StringRule);
-  each("'", &TCppScanner::CharRule);
-  each("#", &TCppScanner::DirectiveRule);
-  each("/", &TCppScanner::SlashRule);
-  set('0', '9', &TCppScanner::NumberRule);
-  each(".", &TCppScanner::PointRule);
-  set('A', 'Z', &TCppScanner::IdentifierRule);
-  set('a', 'z', &TCppScanner::IdentifierRule);
-  each("_", &TCppScanner::IdentifierRule);
-  each("!%&()*+,-:;<=>?[]^{|}~", &TCppScanner::OperatorRule);
-  each("$@\\`", &TCppScanner::OtherByteRule);
-  set(127, 255, &TCppScanner::OtherByteRule);
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .LineAndBlanks()
+      .On("\"", &T::StringRule)
+      .On("'", &T::CharRule)
+      .On("#", &T::DirectiveRule)
+      .On("/", &T::SlashRule)
+      .On('0', '9', &T::NumberRule)
+      .On(".", &T::PointRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On("!%&()*+,-:;<=>?[]^{|}~", &T::OperatorRule)
+      .On("$@\\`", &T::OtherByteRule)
+      .On(127, 255, &T::OtherByteRule);
 
   range_ = Normal;
   asmOpener_ = false;
   SetDefaultFilter(std::string(kFilter));
-}
-
-TTokenAttributes* TCppScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TCppScanner::IdentifierChars() const {
@@ -247,10 +227,6 @@ const CharSet& TCppScanner::IdentifierChars() const {
 
 std::string_view TCppScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view TCppScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
 }
 
 void TCppScanner::Next() {
@@ -275,21 +251,7 @@ void TCppScanner::Next() {
     default:
       range_ = Normal;
   }
-  (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
-}
-
-void TCppScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TCppScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TCppScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
+  ScanToken();
 }
 
 bool TCppScanner::LineEndRule() {

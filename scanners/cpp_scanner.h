@@ -12,11 +12,11 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class TCppScanner : public TCustomScanner {
+class TCppScanner : public TTableScanner<TCppScanner> {
  public:
   enum Kind : int {
     Asm,
@@ -52,18 +52,13 @@ class TCppScanner : public TCustomScanner {
 
   TCppScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "C++"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
   // The scanned kind, except that in an assembler statement or block every
   // token but comments, whitespace and the one that opened it is Asm.
-  int TokenKind() const override { return ReportedKind(); }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[ReportedKind()]; }
   int GetRange() const override { return range_; }
   void SetRange(int value) override { range_ = static_cast<Range>(value); }
   void ResetRange() override { range_ = Normal; }
@@ -84,11 +79,12 @@ class TCppScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TCppScanner::*)();
   // Words whose weights add up to more than this are never keywords.
   static constexpr int kMaxHash = 206;
 
-  Kind ReportedKind() const {
+  // The kind TokenKind and TokenAttribute report (the shared base asks).
+  friend class TTableScanner<TCppScanner>;
+  int ReportedKind() const {
     return (range_ == InAsm || range_ == InAsmBlock) && !asmOpener_ && kind_ != Comment &&
                    kind_ != Space && kind_ != EndOfLine
                ? Asm
@@ -96,9 +92,6 @@ class TCppScanner : public TCustomScanner {
   }
 
   // First-byte rules.
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void CharRule();
   void DirectiveRule();
@@ -126,11 +119,8 @@ class TCppScanner : public TCustomScanner {
   // Whether the first byte of the line above 32 is "#".
   bool LineStartsWithHash() const;
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 15> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
   Range range_ = Normal;
-  Kind kind_ = EndOfLine;
   bool asmOpener_ = false;      // the current token opened an asm statement or block
   std::size_t wordLength_ = 0;  // length of the word hashed last
 };

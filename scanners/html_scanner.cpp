@@ -17,9 +17,16 @@ constexpr std::string_view kSample =
     "</body>\r\n"
     "</html>";
 
-constexpr std::array<std::string_view, 12> kKindNames = {
-    "Entity", "Asp",    "Comment", "Identifier", "Keyword",    "EndOfLine",
-    "Space",  "String", "Symbol",  "Text",       "UnknownTag", "Value"};
+using T = THTMLScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Entity", &T::AndAttri},          {"Asp", &T::ASPAttri},
+    {"Comment", &T::CommentAttri},     {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},         {"EndOfLine", nullptr},
+    {"Space", &T::SpaceAttri},         {"String", &T::ValueAttri},
+    {"Symbol", &T::SymbolAttri},       {"Text", &T::TextAttri},
+    {"UnknownTag", &T::UndefKeyAttri}, {"Value", &T::ValueAttri},
+};
+static_assert(std::size(kKinds) == T::Value + 1);
 
 // Listed tag names: the opening forms, the closing forms, the declaration.
 // The letter case does not matter; all give Keyword.
@@ -184,42 +191,20 @@ THTMLScanner::THTMLScanner()
   AndAttri = AddAttribute("Escape ampersand", clLime, fsBold);
   ConnectAttributes();
 
-  kindAttri_ = {AndAttri,   ASPAttri,   CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
-                SpaceAttri, ValueAttri, SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  set(0, 255, &THTMLScanner::WordRule);
-  set(0, 0, &THTMLScanner::EndOfLineRule);
-  set(1, 32, &THTMLScanner::SpaceRule);
-  set('\n', '\n', &THTMLScanner::LineBreakRule);
-  set('\r', '\r', &THTMLScanner::LineBreakRule);
-  set('"', '"', &THTMLScanner::StringRule);
-  set('&', '&', &THTMLScanner::AmpersandRule);
-  set('<', '<', &THTMLScanner::OpenRule);
-  set('=', '=', &THTMLScanner::EqualsRule);
-  set('>', '>', &THTMLScanner::CloseRule);
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::WordRule)
+      .LineAndBlanks(&T::TabApartSpaceRule)
+      .On("\"", &T::StringRule)
+      .On("&", &T::AmpersandRule)
+      .On("<", &T::OpenRule)
+      .On("=", &T::EqualsRule)
+      .On(">", &T::CloseRule);
 
   range_ = InText;
   SetDefaultFilter(std::string(kFilter));
   entity_ = kNoEntity;
-}
-
-TTokenAttributes* THTMLScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& THTMLScanner::IdentifierChars() const {
@@ -229,10 +214,6 @@ const CharSet& THTMLScanner::IdentifierChars() const {
 
 std::string_view THTMLScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view THTMLScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
 }
 
 void THTMLScanner::Next() {
@@ -248,24 +229,8 @@ void THTMLScanner::Next() {
       TextRule();
       break;
     default:
-      Dispatch();
+      ScanToken();
   }
-}
-
-void THTMLScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-// A tab starts a whitespace token but never continues one.
-void THTMLScanner::SpaceRule() {
-  kind_ = Space;
-  ++run_;
-  for (char c = line_[run_]; IsBlank(c) && c != '\t'; c = line_[run_]) ++run_;
-}
-
-void THTMLScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 void THTMLScanner::StringRule() {
@@ -374,7 +339,7 @@ void THTMLScanner::TagNameRule() {
 }
 
 void THTMLScanner::TextRule() {
-  if (Code(line_[run_]) < 32 || line_[run_] == '<') return Dispatch();
+  if (Code(line_[run_]) < 32 || line_[run_] == '<') return ScanToken();
   kind_ = Text;
   for (;;) {
     const char c = line_[run_];
@@ -404,7 +369,7 @@ void THTMLScanner::TextRule() {
 }
 
 void THTMLScanner::BlockRule(Kind kind, std::string_view closer) {
-  if (EndsLine(line_[run_])) return Dispatch();
+  if (EndsLine(line_[run_])) return ScanToken();
   kind_ = kind;
   for (;;) {
     const char c = line_[run_];

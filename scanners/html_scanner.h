@@ -12,11 +12,11 @@
 #include <cstdint>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
-class THTMLScanner : public TCustomScanner {
+class THTMLScanner : public TTableScanner<THTMLScanner> {
  public:
   enum Kind : int {
     Entity,
@@ -47,18 +47,11 @@ class THTMLScanner : public TCustomScanner {
 
   THTMLScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "HTML document"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
-  int TokenKind() const override { return kind_; }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override {
-    return kindAttri_[static_cast<std::size_t>(kind_)];
-  }
   int GetRange() const override { return range_; }
   // A range given from outside forgets any entity the text rule had found:
   // it belonged to a line that is no longer scanned.
@@ -83,14 +76,8 @@ class THTMLScanner : public TCustomScanner {
   static constexpr int kMaxHash = 243;
 
  private:
-  using Rule = void (THTMLScanner::*)();
   static constexpr std::int16_t kNoEntity = -1;
 
-  void Dispatch() { (this->*procTable_[static_cast<unsigned char>(line_[run_])])(); }
-
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void StringRule();
   void AmpersandRule();
   void OpenRule();
@@ -106,11 +93,8 @@ class THTMLScanner : public TCustomScanner {
   // Index of the entity named at pos, or kNoEntity.
   std::int16_t FindEntity(std::size_t pos) const;
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 12> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
   int range_ = InText;
-  Kind kind_ = EndOfLine;
   std::int16_t entity_ = kNoEntity;  // found by the text rule, taken by the entity token
   std::size_t tagNameLength_ = 0;    // extent of the last tag-name lookup
 };

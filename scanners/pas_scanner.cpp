@@ -29,9 +29,24 @@ constexpr std::string_view kSample =
     "  {$R-}\r\n"
     "end;";
 
-constexpr std::array<std::string_view, 14> kKindNames = {
-    "Assembler", "Comment", "Identifier", "Keyword", "EndOfLine", "Number",    "Space",
-    "String",    "Symbol",  "Unknown",    "Float",   "Hex",       "Directive", "Character"};
+using T = TPasScanner;
+constexpr T::KindRow kKinds[] = {
+    {"Assembler", &T::AsmAttri},
+    {"Comment", &T::CommentAttri},
+    {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},
+    {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},
+    {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},
+    {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::SymbolAttri},
+    {"Float", &T::FloatAttri},
+    {"Hex", &T::HexAttri},
+    {"Directive", &T::DirectiveAttri},
+    {"Character", &T::CharAttri},
+};
+static_assert(std::size(kKinds) == T::Character + 1);
 
 // What a keyword needs to count, or what it does when it counts.
 enum KeywordTag : int {
@@ -216,57 +231,32 @@ TPasScanner::TPasScanner()
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
-  kindAttri_ = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
-                NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,
-                FloatAttri,  HexAttri,     DirectiveAttri,  CharAttri};
-  const auto set = [this](int from, int to, Rule rule) {
-    for (int c = from; c <= to; ++c) procTable_[static_cast<std::size_t>(c)] = rule;
-  };
-  set(0, 255, &TPasScanner::SymbolRule);
-  set(0, 0, &TPasScanner::EndOfLineRule);
-  set(1, 32, &TPasScanner::SpaceRule);
-  set('\n', '\n', &TPasScanner::LineBreakRule);
-  set('\r', '\r', &TPasScanner::LineBreakRule);
-  set('#', '#', &TPasScanner::CharacterRule);
-  set('$', '$', &TPasScanner::HexRule);
-  set('\'', '\'', &TPasScanner::StringRule);
-  set('(', '(', &TPasScanner::ParenOpenRule);
-  set('.', '.', &TPasScanner::PointRule);
-  set('/', '/', &TPasScanner::SlashRule);
-  set('0', '9', &TPasScanner::NumberRule);
-  set(':', ':', &TPasScanner::ColonOrGreaterRule);
-  set('>', '>', &TPasScanner::ColonOrGreaterRule);
-  set(';', ';', &TPasScanner::SemicolonRule);
-  set('<', '<', &TPasScanner::LowerRule);
-  set('@', '@', &TPasScanner::AtRule);
-  set('A', 'Z', &TPasScanner::IdentifierRule);
-  set('a', 'z', &TPasScanner::IdentifierRule);
-  set('_', '_', &TPasScanner::IdentifierRule);
-  set('{', '{', &TPasScanner::BraceOpenRule);
-  set('|', '|', &TPasScanner::UnknownRule);
-  set(127, 255, &TPasScanner::UnknownRule);
+  SetKinds(kKinds);
+  SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  Dispatch()
+      .Fill(&T::SymbolRule)
+      .LineAndBlanks()
+      .On("#", &T::CharacterRule)
+      .On("$", &T::HexRule)
+      .On("'", &T::StringRule)
+      .On("(", &T::ParenOpenRule)
+      .On(".", &T::PointRule)
+      .On("/", &T::SlashRule)
+      .On('0', '9', &T::NumberRule)
+      .On(":", &T::ColonOrGreaterRule)
+      .On(">", &T::ColonOrGreaterRule)
+      .On(";", &T::SemicolonRule)
+      .On("<", &T::LowerRule)
+      .On("@", &T::AtRule)
+      .On('A', 'Z', &T::IdentifierRule)
+      .On('a', 'z', &T::IdentifierRule)
+      .On("_", &T::IdentifierRule)
+      .On("{", &T::BraceOpenRule)
+      .On("|", &T::UnknownRule)
+      .On(127, 255, &T::UnknownRule);
 
   range_ = Normal;
   SetDefaultFilter(std::string(kFilter));
-}
-
-TTokenAttributes* TPasScanner::DefaultAttribute(int role) const {
-  switch (role) {
-    case drComment:
-      return CommentAttri;
-    case drIdentifier:
-      return IdentifierAttri;
-    case drKeyword:
-      return KeyAttri;
-    case drString:
-      return StringAttri;
-    case drWhitespace:
-      return SpaceAttri;
-    case drSymbol:
-      return SymbolAttri;
-    default:
-      return nullptr;
-  }
 }
 
 const CharSet& TPasScanner::IdentifierChars() const {
@@ -276,10 +266,6 @@ const CharSet& TPasScanner::IdentifierChars() const {
 
 std::string_view TPasScanner::SampleSource() const {
   return kSample;
-}
-
-std::string_view TPasScanner::TokenKindName(int kind) const {
-  return KindName(kKindNames, kind);
 }
 
 void TPasScanner::SetDelphiVersion(TDelphiVersion value) {
@@ -306,22 +292,8 @@ void TPasScanner::Next() {
       ContinueBraceComment(false);
       break;
     default:
-      (this->*procTable_[static_cast<unsigned char>(line_[run_])])();
+      ScanToken();
   }
-}
-
-void TPasScanner::EndOfLineRule() {
-  kind_ = EndOfLine;
-}
-
-void TPasScanner::SpaceRule() {
-  kind_ = Space;
-  SkipBlankRun();
-}
-
-void TPasScanner::LineBreakRule() {
-  kind_ = Space;
-  SkipLineBreak();
 }
 
 void TPasScanner::CharacterRule() {

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "core/keyword_table.h"
-#include "core/scanner.h"
+#include "core/table_scanner.h"
 
 namespace corvane {
 
@@ -23,7 +23,7 @@ enum TDelphiVersion : int {
   dvDelphi6,
 };
 
-class TPasScanner : public TCustomScanner {
+class TPasScanner : public TTableScanner<TPasScanner> {
  public:
   enum Kind : int {
     Assembler,
@@ -56,18 +56,13 @@ class TPasScanner : public TCustomScanner {
 
   TPasScanner();
 
-  TTokenAttributes* DefaultAttribute(int role) const override;
   const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "ObjectPascal"; }
 
-  bool AtEndOfLine() const override { return kind_ == EndOfLine; }
   void Next() override;
   // The scanned kind, except that inside an asm block everything but
   // comments, whitespace and the opening "asm" is reported as Assembler.
-  int TokenKind() const override { return ReportedKind(); }
-  std::string_view TokenKindName(int kind) const override;
-  TTokenAttributes* TokenAttribute() const override { return kindAttri_[ReportedKind()]; }
   int GetRange() const override { return range_; }
   void SetRange(int value) override { range_ = static_cast<Range>(value); }
   void ResetRange() override { range_ = Normal; }
@@ -96,20 +91,18 @@ class TPasScanner : public TCustomScanner {
   TTokenAttributes* SymbolAttri;
 
  private:
-  using Rule = void (TPasScanner::*)();
   // Words whose letters weigh more than this are never keywords.
   static constexpr int kMaxHash = 191;
 
-  Kind ReportedKind() const {
+  // The kind TokenKind and TokenAttribute report (the shared base asks).
+  friend class TTableScanner<TPasScanner>;
+  int ReportedKind() const {
     return range_ == AsmBlock && !asmStart_ && kind_ != Comment && kind_ != EndOfLine &&
                    kind_ != Space
                ? Assembler
                : kind_;
   }
 
-  void EndOfLineRule();
-  void SpaceRule();
-  void LineBreakRule();  // LF, or CR with a following LF
   void CharacterRule();
   void HexRule();
   void StringRule();
@@ -132,11 +125,8 @@ class TPasScanner : public TCustomScanner {
   // side effect when it does.
   bool AcceptKeyword(int tag);
 
-  std::array<Rule, 256> procTable_;
-  std::array<TTokenAttributes*, 14> kindAttri_;
   KeywordRoutineTable<kMaxHash> keywords_;
   Range range_ = Normal;
-  Kind kind_ = EndOfLine;
   bool asmStart_ = false;  // the current token is the "asm" opening a block
   TDelphiVersion version_ = dvDelphi6;
   bool packageSource_ = true;
