@@ -155,10 +155,10 @@ class TTableScanner : public TCustomScanner {
   Derived& Self() { return static_cast<Derived&>(*this); }
   const Derived& Self() const { return static_cast<const Derived&>(*this); }
 
-  DispatchTable dispatch_;
-  std::span<const KindRow> kinds_;
   std::array<TTokenAttributes*, kMaxKinds> kindAttri_{};
+  std::span<const KindRow> kinds_;
   std::array<TTokenAttributes*, 6> roles_{};
+  DispatchTable dispatch_;
 };
 
 }  // namespace corvane
