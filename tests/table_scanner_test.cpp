@@ -1,0 +1,117 @@
+#include "core/table_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+// A small language on the shared base: words, "//" comments, "=" and "=="
+// as symbols, tabs apart from other blanks when asked, anything else one
+// byte of its own.
+class TinyScanner : public TTableScanner<TinyScanner> {
+ public:
+  enum Kind : int { Word, Comment, EndOfLine, Space, Symbol, Other };
+
+  explicit TinyScanner(bool tabsApart = false) {
+    WordAttri = AddAttribute("Word");
+    CommentAttri = AddAttribute("Comment");
+    SpaceAttri = AddAttribute("Space");
+    SymbolAttri = AddAttribute("Symbol");
+    ConnectAttributes();
+    static constexpr KindRow kKinds[] = {
+        {"Word", &TinyScanner::WordAttri},
+        {"Comment", &TinyScanner::CommentAttri},
+        {"EndOfLine", nullptr},
+        {"Space", &TinyScanner::SpaceAttri},
+        {"Symbol", &TinyScanner::SymbolAttri},
+        {"Other", nullptr},
+    };
+    SetKinds(kKinds);
+    SetRoles({CommentAttri, WordAttri, nullptr, nullptr, SpaceAttri, SymbolAttri});
+    Dispatch()
+        .Fill(&TinyScanner::OtherRule)
+        .On('a', 'z', &TinyScanner::WordRule)
+        .On("/=", &TinyScanner::SymbolRule)
+        .On("/", &TinyScanner::SlashRule)  // later calls win
+        .LineAndBlanks(tabsApart ? &TinyScanner::TabApartSpaceRule : &TinyScanner::SpaceRule);
+  }
+
+  TTokenAttributes *WordAttri, *CommentAttri, *SpaceAttri, *SymbolAttri;
+
+ private:
+  void WordRule() {
+    kind_ = Word;
+    while (Peek() >= 'a' && Peek() <= 'z') ++run_;
+  }
+  void SlashRule() {
+    if (!Match("//")) return SymbolRule();
+    kind_ = Comment;
+    SkipToLineEnd();
+  }
+  void SymbolRule() {
+    kind_ = Symbol;
+    run_ += Match("==") ? 2 : 1;
+  }
+  void OtherRule() {
+    kind_ = Other;
+    ++run_;
+  }
+};
+
+// "kind:text" per token, kinds by name.
+std::string Tokens(TCustomScanner& s, const char* line) {
+  std::string out;
+  s.SetLine(line, 1);
+  while (!s.AtEndOfLine()) {
+    out += std::string(s.TokenKindName(s.TokenKind())) + ":" + std::string(s.TokenText()) + " ";
+    s.Next();
+  }
+  return out;
+}
+
+TEST(TableScanner, DispatchesByFirstByteWithLaterRulesWinning) {
+  TinyScanner s;
+  EXPECT_EQ(Tokens(s, "ab == c/d // rest\r\nx"),
+            "Word:ab Space:  Symbol:== Space:  Word:c Symbol:/ Word:d Space:  Comment:// rest "
+            "Space:\r\n Word:x ");
+  EXPECT_EQ(Tokens(s, "\t \x01=\x7f\xff"), "Space:\t \x01 Symbol:= Other:\x7f Other:\xff ");
+  EXPECT_EQ(Tokens(s, "\n\r\ra"), "Space:\n Space:\r Space:\r Word:a ");
+  EXPECT_EQ(Tokens(s, ""), "");
+}
+
+TEST(TableScanner, TabsCanStartBlankRunsOfTheirOwn) {
+  TinyScanner s(true);
+  EXPECT_EQ(Tokens(s, "a \t\t b"), "Word:a Space:  Space:\t Space:\t  Word:b ");
+}
+
+TEST(TableScanner, KindTableAndRolesAnswerTheScannersQuestions) {
+  TinyScanner s;
+  const std::string names[] = {"Word", "Comment", "EndOfLine", "Space", "Symbol", "Other"};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
+  EXPECT_EQ(s.TokenKindName(6), "");
+  EXPECT_EQ(s.TokenKindName(-1), "");
+
+  const std::pair<const char*, TTokenAttributes*> attributeOf[] = {{"w", s.WordAttri},
+                                                                   {"//", s.CommentAttri},
+                                                                   {" ", s.SpaceAttri},
+                                                                   {"=", s.SymbolAttri},
+                                                                   {"#", nullptr}};
+  for (const auto& [line, attribute] : attributeOf) {
+    s.SetLine(line, 1);
+    EXPECT_EQ(s.TokenAttribute(), attribute) << line;
+  }
+  s.SetLine("", 1);
+  EXPECT_TRUE(s.AtEndOfLine());
+  EXPECT_EQ(s.TokenAttribute(), nullptr);
+
+  const TTokenAttributes* roles[] = {s.CommentAttri, s.WordAttri,  nullptr,
+                                     nullptr,        s.SpaceAttri, s.SymbolAttri};
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
+  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
+  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane
