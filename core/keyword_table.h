@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -36,6 +38,28 @@ constexpr CharTable MakeCharTable(std::string_view chars) {
 
 inline bool In(const CharTable& t, char c) {
   return t[static_cast<unsigned char>(c)];
+}
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Hash weights of a scanner: "A" to "Z" weigh upperFirst and on, "a" to
+// "z" lowerFirst and on, the characters listed in others what they give,
+// everything else 0.
+constexpr WeightTable LetterWeights(int upperFirst, int lowerFirst,
+                                    std::initializer_list<std::pair<char, int>> others = {}) {
+  WeightTable w{};
+  for (int i = 0; i < 26; ++i) {
+    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(upperFirst + i);
+    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(lowerFirst + i);
+  }
+  for (const auto& [c, weight] : others)
+    w[static_cast<unsigned char>(c)] = static_cast<std::uint16_t>(weight);
+  return w;
 }
 
 // One keyword of a scanner's list; tag is the scanner's own code for the

@@ -151,25 +151,12 @@ constexpr CharTable kHexDigits = MakeCharTable("0-9A-Fa-f");
 // last: between two characters it would make a range.)
 constexpr CharTable kNumberBytes = MakeCharTable(".0-9A-Fa-fLlUuXx+-");
 
-// Capitals weigh 1..26, small letters 2..27; digits, "_" and the rest 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 2);
-  }
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 2);
 
 constexpr int HashWord(std::string_view word) {
   int hash = 0;
   for (const char c : word) hash += kWeights[static_cast<unsigned char>(c)];
   return hash;
-}
-
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // Whether one of the two letters occurs in [from, to).

@@ -17,14 +17,6 @@ constexpr std::string_view kSample =
 
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Za-z_");
 
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-constexpr bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 using T = TDfmScanner;
 
 }  // namespace

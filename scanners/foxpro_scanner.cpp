@@ -75,27 +75,13 @@ constexpr std::array<Keyword, 256> kKeywords = {{
 
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 
-// Letters weigh their place in the alphabet, "_" 31, everything else 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
-  }
-  w['_'] = 31;
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 1, {{'_', 31}});
 
 // The hash of a word is the sum of the weights of all its bytes.
 constexpr int HashOf(const char* p, std::size_t length) {
   int hash = 0;
   for (std::size_t i = 0; i < length; ++i) hash += kWeights[static_cast<unsigned char>(p[i])];
   return hash;
-}
-
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 constexpr char Upper(char c) {

@@ -113,10 +113,6 @@ constexpr std::array<std::string_view, 249> kEntities = {
     "&uuml;",     "&yacute;", "&thorn;",   "&yuml;",    "&euro;",    "&OElig;",   "&oelig;",
     "&scaron;",   "&Scaron;", "&fnof;",    "&circ;"};
 
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 constexpr bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -125,18 +121,7 @@ constexpr unsigned char Code(char c) {
   return static_cast<unsigned char>(c);
 }
 
-// Letters weigh their place in the alphabet, "!" 123, "/" 122, the rest 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
-  }
-  w['!'] = 123;
-  w['/'] = 122;
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 1, {{'!', 123}, {'/', 122}});
 
 constexpr bool IsTagNameChar(char c) {
   return IsLetter(c) || c == '!' || c == '/';

@@ -77,17 +77,7 @@ constexpr std::string_view kKeyIfColon = "string";
 
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Za-z_");
 
-// "_" weighs 1, letters 2..27 by alphabet position (case ignored), the rest 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  w['_'] = 1;
-  for (int c = 'A'; c <= 'Z'; ++c) {
-    w[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c - 'A' + 2);
-    w[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::uint16_t>(c - 'A' + 2);
-  }
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(2, 2, {{'_', 1}});
 
 inline std::uint16_t WeightOf(char c) {
   return kWeights[static_cast<unsigned char>(c)];

@@ -88,25 +88,12 @@ constexpr CharTable kIdentChars = MakeCharTable("$0-9A-Z_a-z");
 // Bytes that continue a number after its first byte.
 constexpr CharTable kNumberChars = MakeCharTable("-.0-9A-Fa-fLlXx");
 
-// "A".."Z" weigh 1..26 and "a".."z" 2..27; everything else 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 2);
-  }
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 2);
 
 constexpr int HashWord(std::string_view word) {
   int hash = 0;
   for (char c : word) hash += kWeights[static_cast<unsigned char>(c)];
   return hash;
-}
-
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // Whether the NUL-terminated text at p starts with s (s holds no NUL, so the

@@ -128,18 +128,7 @@ constexpr auto kWords = JoinWords(kReservedWords, kNonReservedWords, kEventNames
 
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 
-// Letters weigh their place in the alphabet whatever their case, "_" 31,
-// everything else 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
-  }
-  w['_'] = 31;
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 1, {{'_', 31}});
 
 // The hash covers the whole word.
 constexpr int HashWord(std::string_view word) {
@@ -164,16 +153,8 @@ constexpr std::array<OperatorTokens, 7> kOperators = {{
     {'|', {"||", "|="}},
 }};
 
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 constexpr bool IsHexLetter(char c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-constexpr bool IsHexDigit(char c) {
-  return IsDigit(c) || IsHexLetter(c);
 }
 
 }  // namespace

@@ -182,17 +182,7 @@ constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 constexpr CharTable kLetters = MakeCharTable("A-Za-z");
 constexpr CharTable kDigitOrUnderscore = MakeCharTable("0-9_");
 
-// Letters weigh their place in the alphabet, "_" 31, everything else 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
-  }
-  w['_'] = 31;
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 1, {{'_', 31}});
 
 // Hash of a word: the run of letters at its start, plus the character after
 // the run when that is a digit or "_".
@@ -203,14 +193,6 @@ constexpr HashSpan HashWord(std::string_view word) {
   int hash = 0;
   for (std::size_t i = 0; i < n; ++i) hash += kWeights[static_cast<unsigned char>(word[i])];
   return {hash, n};
-}
-
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-constexpr bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 }  // namespace

@@ -101,18 +101,7 @@ constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 // Bytes that continue a number after its first digit.
 constexpr CharTable kNumberChars = MakeCharTable("0-9A-Fa-fLlXx.-");
 
-// Letters weigh their place in the alphabet whatever their case, "_" 31,
-// digits and everything else 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
-  }
-  w['_'] = 31;
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 1, {{'_', 31}});
 
 // A keyword's hash: the weights of all its characters.
 constexpr int KeywordHash(std::string_view word) {

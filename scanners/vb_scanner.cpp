@@ -152,27 +152,13 @@ constexpr std::array<Keyword, 214> kKeywords = {{
 
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 
-// Letters weigh their place in the alphabet, "_" 31, everything else 0.
-constexpr WeightTable MakeWeights() {
-  WeightTable w{};
-  for (int i = 0; i < 26; ++i) {
-    w[static_cast<std::size_t>('A' + i)] = static_cast<std::uint16_t>(i + 1);
-    w[static_cast<std::size_t>('a' + i)] = static_cast<std::uint16_t>(i + 1);
-  }
-  w['_'] = 31;
-  return w;
-}
-constexpr WeightTable kWeights = MakeWeights();
+constexpr WeightTable kWeights = LetterWeights(1, 1, {{'_', 31}});
 
 // Hash of a word: the weights of all its characters.
 constexpr int HashWord(std::string_view word) {
   int hash = 0;
   for (char c : word) hash += kWeights[static_cast<unsigned char>(c)];
   return hash;
-}
-
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 }  // namespace
