@@ -68,7 +68,7 @@ void TCustomScanner::SetEnabled(bool value) {
 void TCustomScanner::SetLine(const char* text, int lineNumber) {
   line_ = text;
   lineNumber_ = lineNumber;
-  run_ = 0;
+  pos_ = 0;
   tokenPos_ = 0;
   Next();
 }

@@ -80,7 +80,7 @@ class TCustomScanner : public TComponent {
   void SetLine(const std::string& text, int lineNumber) { SetLine(text.c_str(), lineNumber); }
   virtual bool AtEndOfLine() const = 0;
   virtual void Next() = 0;
-  std::string_view TokenText() const { return {line_ + tokenPos_, run_ - tokenPos_}; }
+  std::string_view TokenText() const { return {line_ + tokenPos_, pos_ - tokenPos_}; }
   int TokenStart() const { return static_cast<int>(tokenPos_); }
   virtual int TokenKind() const = 0;
   // Name of a token kind of this scanner, as its enumeration spells it
@@ -126,11 +126,11 @@ class TCustomScanner : public TComponent {
   // The whitespace rules most scanners share: a run of blanks from the scan
   // position; a line feed alone; a carriage return with a line feed after it.
   void SkipBlankRun() {
-    do ++run_;
-    while (IsBlank(line_[run_]));
+    do ++pos_;
+    while (IsBlank(line_[pos_]));
   }
   void SkipLineBreak() {
-    if (line_[run_++] == '\r' && line_[run_] == '\n') ++run_;
+    if (line_[pos_++] == '\r' && line_[pos_] == '\n') ++pos_;
   }
 
   // Bytes of the character at offset pos of the line.
@@ -140,7 +140,7 @@ class TCustomScanner : public TComponent {
 
   // Current line, scan position and start of the current token.
   const char* line_ = "";
-  std::size_t run_ = 0;
+  std::size_t pos_ = 0;
   std::size_t tokenPos_ = 0;
 
  private:

@@ -75,7 +75,7 @@ class TTableScanner : public TCustomScanner {
 
   bool AtEndOfLine() const override { return kind_ == Derived::EndOfLine; }
   void Next() override {
-    tokenPos_ = run_;
+    tokenPos_ = pos_;
     ScanToken();
   }
   // The kind of the current token; a scanner may report another kind than
@@ -101,7 +101,7 @@ class TTableScanner : public TCustomScanner {
   DispatchTable& Dispatch() { return dispatch_; }
   // Scans the token at the scan position by the rule of its first byte (for
   // a scanner whose Next first looks at a range carried between lines).
-  void ScanToken() { (Self().*dispatch_[line_[run_]])(); }
+  void ScanToken() { (Self().*dispatch_[line_[pos_]])(); }
   // Takes the kind table (which must outlive the scanner) and looks up
   // each kind's attribute; call once the attributes exist.
   template <std::size_t N>
@@ -126,8 +126,8 @@ class TTableScanner : public TCustomScanner {
   // languages keep each tab apart.
   void TabApartSpaceRule() {
     kind_ = Derived::Space;
-    do ++run_;
-    while (IsBlank(line_[run_]) && line_[run_] != '\t');
+    do ++pos_;
+    while (IsBlank(line_[pos_]) && line_[pos_] != '\t');
   }
   // LF, or CR with a following LF.
   void LineBreakRule() {
@@ -137,16 +137,16 @@ class TTableScanner : public TCustomScanner {
 
   // --- Reading at the scan position ---
   // The byte n places on (the line ends in a NUL: look no further than it).
-  char Peek(std::size_t n = 0) const { return line_[run_ + n]; }
+  char Peek(std::size_t n = 0) const { return line_[pos_ + n]; }
   // Whether the text at the scan position starts with s.
   bool Match(std::string_view s) const {
     for (std::size_t i = 0; i < s.size(); ++i)
-      if (line_[run_ + i] != s[i]) return false;
+      if (line_[pos_ + i] != s[i]) return false;
     return true;
   }
   // Moves the scan position to the first NUL, LF or CR.
   void SkipToLineEnd() {
-    while (!EndsLine(line_[run_])) ++run_;
+    while (!EndsLine(line_[pos_])) ++pos_;
   }
 
   int kind_;

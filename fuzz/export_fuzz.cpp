@@ -111,12 +111,12 @@ class TPlanScanner : public TCustomScanner {
   TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
   bool AtEndOfLine() const override { return atEnd_; }
   void Next() override {
-    tokenPos_ = run_;
-    atEnd_ = line_[run_] == '\0';
+    tokenPos_ = pos_;
+    atEnd_ = line_[pos_] == '\0';
     if (atEnd_) return;
     const auto p = static_cast<unsigned char>(plan_[step_++ % plan_.size()]);
     attribute_ = p & 7;
-    for (std::size_t n = 1 + (p >> 3); n > 0 && line_[run_] != '\0'; --n) ++run_;
+    for (std::size_t n = 1 + (p >> 3); n > 0 && line_[pos_] != '\0'; --n) ++pos_;
   }
   int TokenKind() const override { return atEnd_ ? 1 : 0; }
   std::string_view TokenKindName(int k) const override {

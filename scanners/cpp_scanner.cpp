@@ -199,8 +199,8 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
       .On('a', 'z', &T::IdentifierRule)
       .On("_", &T::IdentifierRule)
       .On("!%&()*+,-:;<=>?[]^{|}~", &T::OperatorRule)
-      .On("$@\\`", &T::OtherByteRule)
-      .On(127, 255, &T::OtherByteRule);
+      .On("$@\\`", &T::UnknownRule)
+      .On(127, 255, &T::UnknownRule);
 
   range_ = Normal;
   asmOpener_ = false;
@@ -218,7 +218,7 @@ std::string_view TCppScanner::SampleSource() const {
 
 void TCppScanner::Next() {
   asmOpener_ = false;
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   switch (range_) {
     case InComment:
     case InAsmComment:
@@ -242,7 +242,7 @@ void TCppScanner::Next() {
 }
 
 bool TCppScanner::LineEndRule() {
-  switch (line_[run_]) {
+  switch (line_[pos_]) {
     case '\0':
       EndOfLineRule();
       return true;
@@ -257,8 +257,8 @@ bool TCppScanner::LineEndRule() {
 
 void TCppScanner::OperatorRule() {
   kind_ = Symbol;
-  const char c = line_[run_];
-  const char next = line_[run_ + 1];
+  const char c = line_[pos_];
+  const char next = line_[pos_ + 1];
   std::size_t length = 1;
   switch (c) {
     case '!':
@@ -286,7 +286,7 @@ void TCppScanner::OperatorRule() {
     case '<':
     case '>':
       if (next == c)
-        length = line_[run_ + 2] == '=' ? 3 : 2;  // <<= << >>= >>
+        length = line_[pos_ + 2] == '=' ? 3 : 2;  // <<= << >>= >>
       else if (next == '=')
         length = 2;  // <= >=
       break;
@@ -305,52 +305,52 @@ void TCppScanner::OperatorRule() {
     default:  // ( ) , ? [ ] ~
       break;
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TCppScanner::PointRule() {
-  if (line_[run_ + 1] == '.' && line_[run_ + 2] == '.') {
+  if (line_[pos_ + 1] == '.' && line_[pos_ + 2] == '.') {
     kind_ = Symbol;
-    run_ += 3;
-  } else if (IsDigit(line_[run_ + 1])) {
+    pos_ += 3;
+  } else if (IsDigit(line_[pos_ + 1])) {
     NumberRule();
   } else {
     kind_ = Symbol;
-    ++run_;
+    ++pos_;
   }
 }
 
 void TCppScanner::SlashRule() {
-  switch (line_[run_ + 1]) {
+  switch (line_[pos_ + 1]) {
     case '/':
       kind_ = Comment;
-      run_ += 2;
-      while (!EndsLine(line_[run_])) ++run_;
+      pos_ += 2;
+      while (!EndsLine(line_[pos_])) ++pos_;
       return;
     case '*':
       BlockCommentRule();
       return;
     case '=':
       kind_ = Symbol;
-      run_ += 2;
+      pos_ += 2;
       return;
     default:
       kind_ = Symbol;
-      ++run_;
+      ++pos_;
   }
 }
 
 void TCppScanner::BlockCommentRule() {
   kind_ = Comment;
   range_ = range_ == InAsm ? InAsmComment : range_ == InAsmBlock ? InAsmBlockComment : InComment;
-  run_ += 2;
+  pos_ += 2;
   ScanCommentEnd();
 }
 
 void TCppScanner::ScanCommentEnd() {
-  for (; !EndsLine(line_[run_]); ++run_) {
-    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
-      run_ += 2;
+  for (; !EndsLine(line_[pos_]); ++pos_) {
+    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
+      pos_ += 2;
       switch (range_) {
         case InAsmComment:
           range_ = InAsm;
@@ -360,7 +360,7 @@ void TCppScanner::ScanCommentEnd() {
           break;
         case InDirectiveComment:
           // The preprocessor line goes on when more text follows.
-          range_ = EndsLine(line_[run_]) ? Normal : InMultiLineDirective;
+          range_ = EndsLine(line_[pos_]) ? Normal : InMultiLineDirective;
           break;
         default:
           range_ = Normal;
@@ -385,7 +385,7 @@ bool TCppScanner::LineStartsWithHash() const {
 void TCppScanner::DirectiveRule() {
   if (!LineStartsWithHash()) {
     kind_ = Unknown;
-    ++run_;
+    ++pos_;
     return;
   }
   kind_ = Directive;
@@ -403,28 +403,28 @@ void TCppScanner::ContinueDirective() {
 // backslash that ends the line (the line then goes on).
 void TCppScanner::ScanDirectiveBody() {
   for (;;) {
-    const char c = line_[run_];
-    if (c == '/' && line_[run_ + 1] == '/') {
+    const char c = line_[pos_];
+    if (c == '/' && line_[pos_ + 1] == '/') {
       range_ = Normal;
       return;
     }
-    if (c == '/' && line_[run_ + 1] == '*') {
+    if (c == '/' && line_[pos_ + 1] == '*') {
       range_ = InDirectiveComment;
       return;
     }
-    if (c == '\\' && line_[run_ + 1] == '\0') {
-      ++run_;
+    if (c == '\\' && line_[pos_ + 1] == '\0') {
+      ++pos_;
       range_ = InMultiLineDirective;
       return;
     }
-    ++run_;
-    if (EndsLine(line_[run_])) return;
+    ++pos_;
+    if (EndsLine(line_[pos_])) return;
   }
 }
 
 void TCppScanner::StringRule() {
   kind_ = String;
-  ++run_;
+  ++pos_;
   ScanStringBody();
 }
 
@@ -439,48 +439,48 @@ void TCppScanner::ContinueString() {
 // the line. A backslash that is the line's last byte continues the string on
 // the next line.
 void TCppScanner::ScanStringBody() {
-  for (char c = line_[run_]; !EndsLine(c) && c != '"'; c = line_[run_]) {
+  for (char c = line_[pos_]; !EndsLine(c) && c != '"'; c = line_[pos_]) {
     if (c == '\\') {
-      const char next = line_[run_ + 1];
+      const char next = line_[pos_ + 1];
       if (next == '\0') {
-        ++run_;
+        ++pos_;
         range_ = InMultiLineString;
         return;
       }
-      if (next == '"' || next == '\\') ++run_;
+      if (next == '"' || next == '\\') ++pos_;
     }
-    ++run_;
+    ++pos_;
   }
-  if (line_[run_] == '"') ++run_;
+  if (line_[pos_] == '"') ++pos_;
 }
 
 void TCppScanner::CharRule() {
   kind_ = Char;
   for (;;) {
-    if (line_[run_] == '\\' && (line_[run_ + 1] == '\'' || line_[run_ + 1] == '\\')) ++run_;
-    ++run_;
-    const char c = line_[run_];
+    if (line_[pos_] == '\\' && (line_[pos_ + 1] == '\'' || line_[pos_ + 1] == '\\')) ++pos_;
+    ++pos_;
+    const char c = line_[pos_];
     if (EndsLine(c) || c == '\'') break;
   }
-  if (line_[run_] == '\'') ++run_;
+  if (line_[pos_] == '\'') ++pos_;
 }
 
 void TCppScanner::NumberRule() {
   kind_ = Number;
-  const char* const s = line_ + run_;
+  const char* const s = line_ + pos_;
   // Entered from the point rule the scan starts at the "." itself.
-  if (*s != '.') ++run_;
+  if (*s != '.') ++pos_;
   // A number that runs straight into a word is malformed; the word is not
   // part of it.
-  if (ScanNumberBody(s) && In(kLetterOrUnderscore, line_[run_])) kind_ = Unknown;
+  if (ScanNumberBody(s) && In(kLetterOrUnderscore, line_[pos_])) kind_ = Unknown;
 }
 
 // Looks back only at the token itself, from its first byte s. Returns false
 // when the number ended at once, true when it ended at a byte that may still
 // make it malformed.
 bool TCppScanner::ScanNumberBody(const char* s) {
-  for (;; ++run_) {
-    const char* const p = line_ + run_;
+  for (;; ++pos_) {
+    const char* const p = line_ + pos_;
     const char c = *p;
     if (!In(kNumberBytes, c)) return true;
     switch (c) {
@@ -497,7 +497,7 @@ bool TCppScanner::ScanNumberBody(const char* s) {
         // Only the sign of an exponent belongs to the number.
         if (kind_ != Float || (p[-1] != 'E' && p[-1] != 'e')) return false;
         if (p[1] != '+' && p[1] != '-' && !IsDigit(p[1])) {
-          ++run_;
+          ++pos_;
           kind_ = Unknown;
           return false;
         }
@@ -571,7 +571,7 @@ bool TCppScanner::ScanNumberBody(const char* s) {
         // When the second byte is an "x", an "x" with no word character after
         // it still joins the token, which is then malformed ("0x;", "0x1x").
         if (!In(kIdentChars, p[1]) && (s[1] == 'X' || s[1] == 'x')) {
-          ++run_;
+          ++pos_;
           kind_ = Unknown;
         }
         return true;
@@ -580,7 +580,7 @@ bool TCppScanner::ScanNumberBody(const char* s) {
 }
 
 void TCppScanner::IdentifierRule() {
-  const char* const word = line_ + run_;
+  const char* const word = line_ + pos_;
   std::size_t length = 0;
   int hash = 0;
   while (In(kIdentChars, word[length]))
@@ -597,12 +597,12 @@ void TCppScanner::IdentifierRule() {
       break;
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
-void TCppScanner::OtherByteRule() {
+void TCppScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

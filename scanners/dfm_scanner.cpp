@@ -46,7 +46,7 @@ TDfmScanner::TDfmScanner() {
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, symbolAttri_});
   Dispatch()
-      .Fill(&T::OtherCharRule)
+      .Fill(&T::UnknownRule)
       .LineAndBlanks()
       .On("#", &T::CharacterCodeRule)
       .On("$", &T::HexRule)
@@ -78,9 +78,9 @@ std::string_view TDfmScanner::SampleSource() const {
 }
 
 void TDfmScanner::Next() {
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   if (range_ == InComment) {
-    if (line_[run_] == '\0')
+    if (line_[pos_] == '\0')
       EndOfLineRule();
     else
       ContinueComment();
@@ -91,46 +91,46 @@ void TDfmScanner::Next() {
 
 void TDfmScanner::CharacterCodeRule() {
   kind_ = String;
-  ++run_;
-  while (IsDigit(line_[run_])) ++run_;
+  ++pos_;
+  while (IsDigit(line_[pos_])) ++pos_;
 }
 
 void TDfmScanner::HexRule() {
   kind_ = Number;
-  ++run_;
-  while (IsHexDigit(line_[run_])) ++run_;
+  ++pos_;
+  while (IsHexDigit(line_[pos_])) ++pos_;
 }
 
 void TDfmScanner::StringRule() {
   kind_ = String;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
-    ++run_;
+    ++pos_;
     if (c == '\'') {
-      if (line_[run_] != '\'') return;
-      ++run_;  // a doubled quote stands for one quote
+      if (line_[pos_] != '\'') return;
+      ++pos_;  // a doubled quote stands for one quote
     }
   }
 }
 
 void TDfmScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 void TDfmScanner::NumberRule() {
   kind_ = Number;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (IsDigit(c) || c == 'E' || c == 'e') {
-      ++run_;
+      ++pos_;
     } else if (c == '.') {
       // "1..2" is a range: the points are symbols of their own. Otherwise
       // the point closes the number and its fraction digits follow apart.
-      if (line_[run_ + 1] != '.') ++run_;
+      if (line_[pos_ + 1] != '.') ++pos_;
       return;
     } else {
       return;
@@ -151,7 +151,7 @@ void TDfmScanner::ObjectRule() {
 }
 
 void TDfmScanner::KeywordOrIdentifier(std::string_view keyword) {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   std::size_t i = 0;
   // Setting bit 5 folds an ASCII capital onto its small letter and maps no
   // other byte onto a small letter; a NUL mismatches, so the text is never
@@ -161,7 +161,7 @@ void TDfmScanner::KeywordOrIdentifier(std::string_view keyword) {
     ++i;
   if (i == keyword.size() && !In(kIdentChars, word[i])) {
     kind_ = Key;
-    run_ += i;
+    pos_ += i;
     return;
   }
   IdentifierRule();
@@ -169,26 +169,26 @@ void TDfmScanner::KeywordOrIdentifier(std::string_view keyword) {
 
 void TDfmScanner::IdentifierRule() {
   kind_ = Identifier;
-  ++run_;
-  while (In(kIdentChars, line_[run_])) ++run_;
+  ++pos_;
+  while (In(kIdentChars, line_[pos_])) ++pos_;
 }
 
 void TDfmScanner::BraceOpenRule() {
   range_ = InComment;
   kind_ = Comment;
-  ++run_;
+  ++pos_;
   RunThroughComment();
 }
 
 void TDfmScanner::BraceCloseRule() {
   kind_ = Identifier;
-  ++run_;
+  ++pos_;
   range_ = Normal;
 }
 
 void TDfmScanner::ContinueComment() {
   kind_ = Comment;
-  const char c = line_[run_++];
+  const char c = line_[pos_++];
   if (c == '}') {
     range_ = Normal;
     return;
@@ -200,9 +200,9 @@ void TDfmScanner::ContinueComment() {
 
 void TDfmScanner::RunThroughComment() {
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
-    ++run_;
+    ++pos_;
     if (c == '}') {
       range_ = Normal;
       return;
@@ -210,9 +210,9 @@ void TDfmScanner::RunThroughComment() {
   }
 }
 
-void TDfmScanner::OtherCharRule() {
+void TDfmScanner::UnknownRule() {
   kind_ = OtherChar;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

@@ -62,7 +62,7 @@ class TDfmScanner : public TTableScanner<TDfmScanner> {
   void IdentifierRule();
   void BraceOpenRule();
   void BraceCloseRule();
-  void OtherCharRule();
+  void UnknownRule();
 
   // Consumes the word at the scan position as a Key when it is the keyword
   // (lower-case letters, compared ignoring case) and not the start of a

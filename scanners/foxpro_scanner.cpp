@@ -128,11 +128,11 @@ TFoxproScanner::TFoxproScanner()
       .On("\"", &T::DoubleQuoteRule)
       .On("'", &T::SingleQuoteRule)
       .On("{", &T::BraceRule)
-      .On(".", &T::DotRule)
+      .On(".", &T::PointRule)
       .On("@", &T::AtRule)
-      .On("<", &T::LowerRule)
+      .On("<", &T::LessRule)
       .On(">", &T::GreaterRule)
-      .On("=", &T::EqualRule)
+      .On("=", &T::EqualsRule)
       .On("!%()+,-/:;?[]^|~", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
 }
@@ -143,80 +143,80 @@ const CharSet& TFoxproScanner::IdentifierChars() const {
 }
 
 void TFoxproScanner::RestOfLine() {
-  while (!EndsLine(line_[run_])) ++run_;
+  while (!EndsLine(line_[pos_])) ++pos_;
 }
 
 void TFoxproScanner::StarRule() {
-  if (run_ == 0) {
+  if (pos_ == 0) {
     kind_ = Comment;
     RestOfLine();
   } else {
     kind_ = Symbol;
-    ++run_;
+    ++pos_;
   }
 }
 
 void TFoxproScanner::AmpersandRule() {
-  if (line_[run_ + 1] == '&') {
+  if (line_[pos_ + 1] == '&') {
     kind_ = Comment;
     RestOfLine();
   } else {
     kind_ = Symbol;
-    ++run_;
+    ++pos_;
   }
 }
 
 void TFoxproScanner::StringBody(char closing) {
   kind_ = String;
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_] == '\\' && line_[run_ + 1] == '\n') ++run_;
-    ++run_;
-    if (line_[run_] == closing) break;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_] == '\\' && line_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    if (line_[pos_] == closing) break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 void TFoxproScanner::DoubleQuoteRule() {
-  if (line_[run_ + 1] == '"' && line_[run_ + 2] == '"') run_ += 2;
+  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
   StringBody('"');
 }
 
 void TFoxproScanner::SingleQuoteRule() {
   kind_ = String;
-  while (!EndsLine(line_[run_])) {
-    ++run_;
-    if (line_[run_] == '\'') break;
+  while (!EndsLine(line_[pos_])) {
+    ++pos_;
+    if (line_[pos_] == '\'') break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 void TFoxproScanner::BraceRule() {
   StringBody('}');
 }
 
-void TFoxproScanner::DotRule() {
+void TFoxproScanner::PointRule() {
   kind_ = Symbol;
-  const std::size_t length = DottedWordLength(line_ + run_);
-  run_ += length != 0 ? length : 1;
+  const std::size_t length = DottedWordLength(line_ + pos_);
+  pos_ += length != 0 ? length : 1;
 }
 
 void TFoxproScanner::NumberRule() {
   kind_ = Number;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (c == '.') {
-      if (line_[run_ + 1] == '.') break;
+      if (line_[pos_ + 1] == '.') break;
     } else if (!IsDigit(c) && c != 'E' && c != 'e' && c != 'F' && c != 'f' && c != 'X' &&
                c != 'x') {
       break;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TFoxproScanner::IdentifierRule() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   std::size_t length = 1;
   while (In(kIdentChars, word[length])) ++length;
   wordLength_ = length;
@@ -227,47 +227,47 @@ void TFoxproScanner::IdentifierRule() {
       break;
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TFoxproScanner::AtRule() {
   kind_ = Keyword;
-  ++run_;
+  ++pos_;
 }
 
-void TFoxproScanner::LowerRule() {
+void TFoxproScanner::LessRule() {
   kind_ = Symbol;
-  if (line_[run_ + 1] == '<' && line_[run_ + 2] == '=')
-    run_ += 3;
-  else if (line_[run_ + 1] == '<' || line_[run_ + 1] == '=')
-    run_ += 2;
+  if (line_[pos_ + 1] == '<' && line_[pos_ + 2] == '=')
+    pos_ += 3;
+  else if (line_[pos_ + 1] == '<' || line_[pos_ + 1] == '=')
+    pos_ += 2;
   else
-    ++run_;
+    ++pos_;
 }
 
 void TFoxproScanner::GreaterRule() {
   kind_ = Symbol;
-  if (line_[run_ + 1] == '>' && line_[run_ + 2] == '=')
-    run_ += 3;
-  else if (line_[run_ + 1] == '>' || line_[run_ + 1] == '=')
-    run_ += 2;
+  if (line_[pos_ + 1] == '>' && line_[pos_ + 2] == '=')
+    pos_ += 3;
+  else if (line_[pos_ + 1] == '>' || line_[pos_ + 1] == '=')
+    pos_ += 2;
   else
-    ++run_;
+    ++pos_;
 }
 
-void TFoxproScanner::EqualRule() {
+void TFoxproScanner::EqualsRule() {
   kind_ = Symbol;
-  run_ += line_[run_ + 1] == '=' ? 2 : 1;
+  pos_ += line_[pos_ + 1] == '=' ? 2 : 1;
 }
 
 void TFoxproScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 void TFoxproScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

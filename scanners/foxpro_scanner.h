@@ -48,13 +48,13 @@ class TFoxproScanner : public TTableScanner<TFoxproScanner> {
   void DoubleQuoteRule();
   void SingleQuoteRule();
   void BraceRule();
-  void DotRule();
+  void PointRule();
   void NumberRule();
   void IdentifierRule();
   void AtRule();
-  void LowerRule();
+  void LessRule();
   void GreaterRule();
-  void EqualRule();
+  void EqualsRule();
   void SymbolRule();
   void UnknownRule();
 

@@ -202,7 +202,7 @@ std::string_view THTMLScanner::SampleSource() const {
 }
 
 void THTMLScanner::Next() {
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   switch (range_) {
     case InAsp:
       BlockRule(Asp, "%");
@@ -225,9 +225,9 @@ void THTMLScanner::StringRule() {
   } else {
     kind_ = String;
   }
-  ++run_;
-  while (!EndsLine(line_[run_]) && line_[run_] != '"') ++run_;
-  if (line_[run_] == '"') ++run_;
+  ++pos_;
+  while (!EndsLine(line_[pos_]) && line_[pos_] != '"') ++pos_;
+  if (line_[pos_] == '"') ++pos_;
 }
 
 void THTMLScanner::AmpersandRule() {
@@ -236,13 +236,13 @@ void THTMLScanner::AmpersandRule() {
     // The text rule matched the name here, so the line holds all of it;
     // stopping at the line's end only guards against a stale index.
     for (std::size_t n = kEntities[static_cast<std::size_t>(entity_)].size();
-         n > 0 && line_[run_] != '\0'; --n)
-      ++run_;
-  } else if (line_[run_ + 1] == '#') {
-    run_ += 2;
-    while (IsDigit(line_[run_])) ++run_;
-    if (line_[run_] == ';') {
-      ++run_;
+         n > 0 && line_[pos_] != '\0'; --n)
+      ++pos_;
+  } else if (line_[pos_ + 1] == '#') {
+    pos_ += 2;
+    while (IsDigit(line_[pos_])) ++pos_;
+    if (line_[pos_] == ';') {
+      ++pos_;
       kind_ = Entity;
     } else {
       kind_ = Text;
@@ -258,13 +258,13 @@ void THTMLScanner::AmpersandRule() {
 }
 
 void THTMLScanner::OpenRule() {
-  ++run_;
-  if (line_[run_] == '!' && line_[run_ + 1] == '-' && line_[run_ + 2] == '-') {
-    run_ += 3;
+  ++pos_;
+  if (line_[pos_] == '!' && line_[pos_ + 1] == '-' && line_[pos_ + 2] == '-') {
+    pos_ += 3;
     kind_ = Comment;
     range_ = InComment;
-  } else if (line_[run_] == '%') {
-    ++run_;
+  } else if (line_[pos_] == '%') {
+    ++pos_;
     kind_ = Asp;
     range_ = InAsp;
   } else {
@@ -275,13 +275,13 @@ void THTMLScanner::OpenRule() {
 
 void THTMLScanner::EqualsRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
   range_ = InValue;
 }
 
 void THTMLScanner::CloseRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
   range_ = InText;
 }
 
@@ -294,74 +294,74 @@ void THTMLScanner::WordRule() {
     case InValue:
       range_ = InTag;
       kind_ = Value;
-      ++run_;
-      for (char c = line_[run_]; Code(c) > 32 && c != '>'; c = line_[run_]) ++run_;
+      ++pos_;
+      for (char c = line_[pos_]; Code(c) > 32 && c != '>'; c = line_[pos_]) ++pos_;
       break;
     default:
       kind_ = Identifier;
-      ++run_;
-      for (char c = line_[run_]; Code(c) > 32 && c != '"' && c != '=' && c != '>'; c = line_[run_])
-        ++run_;
+      ++pos_;
+      for (char c = line_[pos_]; Code(c) > 32 && c != '"' && c != '=' && c != '>'; c = line_[pos_])
+        ++pos_;
   }
 }
 
 // The token is exactly the extent, which may be empty; what follows it in
 // the tag is scanned as attribute names.
 void THTMLScanner::TagNameRule() {
-  const HashSpan span = HashTagName(line_ + run_);
+  const HashSpan span = HashTagName(line_ + pos_);
   tagNameLength_ = span.length;
   if (span.hash > kMaxHash) {
     kind_ = Identifier;
   } else {
     kind_ = UnknownTag;
     for (const corvane::Keyword* k : keywords_.Routine(span.hash))
-      if (EqualByWeights(kWeights, line_ + run_, span.length, k->text)) {
+      if (EqualByWeights(kWeights, line_ + pos_, span.length, k->text)) {
         kind_ = Keyword;
         break;
       }
   }
-  run_ += tagNameLength_;
+  pos_ += tagNameLength_;
 }
 
 void THTMLScanner::TextRule() {
-  if (Code(line_[run_]) < 32 || line_[run_] == '<') return ScanToken();
+  if (Code(line_[pos_]) < 32 || line_[pos_] == '<') return ScanToken();
   kind_ = Text;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (Code(c) < 32 || c == '<') return;
     if (c == '&') {
-      if (line_[run_ + 1] == '#') {
+      if (line_[pos_ + 1] == '#') {
         // A numeric reference is an entity only when a semicolon ends its
         // digits; otherwise the ampersand, "#" and digits stay in the text.
-        const std::size_t amp = run_;
-        run_ += 2;
-        while (IsDigit(line_[run_])) ++run_;
-        if (line_[run_] == ';') {
-          run_ = amp;
+        const std::size_t amp = pos_;
+        pos_ += 2;
+        while (IsDigit(line_[pos_])) ++pos_;
+        if (line_[pos_] == ';') {
+          pos_ = amp;
           range_ = AtEntity;
         }
         return;
       }
-      const std::int16_t e = FindEntity(run_);
+      const std::int16_t e = FindEntity(pos_);
       if (e != kNoEntity) {
         entity_ = e;
         range_ = AtEntity;
         return;
       }
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void THTMLScanner::BlockRule(Kind kind, std::string_view closer) {
-  if (EndsLine(line_[run_])) return ScanToken();
+  if (EndsLine(line_[pos_])) return ScanToken();
   kind_ = kind;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
-    ++run_;
-    if (c == '>' && run_ > closer.size() &&
-        std::string_view(line_ + run_ - 1 - closer.size(), closer.size()) == closer) {
+    ++pos_;
+    if (c == '>' && pos_ > closer.size() &&
+        std::string_view(line_ + pos_ - 1 - closer.size(), closer.size()) == closer) {
       range_ = InText;
       return;
     }

@@ -56,7 +56,7 @@ class THTMLScanner : public TTableScanner<THTMLScanner> {
   // A range given from outside forgets any entity the text rule had found:
   // it belonged to a line that is no longer scanned.
   void SetRange(int value) override {
-    range_ = value;
+    range_ = static_cast<Range>(value);
     entity_ = kNoEntity;
   }
   void ResetRange() override { SetRange(InText); }
@@ -94,7 +94,7 @@ class THTMLScanner : public TTableScanner<THTMLScanner> {
   std::int16_t FindEntity(std::size_t pos) const;
 
   KeywordRoutineTable<kMaxHash> keywords_;
-  int range_ = InText;
+  Range range_ = InText;
   std::int16_t entity_ = kNoEntity;  // found by the text rule, taken by the entity token
   std::size_t tagNameLength_ = 0;    // extent of the last tag-name lookup
 };

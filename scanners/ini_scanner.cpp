@@ -44,7 +44,7 @@ TIniScanner::TIniScanner() {
       .On("\"'", &T::StringRule)
       .On('0', '9', &T::NumberRule)
       .On(";", &T::CommentRule)
-      .On("=", &T::EqualRule)
+      .On("=", &T::EqualsRule)
       .On("[", &T::SectionRule);
 }
 
@@ -59,62 +59,62 @@ std::string_view TIniScanner::SampleSource() const {
 
 void TIniScanner::StringRule() {
   kind_ = String;
-  const char quote = line_[run_];
-  if (line_[run_ + 1] == quote && line_[run_ + 2] == quote) run_ += 2;
-  while (!EndsLine(line_[run_])) {
-    ++run_;
-    if (line_[run_] == quote) break;
+  const char quote = line_[pos_];
+  if (line_[pos_ + 1] == quote && line_[pos_ + 2] == quote) pos_ += 2;
+  while (!EndsLine(line_[pos_])) {
+    ++pos_;
+    if (line_[pos_] == quote) break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 void TIniScanner::NumberRule() {
-  if (run_ == 0) return KeyRule();
+  if (pos_ == 0) return KeyRule();
   kind_ = Number;
-  ++run_;
-  for (char c = line_[run_]; c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
-       c = line_[run_])
-    ++run_;
+  ++pos_;
+  for (char c = line_[pos_]; c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
+       c = line_[pos_])
+    ++pos_;
 }
 
 void TIniScanner::CommentRule() {
-  if (run_ != 0) {
+  if (pos_ != 0) {
     kind_ = Text;
-    ++run_;
+    ++pos_;
     return;
   }
   kind_ = Comment;
-  while (!EndsLine(line_[run_])) ++run_;
+  while (!EndsLine(line_[pos_])) ++pos_;
 }
 
-void TIniScanner::EqualRule() {
+void TIniScanner::EqualsRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 void TIniScanner::SectionRule() {
-  if (run_ != 0) {
+  if (pos_ != 0) {
     kind_ = Text;
-    ++run_;
+    ++pos_;
     return;
   }
   kind_ = Section;
-  ++run_;
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_++] == ']') break;
+  ++pos_;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_++] == ']') break;
   }
 }
 
 void TIniScanner::WordRule() {
-  if (run_ == 0) return KeyRule();
+  if (pos_ == 0) return KeyRule();
   kind_ = Text;
-  ++run_;
+  ++pos_;
 }
 
 void TIniScanner::KeyRule() {
   kind_ = Key;
-  ++run_;
-  for (char c = line_[run_]; c != '=' && !EndsLine(c); c = line_[run_]) ++run_;
+  ++pos_;
+  for (char c = line_[pos_]; c != '=' && !EndsLine(c); c = line_[pos_]) ++pos_;
 }
 
 }  // namespace corvane

@@ -40,7 +40,7 @@ class TIniScanner : public TTableScanner<TIniScanner> {
   void StringRule();
   void NumberRule();
   void CommentRule();
-  void EqualRule();
+  void EqualsRule();
   void SectionRule();
   void WordRule();
   void KeyRule();

@@ -170,7 +170,7 @@ TInnoScanner::TInnoScanner() {
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
-      .Fill(&T::OtherCharRule)
+      .Fill(&T::UnknownRule)
       .LineAndBlanks()
       .On("\"", &T::StringRule)
       .On("#", &T::DirectiveRule)
@@ -210,14 +210,14 @@ const CharSet& TInnoScanner::IdentifierChars() const {
 }
 
 TInnoScanner::Kind TInnoScanner::LookUp() {
-  const int hash = HashWord(line_ + run_, &wordLength_);
+  const int hash = HashWord(line_ + pos_, &wordLength_);
   const int length = static_cast<int>(wordLength_);
   for (const TKeywordEntry* e = keywords_.HeadAt(hash); e != nullptr; e = e->next) {
     if (e->length > length) break;
     if (e->length < length) continue;
     int i = 0;
     while (i < length && WeightOf(e->keyword[static_cast<std::size_t>(i)]) ==
-                             WeightOf(line_[run_ + static_cast<std::size_t>(i)]))
+                             WeightOf(line_[pos_ + static_cast<std::size_t>(i)]))
       ++i;
     if (i == length) return static_cast<Kind>(e->kind);
   }
@@ -231,16 +231,16 @@ bool TInnoScanner::OnlyBlanksBefore() const {
 }
 
 void TInnoScanner::RunToLineEnd() {
-  while (!EndsLine(line_[run_])) ++run_;
+  while (!EndsLine(line_[pos_])) ++pos_;
 }
 
 void TInnoScanner::StringRule() {
   kind_ = String;
-  ++run_;
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_++] == '"') {
-      if (line_[run_] != '"') return;
-      ++run_;
+  ++pos_;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_++] == '"') {
+      if (line_[pos_] != '"') return;
+      ++pos_;
     }
   }
 }
@@ -253,50 +253,50 @@ void TInnoScanner::DirectiveRule() {
 
 void TInnoScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 void TInnoScanner::NumberRule() {
   kind_ = Number;
-  do ++run_;
-  while (line_[run_] >= '0' && line_[run_] <= '9');
+  do ++pos_;
+  while (line_[pos_] >= '0' && line_[pos_] <= '9');
 }
 
 void TInnoScanner::CommentRule() {
-  if (!OnlyBlanksBefore()) return OtherCharRule();
+  if (!OnlyBlanksBefore()) return UnknownRule();
   kind_ = Comment;
   RunToLineEnd();
 }
 
 void TInnoScanner::ValueRule() {
   kind_ = String;
-  ++run_;
+  ++pos_;
   RunToLineEnd();
 }
 
 void TInnoScanner::IdentifierRule() {
   kind_ = LookUp();
-  run_ += wordLength_;
+  pos_ += wordLength_;
   if (kind_ == KeyIfColon) {
-    std::size_t i = run_;
+    std::size_t i = pos_;
     while (line_[i] == ' ' || line_[i] == '\t') ++i;
     kind_ = line_[i] == ':' ? Keyword : Parameter;
   }
 }
 
 void TInnoScanner::SectionRule() {
-  if (run_ != 0) return OtherCharRule();
+  if (pos_ != 0) return UnknownRule();
   kind_ = Section;
-  ++run_;
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_++] == ']') break;
+  ++pos_;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_++] == ']') break;
   }
 }
 
 void TInnoScanner::ConstantRule() {
-  if (line_[run_ + 1] == '{') {
+  if (line_[pos_ + 1] == '{') {
     kind_ = OtherChar;
-    run_ += 2;
+    pos_ += 2;
     return;
   }
   kind_ = Constant;
@@ -304,31 +304,31 @@ void TInnoScanner::ConstantRule() {
   std::size_t lastOpen = 0;
   bool counted = false;  // no opening brace after the first one yet
   for (;;) {
-    ++run_;
-    const char c = line_[run_];
+    ++pos_;
+    const char c = line_[pos_];
     if (c == '{') {
-      if (counted && run_ == lastOpen + 1) {
+      if (counted && pos_ == lastOpen + 1) {
         --depth;  // "{{" inside a constant stands for a literal brace
       } else {
         ++depth;
-        lastOpen = run_;
+        lastOpen = pos_;
         counted = true;
       }
     } else if (c == '}') {
       if (--depth == 0) {
-        ++run_;
+        ++pos_;
         return;
       }
     } else if (static_cast<unsigned char>(c) >= 0x80) {
-      run_ += CharLengthAt(run_) - 1;  // onto the character's last byte
+      pos_ += CharLengthAt(pos_) - 1;  // onto the character's last byte
     }
-    if (EndsLine(line_[run_])) return;
+    if (EndsLine(line_[pos_])) return;
   }
 }
 
-void TInnoScanner::OtherCharRule() {
+void TInnoScanner::UnknownRule() {
   kind_ = OtherChar;
-  ++run_;
+  ++pos_;
 }
 
 }  // namespace corvane

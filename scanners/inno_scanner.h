@@ -123,7 +123,7 @@ class TInnoScanner : public TTableScanner<TInnoScanner> {
   void IdentifierRule();
   void SectionRule();
   void ConstantRule();
-  void OtherCharRule();
+  void UnknownRule();
 
   void AddKeyword(std::string_view word, int kind);
   Kind LookUp();

@@ -122,10 +122,10 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
-      .Fill(&T::OtherRule)  // "\", "`" and 127..255 keep this
+      .Fill(&T::UnknownRule)  // "\", "`" and 127..255 keep this
       .LineAndBlanks()
       .On("\"", &T::StringRule)
-      .On("'", &T::SingleQuotedRule)
+      .On("'", &T::SingleQuoteRule)
       .On("/", &T::SlashRule)
       .On('0', '9', &T::NumberRule)
       .On(".", &T::PointRule)
@@ -148,7 +148,7 @@ std::string_view TJavaScanner::SampleSource() const {
 }
 
 void TJavaScanner::Next() {
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   if (range_ == InComment || range_ == InDocumentation) return ContinueComment();
   range_ = Normal;
   ScanToken();
@@ -156,66 +156,66 @@ void TJavaScanner::Next() {
 
 void TJavaScanner::OperatorRule() {
   kind_ = Symbol;
-  const OperatorRow& row = kOperators[kOperatorIndex[static_cast<unsigned char>(line_[run_])] - 1];
+  const OperatorRow& row = kOperators[kOperatorIndex[static_cast<unsigned char>(line_[pos_])] - 1];
   for (std::string_view form : row.forms) {
-    if (!form.empty() && StartsWith(line_ + run_, form)) {
-      run_ += form.size();
+    if (!form.empty() && StartsWith(line_ + pos_, form)) {
+      pos_ += form.size();
       return;
     }
   }
 }
 
 void TJavaScanner::PointRule() {
-  if (IsDigit(line_[run_ + 1])) {
-    ++run_;  // the number begins at the point and goes on as from its digit
+  if (IsDigit(line_[pos_ + 1])) {
+    ++pos_;  // the number begins at the point and goes on as from its digit
     NumberRule();
     return;
   }
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 void TJavaScanner::NumberRule() {
   kind_ = Number;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (!In(kNumberChars, c)) return;
-    if (c == '.' && line_[run_ + 1] == '.') return;
-    ++run_;
+    if (c == '.' && line_[pos_ + 1] == '.') return;
+    ++pos_;
   }
 }
 
 void TJavaScanner::SlashRule() {
-  switch (line_[run_ + 1]) {
+  switch (line_[pos_ + 1]) {
     case '/':
       kind_ = Comment;
-      run_ += 2;
-      while (!EndsLine(line_[run_])) ++run_;
+      pos_ += 2;
+      while (!EndsLine(line_[pos_])) ++pos_;
       return;
     case '*':
-      if (line_[run_ + 2] == '*') {
+      if (line_[pos_ + 2] == '*') {
         kind_ = Documentation;
         range_ = InDocumentation;
       } else {
         kind_ = Comment;
         range_ = InComment;
       }
-      run_ += 2;
+      pos_ += 2;
       ScanCommentBody();
       return;
     case '=':
       kind_ = Symbol;
-      run_ += 2;
+      pos_ += 2;
       return;
     default:
       kind_ = Symbol;
-      ++run_;
+      ++pos_;
   }
 }
 
 void TJavaScanner::ContinueComment() {
-  switch (line_[run_]) {
+  switch (line_[pos_]) {
     case '\0':
       return EndOfLineRule();
     case '\n':
@@ -227,18 +227,18 @@ void TJavaScanner::ContinueComment() {
 }
 
 void TJavaScanner::ScanCommentBody() {
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
-      run_ += 2;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
+      pos_ += 2;
       range_ = Normal;
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TJavaScanner::IdentifierRule() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   // One pass measures the run and sums its weights; past kMaxHash the sum
   // no longer matters, so it stops growing there.
   std::size_t length = 0;
@@ -254,15 +254,15 @@ void TJavaScanner::IdentifierRule() {
       break;
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TJavaScanner::StringRule() {
-  if (line_[run_ + 1] == '"' && line_[run_ + 2] == '"') run_ += 2;
+  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
   ScanQuoted('"');
 }
 
-void TJavaScanner::SingleQuotedRule() {
+void TJavaScanner::SingleQuoteRule() {
   ScanQuoted('\'');
 }
 
@@ -272,22 +272,22 @@ void TJavaScanner::SingleQuotedRule() {
 void TJavaScanner::ScanQuoted(char quote) {
   kind_ = String;
   for (;;) {
-    if (EndsLine(line_[run_])) break;
-    if (line_[run_] == '\\') ++run_;
-    if (line_[run_] != '\0') ++run_;
-    if (line_[run_] == quote) break;
+    if (EndsLine(line_[pos_])) break;
+    if (line_[pos_] == '\\') ++pos_;
+    if (line_[pos_] != '\0') ++pos_;
+    if (line_[pos_] == quote) break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 void TJavaScanner::InvalidRule() {
   kind_ = Invalid;
-  ++run_;
+  ++pos_;
 }
 
-void TJavaScanner::OtherRule() {
+void TJavaScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

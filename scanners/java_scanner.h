@@ -62,15 +62,15 @@ class TJavaScanner : public TTableScanner<TJavaScanner> {
   // Words whose bytes weigh more than this are never keywords.
   static constexpr int kMaxHash = 172;
 
-  void StringRule();        // double-quoted
-  void SingleQuotedRule();  // character literal, or any single-quoted text
+  void StringRule();       // double-quoted
+  void SingleQuoteRule();  // character literal, or any single-quoted text
   void SlashRule();
   void NumberRule();
   void PointRule();
   void IdentifierRule();
   void OperatorRule();
   void InvalidRule();  // "@" and "#"
-  void OtherRule();    // bytes Java leaves to strings and comments
+  void UnknownRule();  // bytes Java leaves to strings and comments
 
   // Shared by both quote forms; the scan position is on the opening quote,
   // or on the last of three opening double quotes.

@@ -199,7 +199,7 @@ std::string_view TJScriptScanner::SampleSource() const {
 }
 
 void TJScriptScanner::Next() {
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   if (range_ == InComment)
     ContinueBlockComment();
   else
@@ -211,32 +211,32 @@ void TJScriptScanner::Next() {
 // A line break that ends it is taken into the string.
 void TJScriptScanner::StringRule() {
   kind_ = String;
-  const char quote = line_[run_];
-  if (line_[run_ + 1] == quote && line_[run_ + 2] == quote) run_ += 2;
+  const char quote = line_[pos_];
+  if (line_[pos_ + 1] == quote && line_[pos_ + 2] == quote) pos_ += 2;
   for (;;) {
-    if (EndsLine(line_[run_])) break;
-    ++run_;
-    if (line_[run_] == quote && line_[run_ - 1] != '\\') break;
+    if (EndsLine(line_[pos_])) break;
+    ++pos_;
+    if (line_[pos_] == quote && line_[pos_ - 1] != '\\') break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 void TJScriptScanner::SlashRule() {
-  switch (line_[run_ + 1]) {
+  switch (line_[pos_ + 1]) {
     case '/':
       kind_ = Comment;
-      run_ += 2;
-      while (!EndsLine(line_[run_])) ++run_;
+      pos_ += 2;
+      while (!EndsLine(line_[pos_])) ++pos_;
       return;
     case '*':
       return BlockComment();
     case '=':
       kind_ = Symbol;
-      run_ += 2;
+      pos_ += 2;
       return;
     default:
       kind_ = Symbol;
-      ++run_;
+      ++pos_;
   }
 }
 
@@ -245,30 +245,30 @@ void TJScriptScanner::SlashRule() {
 void TJScriptScanner::BlockComment() {
   kind_ = Comment;
   range_ = InComment;
-  run_ += 2;
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
-      run_ += 2;
+  pos_ += 2;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
+      pos_ += 2;
       range_ = Normal;
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 // Inside an open block comment. A line break here is part of the comment:
 // the token takes at least one byte and ends before the next line break.
 void TJScriptScanner::ContinueBlockComment() {
-  if (line_[run_] == '\0') return EndOfLineRule();
+  if (line_[pos_] == '\0') return EndOfLineRule();
   kind_ = Comment;
   for (;;) {
-    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
-      run_ += 2;
+    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
+      pos_ += 2;
       range_ = Normal;
       return;
     }
-    ++run_;
-    if (EndsLine(line_[run_])) return;
+    ++pos_;
+    if (EndsLine(line_[pos_])) return;
   }
 }
 
@@ -276,27 +276,27 @@ void TJScriptScanner::ContinueBlockComment() {
 // hexadecimal digits after a leading "0x". No sign, no exponent.
 void TJScriptScanner::NumberRule() {
   kind_ = Number;
-  const std::size_t start = run_;
+  const std::size_t start = pos_;
   bool hex = false;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (c == '.') {
-      if (line_[run_ + 1] == '.') return;
+      if (line_[pos_ + 1] == '.') return;
     } else if (IsDigit(c) || (hex && IsHexLetter(c))) {
       // part of the number
-    } else if ((c == 'x' || c == 'X') && run_ == start + 1 && line_[start] == '0' &&
-               IsHexDigit(line_[run_ + 1])) {
+    } else if ((c == 'x' || c == 'X') && pos_ == start + 1 && line_[start] == '0' &&
+               IsHexDigit(line_[pos_ + 1])) {
       hex = true;
     } else {
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TJScriptScanner::IdentifierRule() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   std::size_t length = 0;
   std::size_t hash = 0;
   do hash += kWeights[static_cast<unsigned char>(word[length++])];
@@ -310,12 +310,12 @@ void TJScriptScanner::IdentifierRule() {
       }
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TJScriptScanner::OperatorRule() {
   kind_ = Symbol;
-  const char* at = line_ + run_;
+  const char* at = line_ + pos_;
   for (const OperatorTokens& op : kOperators) {
     if (op.first != *at) continue;
     for (std::string_view token : op.longer) {
@@ -323,24 +323,24 @@ void TJScriptScanner::OperatorRule() {
       std::size_t i = 0;
       while (i < token.size() && at[i] == token[i]) ++i;
       if (!token.empty() && i == token.size()) {
-        run_ += token.size();
+        pos_ += token.size();
         return;
       }
     }
     break;
   }
-  ++run_;
+  ++pos_;
 }
 
 void TJScriptScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 // One byte, or a whole multi-byte character.
 void TJScriptScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

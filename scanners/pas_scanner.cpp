@@ -228,7 +228,7 @@ TPasScanner::TPasScanner()
       .On(":", &T::ColonOrGreaterRule)
       .On(">", &T::ColonOrGreaterRule)
       .On(";", &T::SemicolonRule)
-      .On("<", &T::LowerRule)
+      .On("<", &T::LessRule)
       .On("@", &T::AtRule)
       .On('A', 'Z', &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule)
@@ -263,7 +263,7 @@ void TPasScanner::SetPackageSource(bool value) {
 
 void TPasScanner::Next() {
   asmStart_ = false;
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   switch (range_) {
     case ParenComment:
     case ParenCommentInAsm:
@@ -280,50 +280,50 @@ void TPasScanner::Next() {
 
 void TPasScanner::CharacterRule() {
   kind_ = Character;
-  ++run_;
-  while (line_[run_] == '$' || IsHexDigit(line_[run_])) ++run_;
+  ++pos_;
+  while (line_[pos_] == '$' || IsHexDigit(line_[pos_])) ++pos_;
 }
 
 void TPasScanner::HexRule() {
   kind_ = Hex;
-  ++run_;
-  while (IsHexDigit(line_[run_])) ++run_;
+  ++pos_;
+  while (IsHexDigit(line_[pos_])) ++pos_;
 }
 
 void TPasScanner::StringRule() {
   kind_ = String;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
-    ++run_;
+    ++pos_;
     if (c == '\'') {
-      if (line_[run_] != '\'') return;
-      ++run_;  // a doubled quote stands for one quote
+      if (line_[pos_] != '\'') return;
+      ++pos_;  // a doubled quote stands for one quote
     }
   }
 }
 
 void TPasScanner::ParenOpenRule() {
-  switch (line_[run_ + 1]) {
+  switch (line_[pos_ + 1]) {
     case '*':
-      run_ += 2;
+      pos_ += 2;
       range_ = range_ == AsmBlock ? ParenCommentInAsm : ParenComment;
       kind_ = Comment;
-      if (!EndsLine(line_[run_])) ContinueParenComment();
+      if (!EndsLine(line_[pos_])) ContinueParenComment();
       return;
     case '.':
-      run_ += 2;
+      pos_ += 2;
       kind_ = Symbol;
       return;
     default:
-      ++run_;
+      ++pos_;
       kind_ = Symbol;
   }
 }
 
 void TPasScanner::ContinueParenComment() {
-  switch (line_[run_]) {
+  switch (line_[pos_]) {
     case '\0':
       return EndOfLineRule();
     case '\n':
@@ -332,78 +332,78 @@ void TPasScanner::ContinueParenComment() {
   }
   kind_ = Comment;
   do {
-    if (line_[run_] == '*' && line_[run_ + 1] == ')') {
-      run_ += 2;
+    if (line_[pos_] == '*' && line_[pos_ + 1] == ')') {
+      pos_ += 2;
       range_ = range_ == ParenCommentInAsm ? AsmBlock : Normal;
       return;
     }
-    ++run_;
-  } while (!EndsLine(line_[run_]));
+    ++pos_;
+  } while (!EndsLine(line_[pos_]));
 }
 
 void TPasScanner::PointRule() {
   kind_ = Symbol;
-  const char c = line_[run_ + 1];
-  run_ += c == '.' || c == ')' ? 2 : 1;
+  const char c = line_[pos_ + 1];
+  pos_ += c == '.' || c == ')' ? 2 : 1;
 }
 
 void TPasScanner::SlashRule() {
-  if (line_[run_ + 1] == '/' && version_ != dvDelphi1) {
+  if (line_[pos_ + 1] == '/' && version_ != dvDelphi1) {
     kind_ = Comment;
-    run_ += 2;
-    while (!EndsLine(line_[run_])) ++run_;
+    pos_ += 2;
+    while (!EndsLine(line_[pos_])) ++pos_;
     return;
   }
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 void TPasScanner::NumberRule() {
   kind_ = Number;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (IsDigit(c)) {
       // part of the number
     } else if (c == 'E' || c == 'e') {
       kind_ = Float;
     } else if (c == '.') {
-      if (line_[run_ + 1] == '.') return;  // a range "1..9"
+      if (line_[pos_ + 1] == '.') return;  // a range "1..9"
       kind_ = Float;
     } else if (c == '+' || c == '-') {
-      const char before = line_[run_ - 1];
+      const char before = line_[pos_ - 1];
       if (kind_ != Float || (before != 'E' && before != 'e')) return;
     } else {
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TPasScanner::ColonOrGreaterRule() {
   kind_ = Symbol;
-  run_ += line_[run_ + 1] == '=' ? 2 : 1;
+  pos_ += line_[pos_ + 1] == '=' ? 2 : 1;
 }
 
 void TPasScanner::SemicolonRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
   if (range_ == PropertyClause || range_ == ExportsClause) range_ = Normal;
 }
 
-void TPasScanner::LowerRule() {
+void TPasScanner::LessRule() {
   kind_ = Symbol;
-  const char c = line_[run_ + 1];
-  run_ += c == '=' || c == '>' ? 2 : 1;
+  const char c = line_[pos_ + 1];
+  pos_ += c == '=' || c == '>' ? 2 : 1;
 }
 
 void TPasScanner::AtRule() {
   kind_ = Symbol;
-  run_ += line_[run_ + 1] == '@' ? 2 : 1;
+  pos_ += line_[pos_ + 1] == '@' ? 2 : 1;
 }
 
 void TPasScanner::IdentifierRule() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   std::size_t length = 1;
   while (In(kIdentChars, word[length])) ++length;
   const HashSpan span = HashWord({word, length});
@@ -414,7 +414,7 @@ void TPasScanner::IdentifierRule() {
       break;
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
 bool TPasScanner::AcceptKeyword(int tag) {
@@ -461,11 +461,11 @@ bool TPasScanner::AcceptKeyword(int tag) {
 
 void TPasScanner::BraceOpenRule() {
   range_ = range_ == AsmBlock ? BraceCommentInAsm : BraceComment;
-  ContinueBraceComment(line_[run_ + 1] == '$');
+  ContinueBraceComment(line_[pos_ + 1] == '$');
 }
 
 void TPasScanner::ContinueBraceComment(bool directive) {
-  switch (line_[run_]) {
+  switch (line_[pos_]) {
     case '\0':
       return EndOfLineRule();
     case '\n':
@@ -474,23 +474,23 @@ void TPasScanner::ContinueBraceComment(bool directive) {
   }
   kind_ = directive ? Directive : Comment;
   do {
-    if (line_[run_] == '}') {
-      ++run_;
+    if (line_[pos_] == '}') {
+      ++pos_;
       range_ = range_ == BraceCommentInAsm ? AsmBlock : Normal;
       return;
     }
-    ++run_;
-  } while (!EndsLine(line_[run_]));
+    ++pos_;
+  } while (!EndsLine(line_[pos_]));
 }
 
 void TPasScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 void TPasScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 }  // namespace corvane

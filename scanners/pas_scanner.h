@@ -112,7 +112,7 @@ class TPasScanner : public TTableScanner<TPasScanner> {
   void NumberRule();
   void ColonOrGreaterRule();
   void SemicolonRule();
-  void LowerRule();
+  void LessRule();
   void AtRule();
   void IdentifierRule();
   void BraceOpenRule();

@@ -390,8 +390,8 @@ std::string_view TPerlScanner::SampleSource() const {
 
 void TPerlScanner::CommentRule() {
   kind_ = Comment;
-  do ++run_;
-  while (!EndsLine(line_[run_]));
+  do ++pos_;
+  while (!EndsLine(line_[pos_]));
 }
 
 // Runs to the first double quote not preceded by a backslash. A line break
@@ -399,56 +399,56 @@ void TPerlScanner::CommentRule() {
 // quote; only the end of the text is not.
 void TPerlScanner::InterpolatedStringRule() {
   kind_ = String;
-  if (line_[run_ + 1] == '"' && line_[run_ + 2] == '"') run_ += 2;
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_] == '\\' && line_[run_ + 1] == '"') ++run_;
-    ++run_;
-    if (line_[run_] == '"') break;
+  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_] == '\\' && line_[pos_ + 1] == '"') ++pos_;
+    ++pos_;
+    if (line_[pos_] == '"') break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 // Runs to the next single quote; there is no escape.
 void TPerlScanner::LiteralStringRule() {
   kind_ = String;
-  while (!EndsLine(line_[run_])) {
-    ++run_;
-    if (line_[run_] == '\'') break;
+  while (!EndsLine(line_[pos_])) {
+    ++pos_;
+    if (line_[pos_] == '\'') break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 void TPerlScanner::WordRule() {
-  const char first = line_[run_];
-  const char second = line_[run_ + 1];
+  const char first = line_[pos_];
+  const char second = line_[pos_ + 1];
   if (first == '$') {
     if (In(kPunctVarChars, second)) {
       kind_ = Variable;
-      run_ += 2;
+      pos_ += 2;
       return;
     }
     if (second == '^') {
-      const char third = line_[run_ + 2];
+      const char third = line_[pos_ + 2];
       if (In(kCaretVarChars, third)) {
         kind_ = Variable;
-        run_ += 3;
+        pos_ += 3;
         return;
       }
       if (EndsLine(third)) {
         kind_ = Variable;
-        run_ += 2;
+        pos_ += 2;
         return;
       }
     }
   } else if (first == '%' || first == 'x') {
     if (EndsLine(second)) {
       kind_ = Symbol;
-      ++run_;
+      ++pos_;
       return;
     }
     if (second == '=') {
       kind_ = Symbol;
-      run_ += 2;
+      pos_ += 2;
       return;
     }
   }
@@ -456,7 +456,7 @@ void TPerlScanner::WordRule() {
 }
 
 void TPerlScanner::LookUpWord() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   // Sum in a wide type: a run may be as long as the line.
   std::size_t hash = 0;
   std::size_t length = 0;
@@ -470,36 +470,36 @@ void TPerlScanner::LookUpWord() {
       }
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TPerlScanner::NumberRule() {
-  if (line_[run_] == '.') {
-    const char next = line_[run_ + 1];
+  if (line_[pos_] == '.') {
+    const char next = line_[pos_ + 1];
     if (next == '.') {
       kind_ = Symbol;
-      run_ += line_[run_ + 2] == '.' ? 3 : 2;
+      pos_ += line_[pos_ + 2] == '.' ? 3 : 2;
       return;
     }
     if (next == '=') {
       kind_ = Symbol;
-      run_ += 2;
+      pos_ += 2;
       return;
     }
     if (In(kLetterOrUnderscore, next)) {
       kind_ = Symbol;
-      ++run_;
+      ++pos_;
       return;
     }
   }
   kind_ = Number;
-  ++run_;
+  ++pos_;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (!In(kNumberChars, c)) return;
-    if (c == '.' && line_[run_ + 1] == '.') return;  // a range "1..10"
-    if (c == '-' && line_[run_ + 1] != 'e' && line_[run_ + 1] != 'E') return;
-    ++run_;
+    if (c == '.' && line_[pos_ + 1] == '.') return;  // a range "1..10"
+    if (c == '-' && line_[pos_ + 1] != 'e' && line_[pos_ + 1] != 'E') return;
+    ++pos_;
   }
 }
 
@@ -507,9 +507,9 @@ void TPerlScanner::NumberRule() {
 // position.
 void TPerlScanner::OperatorRule() {
   kind_ = Symbol;
-  const char c = line_[run_];
-  const char c1 = line_[run_ + 1];
-  const char c2 = c1 == '\0' ? '\0' : line_[run_ + 2];
+  const char c = line_[pos_];
+  const char c1 = line_[pos_ + 1];
+  const char c2 = c1 == '\0' ? '\0' : line_[pos_ + 2];
   std::size_t length = 1;
   switch (c) {
     case '!':  // != !~
@@ -557,19 +557,19 @@ void TPerlScanner::OperatorRule() {
         length = 2;
       break;
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TPerlScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
 // A byte no rule takes: one token, together with the rest of its character
 // when it starts a multi-byte one.
 void TPerlScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

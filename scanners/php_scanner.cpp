@@ -143,8 +143,8 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
       .On("_", &T::IdentifierRule)
       .On("!%&()*+,-.:;<=>?[]^{|}~", &T::OperatorRule)
       .On("@", &T::InvalidSymbolRule)
-      .On("\\`", &T::OtherByteRule)
-      .On(127, 255, &T::OtherByteRule);
+      .On("\\`", &T::UnknownRule)
+      .On(127, 255, &T::UnknownRule);
   SetDefaultFilter(std::string(kFilter));
   range_ = Normal;
 }
@@ -159,7 +159,7 @@ std::string_view TPHPScanner::SampleSource() const {
 }
 
 void TPHPScanner::Next() {
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   switch (range_) {
     case InSingleQuoteString:
       ContinueString('\'');
@@ -177,7 +177,7 @@ void TPHPScanner::Next() {
 }
 
 bool TPHPScanner::LineEndsHere() {
-  switch (line_[run_]) {
+  switch (line_[pos_]) {
     case '\0':
       EndOfLineRule();
       return true;
@@ -206,13 +206,13 @@ void TPHPScanner::StringRule(char quote) {
   kind_ = String;
   range_ = quote == '\'' ? InSingleQuoteString : InDoubleQuoteString;
   for (;;) {
-    if (EndsLine(line_[run_])) break;
-    if (line_[run_] == '\\' && (line_[run_ + 1] == quote || line_[run_ + 1] == '\\')) ++run_;
-    ++run_;
-    if (line_[run_] == quote) break;
+    if (EndsLine(line_[pos_])) break;
+    if (line_[pos_] == '\\' && (line_[pos_ + 1] == quote || line_[pos_ + 1] == '\\')) ++pos_;
+    ++pos_;
+    if (line_[pos_] == quote) break;
   }
-  if (line_[run_] == quote) range_ = Normal;
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] == quote) range_ = Normal;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 // Unlike the first line of a string, a continued piece stops before the LF
@@ -221,43 +221,43 @@ void TPHPScanner::ContinueString(char quote) {
   if (LineEndsHere()) return;
   kind_ = String;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
     if (c == quote) {
-      ++run_;
+      ++pos_;
       range_ = Normal;
       return;
     }
-    run_ += c == '\\' && (line_[run_ + 1] == quote || line_[run_ + 1] == '\\') ? 2 : 1;
+    pos_ += c == '\\' && (line_[pos_ + 1] == quote || line_[pos_ + 1] == '\\') ? 2 : 1;
   }
 }
 
 void TPHPScanner::HashCommentRule() {
   kind_ = Comment;
-  do ++run_;
-  while (!EndsLine(line_[run_]));
+  do ++pos_;
+  while (!EndsLine(line_[pos_]));
 }
 
 void TPHPScanner::SlashRule() {
-  switch (line_[run_ + 1]) {
+  switch (line_[pos_ + 1]) {
     case '/':
       kind_ = Comment;
-      run_ += 2;
-      while (!EndsLine(line_[run_])) ++run_;
+      pos_ += 2;
+      while (!EndsLine(line_[pos_])) ++pos_;
       return;
     case '*':
       // "/**/" closes at once; "/*/" does not: the search starts after "/*".
       kind_ = Comment;
-      run_ += 2;
+      pos_ += 2;
       range_ = InComment;
       return ScanToCommentEnd();
     case '=':
       kind_ = Symbol;
-      run_ += 2;
+      pos_ += 2;
       return;
     default:
       kind_ = Symbol;
-      ++run_;
+      ++pos_;
   }
 }
 
@@ -268,20 +268,20 @@ void TPHPScanner::ContinueComment() {
 }
 
 void TPHPScanner::ScanToCommentEnd() {
-  while (!EndsLine(line_[run_])) {
-    if (line_[run_] == '*' && line_[run_ + 1] == '/') {
-      run_ += 2;
+  while (!EndsLine(line_[pos_])) {
+    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
+      pos_ += 2;
       range_ = Normal;
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TPHPScanner::VariableRule() {
   kind_ = Variable;
-  do ++run_;
-  while (In(kIdentChars, line_[run_]));
+  do ++pos_;
+  while (In(kIdentChars, line_[pos_]));
 }
 
 // No float or hexadecimal forms of their own: after the first digit the
@@ -289,17 +289,17 @@ void TPHPScanner::VariableRule() {
 // "1-2" is one number and "1e+5" is not); only ".." stops it.
 void TPHPScanner::NumberRule() {
   kind_ = Number;
-  ++run_;
-  while (In(kNumberChars, line_[run_])) {
-    if (line_[run_] == '.' && line_[run_ + 1] == '.') return;
-    ++run_;
+  ++pos_;
+  while (In(kNumberChars, line_[pos_])) {
+    if (line_[pos_] == '.' && line_[pos_ + 1] == '.') return;
+    ++pos_;
   }
 }
 
 // The word's hash is the weight of all its characters; the keyword list is
 // compared only for words that weigh little enough to be filed.
 void TPHPScanner::IdentifierRule() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   std::size_t length = 0;
   int hash = 0;
   for (; In(kIdentChars, word[length]); ++length)
@@ -311,15 +311,15 @@ void TPHPScanner::IdentifierRule() {
       break;
     }
   }
-  run_ += length;
+  pos_ += length;
 }
 
 // The longest operator that starts here.
 void TPHPScanner::OperatorRule() {
   kind_ = Symbol;
-  const char next = line_[run_ + 1];
+  const char next = line_[pos_ + 1];
   std::size_t length = 1;
-  switch (line_[run_]) {
+  switch (line_[pos_]) {
     case '!':  // != !
     case '%':  // %= %
     case '*':  // *= *
@@ -329,14 +329,14 @@ void TPHPScanner::OperatorRule() {
     case '&':  // && &= &
     case '+':  // ++ += +
     case '|':  // |= || |
-      length = next == line_[run_] || next == '=' ? 2 : 1;
+      length = next == line_[pos_] || next == '=' ? 2 : 1;
       break;
     case '-':  // -- -= -> -
       length = next == '-' || next == '=' || next == '>' ? 2 : 1;
       break;
     case '<':  // <<= << <= <
       if (next == '<')
-        length = line_[run_ + 2] == '=' ? 3 : 2;
+        length = line_[pos_ + 2] == '=' ? 3 : 2;
       else
         length = next == '=' ? 2 : 1;
       break;
@@ -349,19 +349,19 @@ void TPHPScanner::OperatorRule() {
     default:  // ( ) , . : ; ? [ ] { } ~
       break;
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TPHPScanner::InvalidSymbolRule() {
   kind_ = InvalidSymbol;
-  ++run_;
+  ++pos_;
 }
 
 // One byte, even when it starts a multi-byte character: the byte after it
 // is scanned by its own value.
-void TPHPScanner::OtherByteRule() {
+void TPHPScanner::UnknownRule() {
   kind_ = Unknown;
-  ++run_;
+  ++pos_;
 }
 
 }  // namespace corvane

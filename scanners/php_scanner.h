@@ -74,7 +74,7 @@ class TPHPScanner : public TTableScanner<TPHPScanner> {
   void IdentifierRule();
   void OperatorRule();
   void InvalidSymbolRule();
-  void OtherByteRule();
+  void UnknownRule();
 
   // A string from its opening quote, and the rest of one carried over from
   // an earlier line.

@@ -185,7 +185,7 @@ TVBScanner::TVBScanner() : keywords_(kKeywords, HashWord) {
       .On('A', 'Z', &T::IdentifierRule)
       .On("_", &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule)
-      .On("<", &T::LowerRule)
+      .On("<", &T::LessRule)
       .On(">", &T::GreaterRule)
       .On("&()*+,-./:;=^{}", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
@@ -202,7 +202,7 @@ std::string_view TVBScanner::SampleSource() const {
 
 void TVBScanner::CommentRule() {
   kind_ = Comment;
-  ++run_;
+  ++pos_;
   SkipToLineEnd();
 }
 
@@ -211,50 +211,50 @@ void TVBScanner::CommentRule() {
 // first doubled pair along. A CR or LF that stops the string belongs to it.
 void TVBScanner::StringRule() {
   kind_ = String;
-  if (line_[run_ + 1] == '"' && line_[run_ + 2] == '"') run_ += 2;
-  while (!EndsLine(line_[run_])) {
-    ++run_;
-    if (line_[run_] == '"') break;
+  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
+  while (!EndsLine(line_[pos_])) {
+    ++pos_;
+    if (line_[pos_] == '"') break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 // "#" up to and including the next "#"; the rest of the line without one.
 void TVBScanner::DateRule() {
   kind_ = String;
-  while (!EndsLine(line_[run_])) {
-    ++run_;
-    if (line_[run_] == '#') break;
+  while (!EndsLine(line_[pos_])) {
+    ++pos_;
+    if (line_[pos_] == '#') break;
   }
-  if (line_[run_] != '\0') ++run_;
+  if (line_[pos_] != '\0') ++pos_;
 }
 
 // Digits, points and exponent letters; no sign, suffix or radix prefix.
 void TVBScanner::NumberRule() {
   kind_ = Number;
-  ++run_;
-  for (char c = line_[run_]; IsDigit(c) || c == '.' || c == 'E' || c == 'e'; c = line_[run_])
-    ++run_;
+  ++pos_;
+  for (char c = line_[pos_]; IsDigit(c) || c == '.' || c == 'E' || c == 'e'; c = line_[pos_])
+    ++pos_;
 }
 
 void TVBScanner::SymbolRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
 }
 
-void TVBScanner::LowerRule() {
+void TVBScanner::LessRule() {
   kind_ = Symbol;
-  const char c = line_[run_ + 1];
-  run_ += c == '=' || c == '>' ? 2 : 1;
+  const char c = line_[pos_ + 1];
+  pos_ += c == '=' || c == '>' ? 2 : 1;
 }
 
 void TVBScanner::GreaterRule() {
   kind_ = Symbol;
-  run_ += line_[run_ + 1] == '=' ? 2 : 1;
+  pos_ += line_[pos_ + 1] == '=' ? 2 : 1;
 }
 
 void TVBScanner::IdentifierRule() {
-  const char* word = line_ + run_;
+  const char* word = line_ + pos_;
   std::size_t length = 0;
   int hash = 0;
   do hash += kWeights[static_cast<unsigned char>(word[length++])];
@@ -270,12 +270,12 @@ void TVBScanner::IdentifierRule() {
     kind_ = Keyword;
     break;
   }
-  run_ += length;
+  pos_ += length;
 }
 
 void TVBScanner::UnknownRule() {
   kind_ = Unknown;
-  run_ += CharLengthAt(run_);
+  pos_ += CharLengthAt(pos_);
 }
 
 }  // namespace corvane

@@ -48,7 +48,7 @@ class TVBScanner : public TTableScanner<TVBScanner> {
   void DateRule();
   void NumberRule();
   void SymbolRule();
-  void LowerRule();
+  void LessRule();
   void GreaterRule();
   void IdentifierRule();
   void UnknownRule();

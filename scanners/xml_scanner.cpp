@@ -116,7 +116,7 @@ void TXMLScanner::SetRange(int value) {
 }
 
 void TXMLScanner::Next() {
-  tokenPos_ = run_;
+  tokenPos_ = pos_;
   switch (range_) {
     case InCData:
       return CDataRule();
@@ -150,25 +150,25 @@ bool TXMLScanner::TextAt(std::size_t pos, std::string_view text) const {
 void TXMLScanner::OpenRule() {
   kind_ = Symbol;
   range_ = InElementName;
-  ++run_;
-  if (line_[run_] == '/') ++run_;
-  if (line_[run_] == '!') {
-    if (TextAt(run_ + 1, "--")) {
-      run_ += 3;
+  ++pos_;
+  if (line_[pos_] == '/') ++pos_;
+  if (line_[pos_] == '!') {
+    if (TextAt(pos_ + 1, "--")) {
+      pos_ += 3;
       range_ = InComment;
-    } else if (TextAt(run_ + 1, "DOCTYPE")) {
-      run_ += 8;
+    } else if (TextAt(pos_ + 1, "DOCTYPE")) {
+      pos_ += 8;
       kind_ = DocType;
       range_ = InDocType;
-    } else if (TextAt(run_ + 1, "[CDATA[")) {
-      run_ += 8;
+    } else if (TextAt(pos_ + 1, "[CDATA[")) {
+      pos_ += 8;
       kind_ = CData;
       range_ = InCData;
     } else {
-      ++run_;
+      ++pos_;
     }
-  } else if (line_[run_] == '?') {
-    ++run_;
+  } else if (line_[pos_] == '?') {
+    ++pos_;
     kind_ = ProcessingInstruction;
     range_ = InProcessingInstruction;
   }
@@ -176,26 +176,26 @@ void TXMLScanner::OpenRule() {
 
 void TXMLScanner::GreaterRule() {
   kind_ = Symbol;
-  ++run_;
+  ++pos_;
   range_ = InText;
 }
 
 // --- Inside tags ---
 
 void TXMLScanner::ElementNameRule() {
-  if (line_[run_] == '/') ++run_;
-  while (In(kNameChars, line_[run_])) ++run_;
+  if (line_[pos_] == '/') ++pos_;
+  while (In(kNameChars, line_[pos_])) ++pos_;
   kind_ = ElementName;
   range_ = InAttributeName;
 }
 
 void TXMLScanner::AttributeNameRule() {
-  if (line_[run_] == '"' || line_[run_] == '\'') {
-    ++run_;
+  if (line_[pos_] == '"' || line_[pos_] == '\'') {
+    ++pos_;
     kind_ = Symbol;
     return;
   }
-  while (In(kNameChars, line_[run_])) ++run_;
+  while (In(kNameChars, line_[pos_])) ++pos_;
   if (TokenText().find("xmlns") != std::string_view::npos) {
     kind_ = NsAttributeName;
     range_ = InNsEquals;
@@ -211,9 +211,9 @@ void TXMLScanner::EqualsRule() {
   const bool ns = range_ == InNsEquals;
   kind_ = ns ? NsEquals : Equals;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
-    ++run_;
+    ++pos_;
     switch (c) {
       case '/':
         kind_ = Symbol;
@@ -257,7 +257,7 @@ void TXMLScanner::ValueRule(char quote) {
       entity = InAposEntityRef;
   }
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
     if (c == '&') {
       range_ = entity;
@@ -267,13 +267,13 @@ void TXMLScanner::ValueRule(char quote) {
       range_ = InAttributeName;
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TXMLScanner::EntityRefRule() {
-  while (Code(line_[run_]) > 32 && line_[run_] != ';') ++run_;
-  if (line_[run_] == ';') ++run_;
+  while (Code(line_[pos_]) > 32 && line_[pos_] != ';') ++pos_;
+  if (line_[pos_] == ';') ++pos_;
   switch (range_) {
     case InQuoteEntityRef:
       kind_ = QuoteEntityRef;
@@ -300,30 +300,30 @@ void TXMLScanner::EntityRefRule() {
 // --- Outside tags ---
 
 void TXMLScanner::TextRule() {
-  if (Code(line_[run_]) < 32 || line_[run_] == '<') return ScanToken();
+  if (Code(line_[pos_]) < 32 || line_[pos_] == '<') return ScanToken();
   kind_ = Text;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (Code(c) < 32 || c == '<') return;
     if (c == '&') {  // an empty token when the run starts with it
       range_ = InEntityRef;
       return;
     }
-    ++run_;
+    ++pos_;
   }
 }
 
 void TXMLScanner::CommentRule() {
-  if (TextAt(run_, "-->")) {
-    run_ += 3;
+  if (TextAt(pos_, "-->")) {
+    pos_ += 3;
     kind_ = Symbol;
     range_ = InText;
     return;
   }
-  if (EndsLine(line_[run_])) return ScanToken();
+  if (EndsLine(line_[pos_])) return ScanToken();
   kind_ = Comment;
-  do ++run_;
-  while (!EndsLine(line_[run_]) && !TextAt(run_, "-->"));
+  do ++pos_;
+  while (!EndsLine(line_[pos_]) && !TextAt(pos_, "-->"));
 }
 
 void TXMLScanner::ProcessingInstructionRule() {
@@ -335,58 +335,58 @@ void TXMLScanner::CDataRule() {
 }
 
 void TXMLScanner::ScanUntilCloser(Kind kind, char closer) {
-  if (EndsLine(line_[run_])) return ScanToken();
+  if (EndsLine(line_[pos_])) return ScanToken();
   kind_ = kind;
   // The closer may end the token before (as the "?" of "<?>"); a ">" in the
   // first column never closes.
-  bool afterCloser = run_ > 0 && line_[run_ - 1] == closer;
+  bool afterCloser = pos_ > 0 && line_[pos_ - 1] == closer;
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
     if (c == '>' && afterCloser) {
-      ++run_;
+      ++pos_;
       range_ = InText;
       return;
     }
-    const std::size_t step = CharStep(run_);
+    const std::size_t step = CharStep(pos_);
     afterCloser = step == 1 && c == closer;
-    run_ += step;
+    pos_ += step;
   }
 }
 
 void TXMLScanner::DocTypeRule() {
-  if (EndsLine(line_[run_])) return ScanToken();
+  if (EndsLine(line_[pos_])) return ScanToken();
   kind_ = DocType;
   if (range_ == InDocTypeSubset) {
     if (ScanThroughCloseBracket()) range_ = InDocType;
     return;
   }
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return;
     if (c == '>') {
-      ++run_;
+      ++pos_;
       range_ = InAttributeName;
       return;
     }
     if (c == '[') {
-      ++run_;
+      ++pos_;
       if (!ScanThroughCloseBracket()) range_ = InDocTypeSubset;
       return;
     }
-    run_ += CharStep(run_);
+    pos_ += CharStep(pos_);
   }
 }
 
 bool TXMLScanner::ScanThroughCloseBracket() {
   for (;;) {
-    const char c = line_[run_];
+    const char c = line_[pos_];
     if (EndsLine(c)) return false;
     if (c == ']') {
-      ++run_;
+      ++pos_;
       return true;
     }
-    run_ += CharStep(run_);
+    pos_ += CharStep(pos_);
   }
 }
 

@@ -329,10 +329,10 @@ class PairScanner : public TCustomScanner {
  public:
   PairScanner() { attribute_ = AddAttribute("Plain"); }
   TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
-  bool AtEndOfLine() const override { return tokenPos_ == run_; }
+  bool AtEndOfLine() const override { return tokenPos_ == pos_; }
   void Next() override {
-    tokenPos_ = run_;
-    for (int i = 0; i < 2 && line_[run_] != '\0'; ++i) ++run_;
+    tokenPos_ = pos_;
+    for (int i = 0; i < 2 && line_[pos_] != '\0'; ++i) ++pos_;
   }
   int TokenKind() const override { return 0; }
   std::string_view TokenKindName(int) const override { return "Token"; }

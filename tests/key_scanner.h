@@ -24,13 +24,13 @@ class KeyScanner : public TCustomScanner {
   TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
   bool AtEndOfLine() const override { return atEnd_; }
   void Next() override {
-    if (line_[run_] == '|') ++run_;
-    atEnd_ = line_[run_] == '\0';
-    tokenPos_ = run_;
+    if (line_[pos_] == '|') ++pos_;
+    atEnd_ = line_[pos_] == '\0';
+    tokenPos_ = pos_;
     if (atEnd_) return;
-    key_ = static_cast<unsigned char>(line_[run_++]);
-    tokenPos_ = run_;
-    while (line_[run_] != '\0' && line_[run_] != '|') ++run_;
+    key_ = static_cast<unsigned char>(line_[pos_++]);
+    tokenPos_ = pos_;
+    while (line_[pos_] != '\0' && line_[pos_] != '|') ++pos_;
   }
   int TokenKind() const override { return atEnd_ ? 1 : 0; }
   std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Token"; }

@@ -182,7 +182,7 @@ class ByteScanner : public TCustomScanner {
   }
   TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
   bool AtEndOfLine() const override { return line_[tokenPos_] == '\0'; }
-  void Next() override { tokenPos_ = run_++; }
+  void Next() override { tokenPos_ = pos_++; }
   int TokenKind() const override { return 0; }
   std::string_view TokenKindName(int) const override { return "Byte"; }
   TTokenAttributes* TokenAttribute() const override { return tokenPos_ % 2 ? bold : plain; }

@@ -18,9 +18,9 @@ class ByteScanner : public TCustomScanner {
   TTokenAttributes* DefaultAttribute(int) const override { return nullptr; }
   bool AtEndOfLine() const override { return atEnd_; }
   void Next() override {
-    tokenPos_ = run_;
-    atEnd_ = line_[run_] == '\0';
-    if (!atEnd_) ++run_;
+    tokenPos_ = pos_;
+    atEnd_ = line_[pos_] == '\0';
+    if (!atEnd_) ++pos_;
   }
   int TokenKind() const override { return atEnd_ ? 1 : 0; }
   std::string_view TokenKindName(int k) const override { return k ? "EndOfLine" : "Byte"; }

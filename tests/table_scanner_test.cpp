@@ -43,7 +43,7 @@ class TinyScanner : public TTableScanner<TinyScanner> {
  private:
   void WordRule() {
     kind_ = Word;
-    while (Peek() >= 'a' && Peek() <= 'z') ++run_;
+    while (Peek() >= 'a' && Peek() <= 'z') ++pos_;
   }
   void SlashRule() {
     if (!Match("//")) return SymbolRule();
@@ -52,11 +52,11 @@ class TinyScanner : public TTableScanner<TinyScanner> {
   }
   void SymbolRule() {
     kind_ = Symbol;
-    run_ += Match("==") ? 2 : 1;
+    pos_ += Match("==") ? 2 : 1;
   }
   void OtherRule() {
     kind_ = Other;
-    ++run_;
+    ++pos_;
   }
 };
 
