@@ -70,6 +70,11 @@ def rows_of_line(rows, line_no):
 
 def compare(label, data, lang, encoding, binary, path=None):
     """Compare both sides on one text.  Returns a result dict."""
+    if b'\0' in data:
+        # The command line refuses text holding a NUL byte (it would end a
+        # line); both sides read the text without them.
+        data = data.replace(b'\0', b'')
+        path = None
     lines = refscan.split_lines(data)
     result = {'label': label, 'lang': lang, 'encoding': encoding,
               'lines': len(lines), 'bytes': len(data), 'tokens': 0,
