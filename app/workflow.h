@@ -12,11 +12,12 @@
 #include "app/catalogue.h"
 #include "core/colors.h"
 #include "core/token_attributes.h"
+#include "core/version.h"
 #include "export/html_writer.h"
 
 namespace corvane {
 
-inline constexpr std::string_view kApplicationTitle = "Corvane 1.20";
+inline constexpr std::string_view kApplicationTitle = kNameAndVersion;
 // The temporary HTML file's name: the application title and "_TEMP.htm".
 inline std::string TemporaryFileName() {
   return std::string(kApplicationTitle) + "_TEMP.htm";

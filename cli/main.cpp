@@ -35,12 +35,13 @@
 #include "core/encoding.h"
 #include "core/errors.h"
 #include "core/ini_file.h"
+#include "core/version.h"
 #include "export/html5_writer.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::string_view kTitle = "Corvane 1.20";
+constexpr std::string_view kTitle = kNameAndVersion;
 
 // The help texts: each command's is its usage line, what it does and its
 // options; the general help lists the commands with every option. The

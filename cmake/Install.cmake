@@ -62,6 +62,8 @@ install(DIRECTORY core scanners export DESTINATION ${CORVANE_INCLUDE_DESTINATION
   FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY app DESTINATION ${CORVANE_INCLUDE_DESTINATION}
   FILES_MATCHING PATTERN "*.h" PATTERN gui EXCLUDE)
+install(FILES ${PROJECT_BINARY_DIR}/generated/core/version.h
+  DESTINATION ${CORVANE_INCLUDE_DESTINATION}/core)
 
 install(EXPORT CorvaneTargets NAMESPACE Corvane:: DESTINATION ${CORVANE_CMAKE_DESTINATION})
 configure_package_config_file(packaging/CorvaneConfig.cmake.in

@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // The window class and desktop file the dock matches the window with.
   QApplication::setApplicationName(QStringLiteral("corvane-gui"));
-  QApplication::setApplicationVersion(QStringLiteral("1.20"));
+  QApplication::setApplicationVersion(QString::fromUtf8(
+      corvane::kVersion.data(), static_cast<qsizetype>(corvane::kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral("corvane"));
   QApplication::setWindowIcon(corvane::gui::ProgramIcon());
   corvane::gui::InstallQtTranslations(QLocale::system());
