@@ -57,8 +57,6 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   std::string_view LanguageName() const override { return "C++"; }
 
   void Next() override;
-  // The scanned kind, except that in an assembler statement or block every
-  // token but comments, whitespace and the one that opened it is Asm.
   int GetRange() const override { return range_; }
   void SetRange(int value) override { range_ = static_cast<Range>(value); }
   void ResetRange() override { range_ = Normal; }
@@ -82,7 +80,9 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   // Words whose weights add up to more than this are never keywords.
   static constexpr int kMaxHash = 206;
 
-  // The kind TokenKind and TokenAttribute report (the shared base asks).
+  // The kind TokenKind and TokenAttribute report (the shared base asks):
+  // the scanned kind, except that in an assembler statement or block every
+  // token but comments, whitespace and the one that opened it is Asm.
   friend class TTableScanner<TCppScanner>;
   int ReportedKind() const {
     return (range_ == InAsm || range_ == InAsmBlock) && !asmOpener_ && kind_ != Comment &&

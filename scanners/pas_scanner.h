@@ -61,8 +61,6 @@ class TPasScanner : public TTableScanner<TPasScanner> {
   std::string_view LanguageName() const override { return "ObjectPascal"; }
 
   void Next() override;
-  // The scanned kind, except that inside an asm block everything but
-  // comments, whitespace and the opening "asm" is reported as Assembler.
   int GetRange() const override { return range_; }
   void SetRange(int value) override { range_ = static_cast<Range>(value); }
   void ResetRange() override { range_ = Normal; }
@@ -94,7 +92,9 @@ class TPasScanner : public TTableScanner<TPasScanner> {
   // Words whose letters weigh more than this are never keywords.
   static constexpr int kMaxHash = 191;
 
-  // The kind TokenKind and TokenAttribute report (the shared base asks).
+  // The kind TokenKind and TokenAttribute report (the shared base asks):
+  // the scanned kind, except that inside an asm block everything but
+  // comments, whitespace and the opening "asm" is reported as Assembler.
   friend class TTableScanner<TPasScanner>;
   int ReportedKind() const {
     return range_ == AsmBlock && !asmStart_ && kind_ != Comment && kind_ != EndOfLine &&
