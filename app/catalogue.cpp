@@ -73,7 +73,6 @@ std::string LowerAscii(std::string_view s) {
 void CreateScannerInstances(TComponentOwner& owner) {
   for (const InstanceEntry& entry : kInstances) {
     auto scanner = entry.make();
-    if (!scanner) continue;  // not offered yet
     scanner->SetName(std::string(entry.name));
     owner.Add(std::move(scanner));
   }

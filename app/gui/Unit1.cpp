@@ -283,23 +283,19 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
     connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
             [turn, step = step] { turn(step); });
 
-  // 1. Both colour lists.
+  // The colour lists, then the scanners with their lists and settings.
   FillColorLists();
-  // 2. The scanners and the lists by language and by instance.
   catalogue_ = std::make_unique<TScannerCatalogue>();
   HE->SetScanner(catalogue_->Instance(kPageHtmlInstance));
-  // 3. Links on the about page show the platform's pointing hand already.
-  // 4. The form storage's file.
   Storage.SetFileName(settingsFolder_ + "/設定.ini");
-  // 5. Caption and about title.
+  // Caption and about title.
   applicationTitle_ = std::string(kApplicationTitle);
   setWindowTitle(Q(applicationTitle_));
   TitleLabel->setText(Q(applicationTitle_));
-  // 6. Every offered scanner's settings.
   catalogue_->LoadSettings(settingsFolder_);
-  // 7. The language combo box.
+  // The language box.
   for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
-  // 8. The file named on the command line, else the first language.
+  // The file named on the command line, else the first language.
   // A name that opens nothing is reported once the window is up.
   const QString first = arguments.size() > 1 ? arguments[1] : QString();
   if (!first.isEmpty() && QFileInfo(first).isFile()) {
@@ -308,11 +304,9 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
     SelectLanguageEntry(0);
     missingArgument_ = first;
   }
-  // 9. The source page, with a conversion needed.
+  // The source page, with a conversion needed.
   PC->setCurrentIndex(0);
   MarkConversionNeeded();
-  // 10. The open dialog's filter is built when the dialog opens (below).
-  // 11.
   LanguageChanged();
 }
 
@@ -694,7 +688,7 @@ QString TMainFrm::DialogFolder() const {
 }
 
 void TMainFrm::OpenFile(const QString& path) {
-  // 1-3: the scanner claiming the extension, else the first language.
+  // The scanner claiming the extension, else the first language.
   const QString suffix = QFileInfo(path).suffix();
   // The suffix with its dot: QString appends before the bytes are taken.
   const std::string ext = suffix.isEmpty() ? std::string() : S(QStringLiteral(".") + suffix);
@@ -708,12 +702,11 @@ void TMainFrm::OpenFile(const QString& path) {
     SelectLanguageEntry(0);
     LanguageChanged();
   }
-  // 4. The text, in the encoding its bytes show.
+  // The text, in the encoding its bytes show.
   const std::optional<std::string> bytes = ReadOrTell(S(path));
   if (!bytes) return;
   ShowSource(*bytes, DetectEncoding(*bytes));
   fileName_ = path;
-  // 5.
   PC->setCurrentIndex(0);
   MarkConversionNeeded();
   LanguageChanged();
