@@ -202,8 +202,6 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
       .On("$@\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
 
-  range_ = Normal;
-  asmOpener_ = false;
   SetDefaultFilter(std::string(kFilter));
 }
 

@@ -65,7 +65,6 @@ TDfmScanner::TDfmScanner() {
       .On("{", &T::BraceOpenRule)
       .On("}", &T::BraceCloseRule);
   SetDefaultFilter(std::string(kFilter));
-  range_ = Normal;
 }
 
 const CharSet& TDfmScanner::IdentifierChars() const {

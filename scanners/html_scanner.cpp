@@ -187,9 +187,7 @@ THTMLScanner::THTMLScanner()
       .On("=", &T::EqualsRule)
       .On(">", &T::CloseRule);
 
-  range_ = InText;
   SetDefaultFilter(std::string(kFilter));
-  entity_ = kNoEntity;
 }
 
 const CharSet& THTMLScanner::IdentifierChars() const {

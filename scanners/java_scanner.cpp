@@ -116,7 +116,6 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
   SpaceAttri = AddAttribute("Space", clWindow);
   StringAttri = AddAttribute("String");
   SymbolAttri = AddAttribute("Symbol");
-  range_ = Normal;
   ConnectAttributes();
 
   SetKinds(kKinds);

@@ -186,7 +186,6 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
       .On("#$@\\^`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
   SetDefaultFilter(std::string(kFilter));
-  range_ = Normal;
 }
 
 const CharSet& TJScriptScanner::IdentifierChars() const {

@@ -237,7 +237,6 @@ TPasScanner::TPasScanner()
       .On("|", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
 
-  range_ = Normal;
   SetDefaultFilter(std::string(kFilter));
 }
 

@@ -146,7 +146,6 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
       .On("\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
   SetDefaultFilter(std::string(kFilter));
-  range_ = Normal;
 }
 
 const CharSet& TPHPScanner::IdentifierChars() const {

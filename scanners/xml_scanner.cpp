@@ -98,7 +98,6 @@ TXMLScanner::TXMLScanner() {
       &TXMLScanner::DocTypeRule,                // InDocTypeSubset
   };
 
-  range_ = InText;
   SetDefaultFilter(std::string(kFilter));
 }
 
