@@ -226,10 +226,11 @@ int Nearest16(TColor rgb, double readableAgainst) {
 }
 
 TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
-  SetEscapes(TextEncoding());
+  TAnsiWriter::TextEncodingChanged();
 }
 
-void TAnsiWriter::SetEscapes(Encoding encoding) {
+// The escapes of control bytes for the text encoding.
+void TAnsiWriter::TextEncodingChanged() {
   const auto& texts = EscapeTexts();
   for (int c = 0; c < 0x20; ++c) SetReplacement(static_cast<unsigned char>(c), texts[c]);
   SetReplacement(0x7F, texts[0x7F]);
@@ -239,10 +240,9 @@ void TAnsiWriter::SetEscapes(Encoding encoding) {
   // (and a terminal reading Shift-JIS takes them as such): they are left to
   // the engine, which keeps a lead byte with its trail byte.
   for (int c = 0x81; c < 0xA0; ++c)
-    SetReplacement(static_cast<unsigned char>(c),
-                   encoding == Encoding::Utf8 ? std::string_view(texts[c]) : std::string_view());
-  escapesFor_ = encoding;
-  escapesSet_ = true;
+    SetReplacement(static_cast<unsigned char>(c), TextEncoding() == Encoding::Utf8
+                                                      ? std::string_view(texts[c])
+                                                      : std::string_view());
 }
 
 void TAnsiWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
@@ -320,7 +320,6 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behi
 }
 
 void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
-  if (!escapesSet_ || TextEncoding() != escapesFor_) SetEscapes(TextEncoding());
   if (settled_ != nullptr && attribute == settled_) return;
   Look to;
   if (attribute && UseBackground() && attribute->Background() != clNone) {

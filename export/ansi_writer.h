@@ -66,6 +66,7 @@ class TAnsiWriter : public TCustomExporter {
   void CloseLastAttribute() override;
   void OpenFirstAttribute(bool, bool, TFontStyles) override {}
   void WriteLineBreak() override;
+  void TextEncodingChanged() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
 
  private:
@@ -77,15 +78,11 @@ class TAnsiWriter : public TCustomExporter {
   };
   void Show(const Look& look);
   bool IsDefaultForeground(TColor c) const;
-  // Sets the escapes of control bytes for the text encoding.
-  void SetEscapes(Encoding encoding);
 
   FormatOptions options_;
   Look shown_;
   // The attribute of the last token when what is shown is exactly its own.
   const TTokenAttributes* settled_ = nullptr;
-  bool escapesSet_ = false;
-  Encoding escapesFor_ = Encoding::ShiftJis;
   // The codes of recent colours, by RGB value.
   struct CachedCode {
     TColor rgb = kNone;

@@ -63,6 +63,7 @@ class TCustomExporter : public TComponent {
   void SetTextEncoding(Encoding e) {
     encoding_ = e;
     escaper_.SetEncoding(e);
+    TextEncodingChanged();
   }
 
   // --- Export into the buffer ---
@@ -108,6 +109,10 @@ class TCustomExporter : public TComponent {
   virtual std::string Footer() = 0;
   virtual std::string Header() = 0;
   // Output of one multi-byte character; the bytes unchanged by default.
+  // Called when the text encoding is set, for a writer whose escaping
+  // table depends on it (it sets the table for the default encoding in its
+  // constructor).
+  virtual void TextEncodingChanged() {}
   virtual void EncodeDoubleByte(std::string_view character, std::string& out) {
     out.append(character);
   }

@@ -85,6 +85,7 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
   SetReplacement(0x7F, kReplacementCharacter);
   // Bytes from 0x80 stay: some scanners write a multi-byte character as
   // tokens of one byte each, and any of them can be part of a character.
+  THtml5Writer::TextEncodingChanged();
 }
 
 void THtml5Writer::Reset() {
@@ -196,7 +197,9 @@ int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
   return static_cast<int>(looks_.size() - 1);
 }
 
-void THtml5Writer::PassSafeCharacters() {
+// Lets through, unseen by EncodeDoubleByte, every byte from 0x80 that starts
+// no character it could refuse in the text's encoding.
+void THtml5Writer::TextEncodingChanged() {
   // Refused characters are UTF-8's C1 controls and noncharacters, which
   // start with 0xC2, 0xEF or 0xF0 to 0xF4. No byte that can follow a lead
   // byte in a character is replaced, so the others pass byte by byte.
@@ -204,12 +207,9 @@ void THtml5Writer::PassSafeCharacters() {
   for (int c = 0x80; c < 0x100; ++c)
     SetHighBytePassed(static_cast<unsigned char>(c),
                       !(utf8 && (c == 0xC2 || c == 0xEF || (c >= 0xF0 && c <= 0xF4))));
-  passing_ = true;
-  passingFor_ = TextEncoding();
 }
 
 void THtml5Writer::BeginLine() {
-  if (!passing_ || passingFor_ != TextEncoding()) PassSafeCharacters();
   lineOpen_ = true;
   ++lineNumber_;
   if (!options_.lineNumbers) return;

@@ -50,6 +50,7 @@ class THtml5Writer : public TCustomExporter {
  protected:
   void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
   void WriteLineBreak() override;
+  void TextEncodingChanged() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
   // The spans come from TrackAttribute; the engine's change hooks are not used.
   void CloseAttribute(bool, bool, TFontStyles) override {}
@@ -71,9 +72,6 @@ class THtml5Writer : public TCustomExporter {
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
   void BeginLine();
-  // Lets through, unseen by EncodeDoubleByte, every byte from 0x80 that
-  // starts no character it could refuse in the text's encoding.
-  void PassSafeCharacters();
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
   void Reset();
@@ -86,8 +84,6 @@ class THtml5Writer : public TCustomExporter {
   const TTokenAttributes* settled_ = nullptr;
   bool settledValid_ = false;
   bool lineOpen_ = false;
-  bool passing_ = false;  // PassSafeCharacters done for passingFor_
-  Encoding passingFor_ = Encoding::Utf8;
   long long lineNumber_ = 0;
 };
 
