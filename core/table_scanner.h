@@ -9,7 +9,8 @@
 //  - the roles DefaultAttribute answers;
 //  - the rules for the end of the line, a run of blanks and a line break,
 //    which every language scans alike;
-//  - helpers that read the line at the scan position.
+//  - helpers that read the line at the scan position;
+//  - OperatorTable, a language's operators as longest-match rows.
 //
 // Derived declares `enum Kind` with the enumerators EndOfLine and Space, and
 // may declare `int ReportedKind() const` when the kind it reports is not
@@ -24,6 +25,63 @@
 #include "core/scanner.h"
 
 namespace corvane {
+
+// A language's operators, one row per first byte, each row's forms longest
+// first and ending in the byte alone: the operator at a place is the first
+// form of its byte's row that the text there starts with.
+struct OperatorRow {
+  char first;
+  std::array<std::string_view, 6> forms;  // unused slots are empty
+};
+
+template <std::size_t N>
+class OperatorTable {
+ public:
+  // A row that breaks the rules above stops the compilation of a constant
+  // table (a throw is not a constant expression).
+  constexpr explicit OperatorTable(const OperatorRow (&rows)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const OperatorRow& row = rows[i];
+      std::size_t count = 0;
+      while (count < row.forms.size() && !row.forms[count].empty()) ++count;
+      if (count == 0 || row.forms[count - 1] != std::string_view(&row.first, 1))
+        throw "an operator row must end in its first byte alone";
+      for (std::size_t f = 0; f < count; ++f)
+        if (row.forms[f][0] != row.first ||
+            (f > 0 && row.forms[f].size() > row.forms[f - 1].size()))
+          throw "an operator row's forms start with its byte, longest first";
+      rows_[i] = {row.forms, count - 1};
+      row_[static_cast<unsigned char>(row.first)] = static_cast<unsigned char>(i + 1);
+      first_[i] = row.first;
+    }
+  }
+  // The length of the operator at p, a NUL-terminated text whose first byte
+  // is one of FirstBytes. Forms hold no NUL, so no comparison reads past the
+  // text's end.
+  constexpr std::size_t LengthAt(const char* p) const {
+    const Row& row = rows_[row_[static_cast<unsigned char>(*p)] - 1];
+    for (std::size_t f = 0; f < row.longer; ++f)
+      if (StartsWithForm(p, row.forms[f])) return row.forms[f].size();
+    return 1;
+  }
+  // The bytes that start an operator.
+  constexpr std::string_view FirstBytes() const { return {first_.data(), N}; }
+
+ private:
+  static constexpr bool StartsWithForm(const char* p, std::string_view form) {
+    for (std::size_t i = 1; i < form.size(); ++i)
+      if (p[i] != form[i]) return false;
+    return true;
+  }
+
+  struct Row {
+    std::array<std::string_view, 6> forms;
+    std::size_t longer = 0;  // forms before the byte alone
+  };
+  std::array<Row, N> rows_{};
+  std::array<unsigned char, 256> row_{};  // row index + 1 by first byte
+  std::array<char, N> first_{};
+};
 
 template <class Derived>
 class TTableScanner : public TCustomScanner {
@@ -60,6 +118,11 @@ class TTableScanner : public TCustomScanner {
       On(0, 0, &TTableScanner::EndOfLineRule);
       On(1, 32, blanks);
       return On("\n\r", &TTableScanner::LineBreakRule);
+    }
+    // Every byte that starts one of the table's operators.
+    template <std::size_t N>
+    DispatchTable& On(const OperatorTable<N>& operators, Rule rule) {
+      return On(operators.FirstBytes(), rule);
     }
     Rule operator[](char c) const { return rules_[static_cast<unsigned char>(c)]; }
 
@@ -143,6 +206,17 @@ class TTableScanner : public TCustomScanner {
     for (std::size_t i = 0; i < s.size(); ++i)
       if (line_[pos_ + i] != s[i]) return false;
     return true;
+  }
+  // Moves the scan position past the first s on the rest of the line and
+  // answers true; without one, to the line's end (NUL, LF or CR), false.
+  bool SkipPast(std::string_view s) {
+    for (; !EndsLine(line_[pos_]); ++pos_) {
+      if (Match(s)) {
+        pos_ += s.size();
+        return true;
+      }
+    }
+    return false;
   }
   // Moves the scan position to the first NUL, LF or CR.
   void SkipToLineEnd() {

@@ -153,6 +153,29 @@ constexpr CharTable kNumberBytes = MakeCharTable(".0-9A-Fa-fLlUuXx+-");
 
 constexpr WeightTable kWeights = LetterWeights(1, 2);
 
+// Operators; "/" and "." have rules of their own, "{", "}" and ";" too.
+constexpr OperatorTable kOperators({
+    {'!', {"!=", "!"}},
+    {'%', {"%=", "%"}},
+    {'&', {"&&", "&=", "&"}},
+    {'*', {"*=", "*"}},
+    {'+', {"++", "+=", "+"}},
+    {'-', {"--", "-=", "->", "-"}},
+    {':', {"::", ":"}},
+    {'<', {"<<=", "<<", "<=", "<"}},
+    {'=', {"==", "="}},
+    {'>', {">>=", ">>", ">=", ">"}},
+    {'^', {"^=", "^"}},
+    {'|', {"||", "|=", "|"}},
+    {'(', {"("}},
+    {')', {")"}},
+    {',', {","}},
+    {'?', {"?"}},
+    {'[', {"["}},
+    {']', {"]"}},
+    {'~', {"~"}},
+});
+
 constexpr int HashWord(std::string_view word) {
   int hash = 0;
   for (const char c : word) hash += kWeights[static_cast<unsigned char>(c)];
@@ -198,7 +221,8 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
       .On('A', 'Z', &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule)
       .On("_", &T::IdentifierRule)
-      .On("!%&()*+,-:;<=>?[]^{|}~", &T::OperatorRule)
+      .On(kOperators, &T::OperatorRule)
+      .On("{};", &T::AsmBoundaryRule)
       .On("$@\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
 
@@ -240,7 +264,7 @@ void TCppScanner::Next() {
 }
 
 bool TCppScanner::LineEndRule() {
-  switch (line_[pos_]) {
+  switch (Peek()) {
     case '\0':
       EndOfLineRule();
       return true;
@@ -255,39 +279,14 @@ bool TCppScanner::LineEndRule() {
 
 void TCppScanner::OperatorRule() {
   kind_ = Symbol;
-  const char c = line_[pos_];
-  const char next = line_[pos_ + 1];
-  std::size_t length = 1;
-  switch (c) {
-    case '!':
-    case '%':
-    case '*':
-    case '=':
-    case '^':
-      if (next == '=') length = 2;  // != %= *= == ^=
-      break;
-    case '&':
-      if (next == '&' || next == '=') length = 2;  // && &=
-      break;
-    case '|':
-      if (next == '|' || next == '=') length = 2;  // || |=
-      break;
-    case '+':
-      if (next == '+' || next == '=') length = 2;  // ++ +=
-      break;
-    case '-':
-      if (next == '-' || next == '=' || next == '>') length = 2;  // -- -= ->
-      break;
-    case ':':
-      if (next == ':') length = 2;  // ::
-      break;
-    case '<':
-    case '>':
-      if (next == c)
-        length = line_[pos_ + 2] == '=' ? 3 : 2;  // <<= << >>= >>
-      else if (next == '=')
-        length = 2;  // <= >=
-      break;
+  pos_ += kOperators.LengthAt(line_ + pos_);
+}
+
+// "{", "}" and ";" are one-byte symbols that also open or close an asm
+// block or statement.
+void TCppScanner::AsmBoundaryRule() {
+  kind_ = Symbol;
+  switch (line_[pos_++]) {
     case '{':
       if (range_ == InAsm) {
         range_ = InAsmBlock;
@@ -297,20 +296,16 @@ void TCppScanner::OperatorRule() {
     case '}':
       if (range_ == InAsmBlock) range_ = Normal;
       break;
-    case ';':
+    default:  // ;
       if (range_ == InAsm) range_ = Normal;
-      break;
-    default:  // ( ) , ? [ ] ~
-      break;
   }
-  pos_ += length;
 }
 
 void TCppScanner::PointRule() {
-  if (line_[pos_ + 1] == '.' && line_[pos_ + 2] == '.') {
+  if (Peek(1) == '.' && Peek(2) == '.') {
     kind_ = Symbol;
     pos_ += 3;
-  } else if (IsDigit(line_[pos_ + 1])) {
+  } else if (IsDigit(Peek(1))) {
     NumberRule();
   } else {
     kind_ = Symbol;
@@ -319,11 +314,11 @@ void TCppScanner::PointRule() {
 }
 
 void TCppScanner::SlashRule() {
-  switch (line_[pos_ + 1]) {
+  switch (Peek(1)) {
     case '/':
       kind_ = Comment;
       pos_ += 2;
-      while (!EndsLine(line_[pos_])) ++pos_;
+      SkipToLineEnd();
       return;
     case '*':
       BlockCommentRule();
@@ -346,25 +341,20 @@ void TCppScanner::BlockCommentRule() {
 }
 
 void TCppScanner::ScanCommentEnd() {
-  for (; !EndsLine(line_[pos_]); ++pos_) {
-    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
-      pos_ += 2;
-      switch (range_) {
-        case InAsmComment:
-          range_ = InAsm;
-          break;
-        case InAsmBlockComment:
-          range_ = InAsmBlock;
-          break;
-        case InDirectiveComment:
-          // The preprocessor line goes on when more text follows.
-          range_ = EndsLine(line_[pos_]) ? Normal : InMultiLineDirective;
-          break;
-        default:
-          range_ = Normal;
-      }
-      return;
-    }
+  if (!SkipPast("*/")) return;
+  switch (range_) {
+    case InAsmComment:
+      range_ = InAsm;
+      break;
+    case InAsmBlockComment:
+      range_ = InAsmBlock;
+      break;
+    case InDirectiveComment:
+      // The preprocessor line goes on when more text follows.
+      range_ = EndsLine(Peek()) ? Normal : InMultiLineDirective;
+      break;
+    default:
+      range_ = Normal;
   }
 }
 
@@ -401,22 +391,22 @@ void TCppScanner::ContinueDirective() {
 // backslash that ends the line (the line then goes on).
 void TCppScanner::ScanDirectiveBody() {
   for (;;) {
-    const char c = line_[pos_];
-    if (c == '/' && line_[pos_ + 1] == '/') {
+    const char c = Peek();
+    if (c == '/' && Peek(1) == '/') {
       range_ = Normal;
       return;
     }
-    if (c == '/' && line_[pos_ + 1] == '*') {
+    if (c == '/' && Peek(1) == '*') {
       range_ = InDirectiveComment;
       return;
     }
-    if (c == '\\' && line_[pos_ + 1] == '\0') {
+    if (c == '\\' && Peek(1) == '\0') {
       ++pos_;
       range_ = InMultiLineDirective;
       return;
     }
     ++pos_;
-    if (EndsLine(line_[pos_])) return;
+    if (EndsLine(Peek())) return;
   }
 }
 
@@ -437,9 +427,9 @@ void TCppScanner::ContinueString() {
 // the line. A backslash that is the line's last byte continues the string on
 // the next line.
 void TCppScanner::ScanStringBody() {
-  for (char c = line_[pos_]; !EndsLine(c) && c != '"'; c = line_[pos_]) {
+  for (char c = Peek(); !EndsLine(c) && c != '"'; c = Peek()) {
     if (c == '\\') {
-      const char next = line_[pos_ + 1];
+      const char next = Peek(1);
       if (next == '\0') {
         ++pos_;
         range_ = InMultiLineString;
@@ -449,18 +439,18 @@ void TCppScanner::ScanStringBody() {
     }
     ++pos_;
   }
-  if (line_[pos_] == '"') ++pos_;
+  if (Peek() == '"') ++pos_;
 }
 
 void TCppScanner::CharRule() {
   kind_ = Char;
   for (;;) {
-    if (line_[pos_] == '\\' && (line_[pos_ + 1] == '\'' || line_[pos_ + 1] == '\\')) ++pos_;
+    if (Peek() == '\\' && (Peek(1) == '\'' || Peek(1) == '\\')) ++pos_;
     ++pos_;
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c) || c == '\'') break;
   }
-  if (line_[pos_] == '\'') ++pos_;
+  if (Peek() == '\'') ++pos_;
 }
 
 void TCppScanner::NumberRule() {
@@ -470,7 +460,7 @@ void TCppScanner::NumberRule() {
   if (*s != '.') ++pos_;
   // A number that runs straight into a word is malformed; the word is not
   // part of it.
-  if (ScanNumberBody(s) && In(kLetterOrUnderscore, line_[pos_])) kind_ = Unknown;
+  if (ScanNumberBody(s) && In(kLetterOrUnderscore, Peek())) kind_ = Unknown;
 }
 
 // Looks back only at the token itself, from its first byte s. Returns false

@@ -100,6 +100,7 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   void PointRule();
   void IdentifierRule();
   void OperatorRule();
+  void AsmBoundaryRule();
   void UnknownRule();
 
   // Rules for a line that starts inside an open construct.

@@ -79,7 +79,7 @@ std::string_view TDfmScanner::SampleSource() const {
 void TDfmScanner::Next() {
   tokenPos_ = pos_;
   if (range_ == InComment) {
-    if (line_[pos_] == '\0')
+    if (Peek() == '\0')
       EndOfLineRule();
     else
       ContinueComment();
@@ -91,24 +91,24 @@ void TDfmScanner::Next() {
 void TDfmScanner::CharacterCodeRule() {
   kind_ = String;
   ++pos_;
-  while (IsDigit(line_[pos_])) ++pos_;
+  while (IsDigit(Peek())) ++pos_;
 }
 
 void TDfmScanner::HexRule() {
   kind_ = Number;
   ++pos_;
-  while (IsHexDigit(line_[pos_])) ++pos_;
+  while (IsHexDigit(Peek())) ++pos_;
 }
 
 void TDfmScanner::StringRule() {
   kind_ = String;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     ++pos_;
     if (c == '\'') {
-      if (line_[pos_] != '\'') return;
+      if (Peek() != '\'') return;
       ++pos_;  // a doubled quote stands for one quote
     }
   }
@@ -123,13 +123,13 @@ void TDfmScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (IsDigit(c) || c == 'E' || c == 'e') {
       ++pos_;
     } else if (c == '.') {
       // "1..2" is a range: the points are symbols of their own. Otherwise
       // the point closes the number and its fraction digits follow apart.
-      if (line_[pos_ + 1] != '.') ++pos_;
+      if (Peek(1) != '.') ++pos_;
       return;
     } else {
       return;
@@ -169,7 +169,7 @@ void TDfmScanner::KeywordOrIdentifier(std::string_view keyword) {
 void TDfmScanner::IdentifierRule() {
   kind_ = Identifier;
   ++pos_;
-  while (In(kIdentChars, line_[pos_])) ++pos_;
+  while (In(kIdentChars, Peek())) ++pos_;
 }
 
 void TDfmScanner::BraceOpenRule() {
@@ -199,7 +199,7 @@ void TDfmScanner::ContinueComment() {
 
 void TDfmScanner::RunThroughComment() {
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     ++pos_;
     if (c == '}') {

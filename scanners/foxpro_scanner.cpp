@@ -143,7 +143,7 @@ const CharSet& TFoxproScanner::IdentifierChars() const {
 }
 
 void TFoxproScanner::RestOfLine() {
-  while (!EndsLine(line_[pos_])) ++pos_;
+  SkipToLineEnd();
 }
 
 void TFoxproScanner::StarRule() {
@@ -157,7 +157,7 @@ void TFoxproScanner::StarRule() {
 }
 
 void TFoxproScanner::AmpersandRule() {
-  if (line_[pos_ + 1] == '&') {
+  if (Peek(1) == '&') {
     kind_ = Comment;
     RestOfLine();
   } else {
@@ -168,26 +168,26 @@ void TFoxproScanner::AmpersandRule() {
 
 void TFoxproScanner::StringBody(char closing) {
   kind_ = String;
-  while (!EndsLine(line_[pos_])) {
-    if (line_[pos_] == '\\' && line_[pos_ + 1] == '\n') ++pos_;
+  while (!EndsLine(Peek())) {
+    if (Match("\\\n")) ++pos_;
     ++pos_;
-    if (line_[pos_] == closing) break;
+    if (Peek() == closing) break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 void TFoxproScanner::DoubleQuoteRule() {
-  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
+  if (Peek(1) == '"' && Peek(2) == '"') pos_ += 2;
   StringBody('"');
 }
 
 void TFoxproScanner::SingleQuoteRule() {
   kind_ = String;
-  while (!EndsLine(line_[pos_])) {
+  while (!EndsLine(Peek())) {
     ++pos_;
-    if (line_[pos_] == '\'') break;
+    if (Peek() == '\'') break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 void TFoxproScanner::BraceRule() {
@@ -204,9 +204,9 @@ void TFoxproScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (c == '.') {
-      if (line_[pos_ + 1] == '.') break;
+      if (Peek(1) == '.') break;
     } else if (!IsDigit(c) && c != 'E' && c != 'e' && c != 'F' && c != 'f' && c != 'X' &&
                c != 'x') {
       break;
@@ -237,9 +237,9 @@ void TFoxproScanner::AtRule() {
 
 void TFoxproScanner::LessRule() {
   kind_ = Symbol;
-  if (line_[pos_ + 1] == '<' && line_[pos_ + 2] == '=')
+  if (Peek(1) == '<' && Peek(2) == '=')
     pos_ += 3;
-  else if (line_[pos_ + 1] == '<' || line_[pos_ + 1] == '=')
+  else if (Peek(1) == '<' || Peek(1) == '=')
     pos_ += 2;
   else
     ++pos_;
@@ -247,9 +247,9 @@ void TFoxproScanner::LessRule() {
 
 void TFoxproScanner::GreaterRule() {
   kind_ = Symbol;
-  if (line_[pos_ + 1] == '>' && line_[pos_ + 2] == '=')
+  if (Peek(1) == '>' && Peek(2) == '=')
     pos_ += 3;
-  else if (line_[pos_ + 1] == '>' || line_[pos_ + 1] == '=')
+  else if (Peek(1) == '>' || Peek(1) == '=')
     pos_ += 2;
   else
     ++pos_;
@@ -257,7 +257,7 @@ void TFoxproScanner::GreaterRule() {
 
 void TFoxproScanner::EqualsRule() {
   kind_ = Symbol;
-  pos_ += line_[pos_ + 1] == '=' ? 2 : 1;
+  pos_ += Peek(1) == '=' ? 2 : 1;
 }
 
 void TFoxproScanner::SymbolRule() {

@@ -224,8 +224,8 @@ void THTMLScanner::StringRule() {
     kind_ = String;
   }
   ++pos_;
-  while (!EndsLine(line_[pos_]) && line_[pos_] != '"') ++pos_;
-  if (line_[pos_] == '"') ++pos_;
+  while (!EndsLine(Peek()) && Peek() != '"') ++pos_;
+  if (Peek() == '"') ++pos_;
 }
 
 void THTMLScanner::AmpersandRule() {
@@ -234,12 +234,12 @@ void THTMLScanner::AmpersandRule() {
     // The text rule matched the name here, so the line holds all of it;
     // stopping at the line's end only guards against a stale index.
     for (std::size_t n = kEntities[static_cast<std::size_t>(entity_)].size();
-         n > 0 && line_[pos_] != '\0'; --n)
+         n > 0 && Peek() != '\0'; --n)
       ++pos_;
-  } else if (line_[pos_ + 1] == '#') {
+  } else if (Peek(1) == '#') {
     pos_ += 2;
-    while (IsDigit(line_[pos_])) ++pos_;
-    if (line_[pos_] == ';') {
+    while (IsDigit(Peek())) ++pos_;
+    if (Peek() == ';') {
       ++pos_;
       kind_ = Entity;
     } else {
@@ -257,11 +257,11 @@ void THTMLScanner::AmpersandRule() {
 
 void THTMLScanner::OpenRule() {
   ++pos_;
-  if (line_[pos_] == '!' && line_[pos_ + 1] == '-' && line_[pos_ + 2] == '-') {
+  if (Match("!--")) {
     pos_ += 3;
     kind_ = Comment;
     range_ = InComment;
-  } else if (line_[pos_] == '%') {
+  } else if (Peek() == '%') {
     ++pos_;
     kind_ = Asp;
     range_ = InAsp;
@@ -293,13 +293,12 @@ void THTMLScanner::WordRule() {
       range_ = InTag;
       kind_ = Value;
       ++pos_;
-      for (char c = line_[pos_]; Code(c) > 32 && c != '>'; c = line_[pos_]) ++pos_;
+      for (char c = Peek(); Code(c) > 32 && c != '>'; c = Peek()) ++pos_;
       break;
     default:
       kind_ = Identifier;
       ++pos_;
-      for (char c = line_[pos_]; Code(c) > 32 && c != '"' && c != '=' && c != '>'; c = line_[pos_])
-        ++pos_;
+      for (char c = Peek(); Code(c) > 32 && c != '"' && c != '=' && c != '>'; c = Peek()) ++pos_;
   }
 }
 
@@ -322,19 +321,19 @@ void THTMLScanner::TagNameRule() {
 }
 
 void THTMLScanner::TextRule() {
-  if (Code(line_[pos_]) < 32 || line_[pos_] == '<') return ScanToken();
+  if (Code(Peek()) < 32 || Peek() == '<') return ScanToken();
   kind_ = Text;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (Code(c) < 32 || c == '<') return;
     if (c == '&') {
-      if (line_[pos_ + 1] == '#') {
+      if (Peek(1) == '#') {
         // A numeric reference is an entity only when a semicolon ends its
         // digits; otherwise the ampersand, "#" and digits stay in the text.
         const std::size_t amp = pos_;
         pos_ += 2;
-        while (IsDigit(line_[pos_])) ++pos_;
-        if (line_[pos_] == ';') {
+        while (IsDigit(Peek())) ++pos_;
+        if (Peek() == ';') {
           pos_ = amp;
           range_ = AtEntity;
         }
@@ -352,10 +351,10 @@ void THTMLScanner::TextRule() {
 }
 
 void THTMLScanner::BlockRule(Kind kind, std::string_view closer) {
-  if (EndsLine(line_[pos_])) return ScanToken();
+  if (EndsLine(Peek())) return ScanToken();
   kind_ = kind;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     ++pos_;
     if (c == '>' && pos_ > closer.size() &&

@@ -59,21 +59,20 @@ std::string_view TIniScanner::SampleSource() const {
 
 void TIniScanner::StringRule() {
   kind_ = String;
-  const char quote = line_[pos_];
-  if (line_[pos_ + 1] == quote && line_[pos_ + 2] == quote) pos_ += 2;
-  while (!EndsLine(line_[pos_])) {
+  const char quote = Peek();
+  if (Peek(1) == quote && Peek(2) == quote) pos_ += 2;
+  while (!EndsLine(Peek())) {
     ++pos_;
-    if (line_[pos_] == quote) break;
+    if (Peek() == quote) break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 void TIniScanner::NumberRule() {
   if (pos_ == 0) return KeyRule();
   kind_ = Number;
   ++pos_;
-  for (char c = line_[pos_]; c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
-       c = line_[pos_])
+  for (char c = Peek(); c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e'; c = Peek())
     ++pos_;
 }
 
@@ -84,7 +83,7 @@ void TIniScanner::CommentRule() {
     return;
   }
   kind_ = Comment;
-  while (!EndsLine(line_[pos_])) ++pos_;
+  SkipToLineEnd();
 }
 
 void TIniScanner::EqualsRule() {
@@ -100,7 +99,7 @@ void TIniScanner::SectionRule() {
   }
   kind_ = Section;
   ++pos_;
-  while (!EndsLine(line_[pos_])) {
+  while (!EndsLine(Peek())) {
     if (line_[pos_++] == ']') break;
   }
 }
@@ -114,7 +113,7 @@ void TIniScanner::WordRule() {
 void TIniScanner::KeyRule() {
   kind_ = Key;
   ++pos_;
-  for (char c = line_[pos_]; c != '=' && !EndsLine(c); c = line_[pos_]) ++pos_;
+  for (char c = Peek(); c != '=' && !EndsLine(c); c = Peek()) ++pos_;
 }
 
 }  // namespace corvane

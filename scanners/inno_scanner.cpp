@@ -231,15 +231,15 @@ bool TInnoScanner::OnlyBlanksBefore() const {
 }
 
 void TInnoScanner::RunToLineEnd() {
-  while (!EndsLine(line_[pos_])) ++pos_;
+  SkipToLineEnd();
 }
 
 void TInnoScanner::StringRule() {
   kind_ = String;
   ++pos_;
-  while (!EndsLine(line_[pos_])) {
+  while (!EndsLine(Peek())) {
     if (line_[pos_++] == '"') {
-      if (line_[pos_] != '"') return;
+      if (Peek() != '"') return;
       ++pos_;
     }
   }
@@ -259,7 +259,7 @@ void TInnoScanner::SymbolRule() {
 void TInnoScanner::NumberRule() {
   kind_ = Number;
   do ++pos_;
-  while (line_[pos_] >= '0' && line_[pos_] <= '9');
+  while (Peek() >= '0' && Peek() <= '9');
 }
 
 void TInnoScanner::CommentRule() {
@@ -288,13 +288,13 @@ void TInnoScanner::SectionRule() {
   if (pos_ != 0) return UnknownRule();
   kind_ = Section;
   ++pos_;
-  while (!EndsLine(line_[pos_])) {
+  while (!EndsLine(Peek())) {
     if (line_[pos_++] == ']') break;
   }
 }
 
 void TInnoScanner::ConstantRule() {
-  if (line_[pos_ + 1] == '{') {
+  if (Peek(1) == '{') {
     kind_ = OtherChar;
     pos_ += 2;
     return;
@@ -305,7 +305,7 @@ void TInnoScanner::ConstantRule() {
   bool counted = false;  // no opening brace after the first one yet
   for (;;) {
     ++pos_;
-    const char c = line_[pos_];
+    const char c = Peek();
     if (c == '{') {
       if (counted && pos_ == lastOpen + 1) {
         --depth;  // "{{" inside a constant stands for a literal brace
@@ -322,7 +322,7 @@ void TInnoScanner::ConstantRule() {
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       pos_ += CharLengthAt(pos_) - 1;  // onto the character's last byte
     }
-    if (EndsLine(line_[pos_])) return;
+    if (EndsLine(Peek())) return;
   }
 }
 

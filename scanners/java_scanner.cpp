@@ -44,13 +44,8 @@ constexpr std::array<Keyword, 52> kKeywords = {{
     {"volatile", 0},   {"while", 0},
 }};
 
-// Operators by first byte, each row longest first: the first form that the
-// text starts with is the token. "/" and "." have rules of their own.
-struct OperatorRow {
-  char first;
-  std::array<std::string_view, 6> forms;  // unused slots are empty
-};
-constexpr OperatorRow kOperators[] = {
+// Operators; "/" and "." have rules of their own.
+constexpr OperatorTable kOperators({
     {'!', {"!=", "!"}},
     {'%', {"%=", "%"}},
     {'&', {"&&", "&=", "&"}},
@@ -73,16 +68,7 @@ constexpr OperatorRow kOperators[] = {
     {'{', {"{"}},
     {'}', {"}"}},
     {'~', {"~"}},
-};
-
-// For each byte, the index of its row in kOperators plus one; 0 when none.
-constexpr std::array<unsigned char, 256> MakeOperatorIndex() {
-  std::array<unsigned char, 256> index{};
-  for (std::size_t i = 0; i < std::size(kOperators); ++i)
-    index[static_cast<unsigned char>(kOperators[i].first)] = static_cast<unsigned char>(i + 1);
-  return index;
-}
-constexpr std::array<unsigned char, 256> kOperatorIndex = MakeOperatorIndex();
+});
 
 constexpr CharTable kIdentChars = MakeCharTable("$0-9A-Z_a-z");
 // Bytes that continue a number after its first byte.
@@ -94,14 +80,6 @@ constexpr int HashWord(std::string_view word) {
   int hash = 0;
   for (char c : word) hash += kWeights[static_cast<unsigned char>(c)];
   return hash;
-}
-
-// Whether the NUL-terminated text at p starts with s (s holds no NUL, so the
-// comparison stops at the end of the text at the latest).
-bool StartsWith(const char* p, std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (p[i] != s[i]) return false;
-  return true;
 }
 
 }  // namespace
@@ -132,8 +110,7 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
       .On('A', 'Z', &T::IdentifierRule)
       .On("_", &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule);
-  for (const OperatorRow& row : kOperators) Dispatch().On({&row.first, 1}, &T::OperatorRule);
-  Dispatch().On("@", &T::InvalidRule).On("#", &T::InvalidRule);
+  Dispatch().On(kOperators, &T::OperatorRule).On("@", &T::InvalidRule).On("#", &T::InvalidRule);
   SetDefaultFilter(std::string(kFilter));
 }
 
@@ -155,17 +132,11 @@ void TJavaScanner::Next() {
 
 void TJavaScanner::OperatorRule() {
   kind_ = Symbol;
-  const OperatorRow& row = kOperators[kOperatorIndex[static_cast<unsigned char>(line_[pos_])] - 1];
-  for (std::string_view form : row.forms) {
-    if (!form.empty() && StartsWith(line_ + pos_, form)) {
-      pos_ += form.size();
-      return;
-    }
-  }
+  pos_ += kOperators.LengthAt(line_ + pos_);
 }
 
 void TJavaScanner::PointRule() {
-  if (IsDigit(line_[pos_ + 1])) {
+  if (IsDigit(Peek(1))) {
     ++pos_;  // the number begins at the point and goes on as from its digit
     NumberRule();
     return;
@@ -178,22 +149,22 @@ void TJavaScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (!In(kNumberChars, c)) return;
-    if (c == '.' && line_[pos_ + 1] == '.') return;
+    if (c == '.' && Peek(1) == '.') return;
     ++pos_;
   }
 }
 
 void TJavaScanner::SlashRule() {
-  switch (line_[pos_ + 1]) {
+  switch (Peek(1)) {
     case '/':
       kind_ = Comment;
       pos_ += 2;
-      while (!EndsLine(line_[pos_])) ++pos_;
+      SkipToLineEnd();
       return;
     case '*':
-      if (line_[pos_ + 2] == '*') {
+      if (Peek(2) == '*') {
         kind_ = Documentation;
         range_ = InDocumentation;
       } else {
@@ -214,7 +185,7 @@ void TJavaScanner::SlashRule() {
 }
 
 void TJavaScanner::ContinueComment() {
-  switch (line_[pos_]) {
+  switch (Peek()) {
     case '\0':
       return EndOfLineRule();
     case '\n':
@@ -226,14 +197,7 @@ void TJavaScanner::ContinueComment() {
 }
 
 void TJavaScanner::ScanCommentBody() {
-  while (!EndsLine(line_[pos_])) {
-    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
-      pos_ += 2;
-      range_ = Normal;
-      return;
-    }
-    ++pos_;
-  }
+  if (SkipPast("*/")) range_ = Normal;
 }
 
 void TJavaScanner::IdentifierRule() {
@@ -257,7 +221,7 @@ void TJavaScanner::IdentifierRule() {
 }
 
 void TJavaScanner::StringRule() {
-  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
+  if (Peek(1) == '"' && Peek(2) == '"') pos_ += 2;
   ScanQuoted('"');
 }
 
@@ -271,12 +235,12 @@ void TJavaScanner::SingleQuoteRule() {
 void TJavaScanner::ScanQuoted(char quote) {
   kind_ = String;
   for (;;) {
-    if (EndsLine(line_[pos_])) break;
-    if (line_[pos_] == '\\') ++pos_;
-    if (line_[pos_] != '\0') ++pos_;
-    if (line_[pos_] == quote) break;
+    if (EndsLine(Peek())) break;
+    if (Peek() == '\\') ++pos_;
+    if (Peek() != '\0') ++pos_;
+    if (Peek() == quote) break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 void TJavaScanner::InvalidRule() {

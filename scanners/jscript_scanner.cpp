@@ -210,22 +210,22 @@ void TJScriptScanner::Next() {
 // A line break that ends it is taken into the string.
 void TJScriptScanner::StringRule() {
   kind_ = String;
-  const char quote = line_[pos_];
-  if (line_[pos_ + 1] == quote && line_[pos_ + 2] == quote) pos_ += 2;
+  const char quote = Peek();
+  if (Peek(1) == quote && Peek(2) == quote) pos_ += 2;
   for (;;) {
-    if (EndsLine(line_[pos_])) break;
+    if (EndsLine(Peek())) break;
     ++pos_;
-    if (line_[pos_] == quote && line_[pos_ - 1] != '\\') break;
+    if (Peek() == quote && line_[pos_ - 1] != '\\') break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 void TJScriptScanner::SlashRule() {
-  switch (line_[pos_ + 1]) {
+  switch (Peek(1)) {
     case '/':
       kind_ = Comment;
       pos_ += 2;
-      while (!EndsLine(line_[pos_])) ++pos_;
+      SkipToLineEnd();
       return;
     case '*':
       return BlockComment();
@@ -245,29 +245,22 @@ void TJScriptScanner::BlockComment() {
   kind_ = Comment;
   range_ = InComment;
   pos_ += 2;
-  while (!EndsLine(line_[pos_])) {
-    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
-      pos_ += 2;
-      range_ = Normal;
-      return;
-    }
-    ++pos_;
-  }
+  if (SkipPast("*/")) range_ = Normal;
 }
 
 // Inside an open block comment. A line break here is part of the comment:
 // the token takes at least one byte and ends before the next line break.
 void TJScriptScanner::ContinueBlockComment() {
-  if (line_[pos_] == '\0') return EndOfLineRule();
+  if (Peek() == '\0') return EndOfLineRule();
   kind_ = Comment;
   for (;;) {
-    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
+    if (Match("*/")) {
       pos_ += 2;
       range_ = Normal;
       return;
     }
     ++pos_;
-    if (EndsLine(line_[pos_])) return;
+    if (EndsLine(Peek())) return;
   }
 }
 
@@ -279,13 +272,13 @@ void TJScriptScanner::NumberRule() {
   bool hex = false;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (c == '.') {
-      if (line_[pos_ + 1] == '.') return;
+      if (Peek(1) == '.') return;
     } else if (IsDigit(c) || (hex && IsHexLetter(c))) {
       // part of the number
     } else if ((c == 'x' || c == 'X') && pos_ == start + 1 && line_[start] == '0' &&
-               IsHexDigit(line_[pos_ + 1])) {
+               IsHexDigit(Peek(1))) {
       hex = true;
     } else {
       return;

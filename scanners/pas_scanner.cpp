@@ -280,36 +280,36 @@ void TPasScanner::Next() {
 void TPasScanner::CharacterRule() {
   kind_ = Character;
   ++pos_;
-  while (line_[pos_] == '$' || IsHexDigit(line_[pos_])) ++pos_;
+  while (Peek() == '$' || IsHexDigit(Peek())) ++pos_;
 }
 
 void TPasScanner::HexRule() {
   kind_ = Hex;
   ++pos_;
-  while (IsHexDigit(line_[pos_])) ++pos_;
+  while (IsHexDigit(Peek())) ++pos_;
 }
 
 void TPasScanner::StringRule() {
   kind_ = String;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     ++pos_;
     if (c == '\'') {
-      if (line_[pos_] != '\'') return;
+      if (Peek() != '\'') return;
       ++pos_;  // a doubled quote stands for one quote
     }
   }
 }
 
 void TPasScanner::ParenOpenRule() {
-  switch (line_[pos_ + 1]) {
+  switch (Peek(1)) {
     case '*':
       pos_ += 2;
       range_ = range_ == AsmBlock ? ParenCommentInAsm : ParenComment;
       kind_ = Comment;
-      if (!EndsLine(line_[pos_])) ContinueParenComment();
+      if (!EndsLine(Peek())) ContinueParenComment();
       return;
     case '.':
       pos_ += 2;
@@ -322,7 +322,7 @@ void TPasScanner::ParenOpenRule() {
 }
 
 void TPasScanner::ContinueParenComment() {
-  switch (line_[pos_]) {
+  switch (Peek()) {
     case '\0':
       return EndOfLineRule();
     case '\n':
@@ -331,26 +331,26 @@ void TPasScanner::ContinueParenComment() {
   }
   kind_ = Comment;
   do {
-    if (line_[pos_] == '*' && line_[pos_ + 1] == ')') {
+    if (Match("*)")) {
       pos_ += 2;
       range_ = range_ == ParenCommentInAsm ? AsmBlock : Normal;
       return;
     }
     ++pos_;
-  } while (!EndsLine(line_[pos_]));
+  } while (!EndsLine(Peek()));
 }
 
 void TPasScanner::PointRule() {
   kind_ = Symbol;
-  const char c = line_[pos_ + 1];
+  const char c = Peek(1);
   pos_ += c == '.' || c == ')' ? 2 : 1;
 }
 
 void TPasScanner::SlashRule() {
-  if (line_[pos_ + 1] == '/' && version_ != dvDelphi1) {
+  if (Peek(1) == '/' && version_ != dvDelphi1) {
     kind_ = Comment;
     pos_ += 2;
-    while (!EndsLine(line_[pos_])) ++pos_;
+    SkipToLineEnd();
     return;
   }
   kind_ = Symbol;
@@ -361,13 +361,13 @@ void TPasScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (IsDigit(c)) {
       // part of the number
     } else if (c == 'E' || c == 'e') {
       kind_ = Float;
     } else if (c == '.') {
-      if (line_[pos_ + 1] == '.') return;  // a range "1..9"
+      if (Peek(1) == '.') return;  // a range "1..9"
       kind_ = Float;
     } else if (c == '+' || c == '-') {
       const char before = line_[pos_ - 1];
@@ -381,7 +381,7 @@ void TPasScanner::NumberRule() {
 
 void TPasScanner::ColonOrGreaterRule() {
   kind_ = Symbol;
-  pos_ += line_[pos_ + 1] == '=' ? 2 : 1;
+  pos_ += Peek(1) == '=' ? 2 : 1;
 }
 
 void TPasScanner::SemicolonRule() {
@@ -392,13 +392,13 @@ void TPasScanner::SemicolonRule() {
 
 void TPasScanner::LessRule() {
   kind_ = Symbol;
-  const char c = line_[pos_ + 1];
+  const char c = Peek(1);
   pos_ += c == '=' || c == '>' ? 2 : 1;
 }
 
 void TPasScanner::AtRule() {
   kind_ = Symbol;
-  pos_ += line_[pos_ + 1] == '@' ? 2 : 1;
+  pos_ += Peek(1) == '@' ? 2 : 1;
 }
 
 void TPasScanner::IdentifierRule() {
@@ -460,11 +460,11 @@ bool TPasScanner::AcceptKeyword(int tag) {
 
 void TPasScanner::BraceOpenRule() {
   range_ = range_ == AsmBlock ? BraceCommentInAsm : BraceComment;
-  ContinueBraceComment(line_[pos_ + 1] == '$');
+  ContinueBraceComment(Peek(1) == '$');
 }
 
 void TPasScanner::ContinueBraceComment(bool directive) {
-  switch (line_[pos_]) {
+  switch (Peek()) {
     case '\0':
       return EndOfLineRule();
     case '\n':
@@ -473,13 +473,13 @@ void TPasScanner::ContinueBraceComment(bool directive) {
   }
   kind_ = directive ? Directive : Comment;
   do {
-    if (line_[pos_] == '}') {
+    if (Peek() == '}') {
       ++pos_;
       range_ = range_ == BraceCommentInAsm ? AsmBlock : Normal;
       return;
     }
     ++pos_;
-  } while (!EndsLine(line_[pos_]));
+  } while (!EndsLine(Peek()));
 }
 
 void TPasScanner::UnknownRule() {

@@ -331,6 +331,22 @@ constexpr CharTable kCaretVarChars = MakeCharTable("ADFILPTWX");
 constexpr CharTable kNumberChars = MakeCharTable("0-9A-Fa-f_xX.-");
 constexpr CharTable kLetterOrUnderscore = MakeCharTable("A-Z_a-z");
 
+// Operators; the other punctuation is one-byte symbols.
+constexpr OperatorTable kOperators({
+    {'!', {"!=", "!~", "!"}},
+    {'&', {"&&=", "&&", "&=", "&"}},
+    {'*', {"**=", "**", "*=", "*"}},
+    {'+', {"++", "+=", "+"}},
+    {'-', {"--", "-=", "->", "-"}},
+    {'/', {"/=", "/"}},
+    {':', {"::", ":"}},
+    {'<', {"<<=", "<=>", "<<", "<=", "<"}},
+    {'=', {"==", "=>", "=~", "="}},
+    {'>', {">>=", ">>", ">=", ">"}},
+    {'^', {"^=", "^"}},
+    {'|', {"||=", "||", "|=", "|"}},
+});
+
 // The hash of a word: the sum of its byte values.
 constexpr int HashWord(std::string_view word) {
   int hash = 0;
@@ -374,7 +390,7 @@ TPerlScanner::TPerlScanner() : keywords_(kWords, HashWord) {
       .On('a', 'z', &T::WordRule)
       .On('0', '9', &T::NumberRule)
       .On(".", &T::NumberRule)
-      .On("!&*+-/:<=>^|", &T::OperatorRule)
+      .On(kOperators, &T::OperatorRule)
       .On("(),;?[\\]{}~", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
 }
@@ -391,7 +407,7 @@ std::string_view TPerlScanner::SampleSource() const {
 void TPerlScanner::CommentRule() {
   kind_ = Comment;
   do ++pos_;
-  while (!EndsLine(line_[pos_]));
+  while (!EndsLine(Peek()));
 }
 
 // Runs to the first double quote not preceded by a backslash. A line break
@@ -399,28 +415,28 @@ void TPerlScanner::CommentRule() {
 // quote; only the end of the text is not.
 void TPerlScanner::InterpolatedStringRule() {
   kind_ = String;
-  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
-  while (!EndsLine(line_[pos_])) {
-    if (line_[pos_] == '\\' && line_[pos_ + 1] == '"') ++pos_;
+  if (Peek(1) == '"' && Peek(2) == '"') pos_ += 2;
+  while (!EndsLine(Peek())) {
+    if (Match("\\\"")) ++pos_;
     ++pos_;
-    if (line_[pos_] == '"') break;
+    if (Peek() == '"') break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 // Runs to the next single quote; there is no escape.
 void TPerlScanner::LiteralStringRule() {
   kind_ = String;
-  while (!EndsLine(line_[pos_])) {
+  while (!EndsLine(Peek())) {
     ++pos_;
-    if (line_[pos_] == '\'') break;
+    if (Peek() == '\'') break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 void TPerlScanner::WordRule() {
-  const char first = line_[pos_];
-  const char second = line_[pos_ + 1];
+  const char first = Peek();
+  const char second = Peek(1);
   if (first == '$') {
     if (In(kPunctVarChars, second)) {
       kind_ = Variable;
@@ -428,7 +444,7 @@ void TPerlScanner::WordRule() {
       return;
     }
     if (second == '^') {
-      const char third = line_[pos_ + 2];
+      const char third = Peek(2);
       if (In(kCaretVarChars, third)) {
         kind_ = Variable;
         pos_ += 3;
@@ -474,11 +490,11 @@ void TPerlScanner::LookUpWord() {
 }
 
 void TPerlScanner::NumberRule() {
-  if (line_[pos_] == '.') {
-    const char next = line_[pos_ + 1];
+  if (Peek() == '.') {
+    const char next = Peek(1);
     if (next == '.') {
       kind_ = Symbol;
-      pos_ += line_[pos_ + 2] == '.' ? 3 : 2;
+      pos_ += Peek(2) == '.' ? 3 : 2;
       return;
     }
     if (next == '=') {
@@ -495,69 +511,17 @@ void TPerlScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (!In(kNumberChars, c)) return;
-    if (c == '.' && line_[pos_ + 1] == '.') return;  // a range "1..10"
-    if (c == '-' && line_[pos_ + 1] != 'e' && line_[pos_ + 1] != 'E') return;
+    if (c == '.' && Peek(1) == '.') return;  // a range "1..10"
+    if (c == '-' && Peek(1) != 'e' && Peek(1) != 'E') return;
     ++pos_;
   }
 }
 
-// The longest operator the text shows that starts with the byte at the scan
-// position.
 void TPerlScanner::OperatorRule() {
   kind_ = Symbol;
-  const char c = line_[pos_];
-  const char c1 = line_[pos_ + 1];
-  const char c2 = c1 == '\0' ? '\0' : line_[pos_ + 2];
-  std::size_t length = 1;
-  switch (c) {
-    case '!':  // != !~
-      if (c1 == '=' || c1 == '~') length = 2;
-      break;
-    case '&':  // &&= && &=
-    case '*':  // **= ** *=
-      if (c1 == c)
-        length = c2 == '=' ? 3 : 2;
-      else if (c1 == '=')
-        length = 2;
-      break;
-    case '|':  // ||= || |=
-      if (c1 == '|')
-        length = c2 == '=' ? 3 : 2;
-      else if (c1 == '=')
-        length = 2;
-      break;
-    case '+':  // ++ +=
-      if (c1 == '+' || c1 == '=') length = 2;
-      break;
-    case '-':  // -- -= ->
-      if (c1 == '-' || c1 == '=' || c1 == '>') length = 2;
-      break;
-    case '/':  // /=
-    case '^':  // ^=
-      if (c1 == '=') length = 2;
-      break;
-    case ':':  // ::
-      if (c1 == ':') length = 2;
-      break;
-    case '<':  // <<= << <=> <=
-      if (c1 == '<')
-        length = c2 == '=' ? 3 : 2;
-      else if (c1 == '=')
-        length = c2 == '>' ? 3 : 2;
-      break;
-    case '=':  // == => =~
-      if (c1 == '=' || c1 == '>' || c1 == '~') length = 2;
-      break;
-    case '>':  // >>= >> >=
-      if (c1 == '>')
-        length = c2 == '=' ? 3 : 2;
-      else if (c1 == '=')
-        length = 2;
-      break;
-  }
-  pos_ += length;
+  pos_ += kOperators.LengthAt(line_ + pos_);
 }
 
 void TPerlScanner::SymbolRule() {

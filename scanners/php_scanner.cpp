@@ -176,7 +176,7 @@ void TPHPScanner::Next() {
 }
 
 bool TPHPScanner::LineEndsHere() {
-  switch (line_[pos_]) {
+  switch (Peek()) {
     case '\0':
       EndOfLineRule();
       return true;
@@ -205,13 +205,13 @@ void TPHPScanner::StringRule(char quote) {
   kind_ = String;
   range_ = quote == '\'' ? InSingleQuoteString : InDoubleQuoteString;
   for (;;) {
-    if (EndsLine(line_[pos_])) break;
-    if (line_[pos_] == '\\' && (line_[pos_ + 1] == quote || line_[pos_ + 1] == '\\')) ++pos_;
+    if (EndsLine(Peek())) break;
+    if (Peek() == '\\' && (Peek(1) == quote || Peek(1) == '\\')) ++pos_;
     ++pos_;
-    if (line_[pos_] == quote) break;
+    if (Peek() == quote) break;
   }
-  if (line_[pos_] == quote) range_ = Normal;
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() == quote) range_ = Normal;
+  if (Peek() != '\0') ++pos_;
 }
 
 // Unlike the first line of a string, a continued piece stops before the LF
@@ -220,29 +220,29 @@ void TPHPScanner::ContinueString(char quote) {
   if (LineEndsHere()) return;
   kind_ = String;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     if (c == quote) {
       ++pos_;
       range_ = Normal;
       return;
     }
-    pos_ += c == '\\' && (line_[pos_ + 1] == quote || line_[pos_ + 1] == '\\') ? 2 : 1;
+    pos_ += c == '\\' && (Peek(1) == quote || Peek(1) == '\\') ? 2 : 1;
   }
 }
 
 void TPHPScanner::HashCommentRule() {
   kind_ = Comment;
   do ++pos_;
-  while (!EndsLine(line_[pos_]));
+  while (!EndsLine(Peek()));
 }
 
 void TPHPScanner::SlashRule() {
-  switch (line_[pos_ + 1]) {
+  switch (Peek(1)) {
     case '/':
       kind_ = Comment;
       pos_ += 2;
-      while (!EndsLine(line_[pos_])) ++pos_;
+      SkipToLineEnd();
       return;
     case '*':
       // "/**/" closes at once; "/*/" does not: the search starts after "/*".
@@ -267,20 +267,13 @@ void TPHPScanner::ContinueComment() {
 }
 
 void TPHPScanner::ScanToCommentEnd() {
-  while (!EndsLine(line_[pos_])) {
-    if (line_[pos_] == '*' && line_[pos_ + 1] == '/') {
-      pos_ += 2;
-      range_ = Normal;
-      return;
-    }
-    ++pos_;
-  }
+  if (SkipPast("*/")) range_ = Normal;
 }
 
 void TPHPScanner::VariableRule() {
   kind_ = Variable;
   do ++pos_;
-  while (In(kIdentChars, line_[pos_]));
+  while (In(kIdentChars, Peek()));
 }
 
 // No float or hexadecimal forms of their own: after the first digit the
@@ -289,8 +282,8 @@ void TPHPScanner::VariableRule() {
 void TPHPScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
-  while (In(kNumberChars, line_[pos_])) {
-    if (line_[pos_] == '.' && line_[pos_ + 1] == '.') return;
+  while (In(kNumberChars, Peek())) {
+    if (Match("..")) return;
     ++pos_;
   }
 }
@@ -316,9 +309,9 @@ void TPHPScanner::IdentifierRule() {
 // The longest operator that starts here.
 void TPHPScanner::OperatorRule() {
   kind_ = Symbol;
-  const char next = line_[pos_ + 1];
+  const char next = Peek(1);
   std::size_t length = 1;
-  switch (line_[pos_]) {
+  switch (Peek()) {
     case '!':  // != !
     case '%':  // %= %
     case '*':  // *= *
@@ -328,14 +321,14 @@ void TPHPScanner::OperatorRule() {
     case '&':  // && &= &
     case '+':  // ++ += +
     case '|':  // |= || |
-      length = next == line_[pos_] || next == '=' ? 2 : 1;
+      length = next == Peek() || next == '=' ? 2 : 1;
       break;
     case '-':  // -- -= -> -
       length = next == '-' || next == '=' || next == '>' ? 2 : 1;
       break;
     case '<':  // <<= << <= <
       if (next == '<')
-        length = line_[pos_ + 2] == '=' ? 3 : 2;
+        length = Peek(2) == '=' ? 3 : 2;
       else
         length = next == '=' ? 2 : 1;
       break;

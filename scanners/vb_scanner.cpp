@@ -211,30 +211,29 @@ void TVBScanner::CommentRule() {
 // first doubled pair along. A CR or LF that stops the string belongs to it.
 void TVBScanner::StringRule() {
   kind_ = String;
-  if (line_[pos_ + 1] == '"' && line_[pos_ + 2] == '"') pos_ += 2;
-  while (!EndsLine(line_[pos_])) {
+  if (Peek(1) == '"' && Peek(2) == '"') pos_ += 2;
+  while (!EndsLine(Peek())) {
     ++pos_;
-    if (line_[pos_] == '"') break;
+    if (Peek() == '"') break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 // "#" up to and including the next "#"; the rest of the line without one.
 void TVBScanner::DateRule() {
   kind_ = String;
-  while (!EndsLine(line_[pos_])) {
+  while (!EndsLine(Peek())) {
     ++pos_;
-    if (line_[pos_] == '#') break;
+    if (Peek() == '#') break;
   }
-  if (line_[pos_] != '\0') ++pos_;
+  if (Peek() != '\0') ++pos_;
 }
 
 // Digits, points and exponent letters; no sign, suffix or radix prefix.
 void TVBScanner::NumberRule() {
   kind_ = Number;
   ++pos_;
-  for (char c = line_[pos_]; IsDigit(c) || c == '.' || c == 'E' || c == 'e'; c = line_[pos_])
-    ++pos_;
+  for (char c = Peek(); IsDigit(c) || c == '.' || c == 'E' || c == 'e'; c = Peek()) ++pos_;
 }
 
 void TVBScanner::SymbolRule() {
@@ -244,13 +243,13 @@ void TVBScanner::SymbolRule() {
 
 void TVBScanner::LessRule() {
   kind_ = Symbol;
-  const char c = line_[pos_ + 1];
+  const char c = Peek(1);
   pos_ += c == '=' || c == '>' ? 2 : 1;
 }
 
 void TVBScanner::GreaterRule() {
   kind_ = Symbol;
-  pos_ += line_[pos_ + 1] == '=' ? 2 : 1;
+  pos_ += Peek(1) == '=' ? 2 : 1;
 }
 
 void TVBScanner::IdentifierRule() {

@@ -150,8 +150,8 @@ void TXMLScanner::OpenRule() {
   kind_ = Symbol;
   range_ = InElementName;
   ++pos_;
-  if (line_[pos_] == '/') ++pos_;
-  if (line_[pos_] == '!') {
+  if (Peek() == '/') ++pos_;
+  if (Peek() == '!') {
     if (TextAt(pos_ + 1, "--")) {
       pos_ += 3;
       range_ = InComment;
@@ -166,7 +166,7 @@ void TXMLScanner::OpenRule() {
     } else {
       ++pos_;
     }
-  } else if (line_[pos_] == '?') {
+  } else if (Peek() == '?') {
     ++pos_;
     kind_ = ProcessingInstruction;
     range_ = InProcessingInstruction;
@@ -182,19 +182,19 @@ void TXMLScanner::GreaterRule() {
 // --- Inside tags ---
 
 void TXMLScanner::ElementNameRule() {
-  if (line_[pos_] == '/') ++pos_;
-  while (In(kNameChars, line_[pos_])) ++pos_;
+  if (Peek() == '/') ++pos_;
+  while (In(kNameChars, Peek())) ++pos_;
   kind_ = ElementName;
   range_ = InAttributeName;
 }
 
 void TXMLScanner::AttributeNameRule() {
-  if (line_[pos_] == '"' || line_[pos_] == '\'') {
+  if (Peek() == '"' || Peek() == '\'') {
     ++pos_;
     kind_ = Symbol;
     return;
   }
-  while (In(kNameChars, line_[pos_])) ++pos_;
+  while (In(kNameChars, Peek())) ++pos_;
   if (TokenText().find("xmlns") != std::string_view::npos) {
     kind_ = NsAttributeName;
     range_ = InNsEquals;
@@ -210,7 +210,7 @@ void TXMLScanner::EqualsRule() {
   const bool ns = range_ == InNsEquals;
   kind_ = ns ? NsEquals : Equals;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     ++pos_;
     switch (c) {
@@ -256,7 +256,7 @@ void TXMLScanner::ValueRule(char quote) {
       entity = InAposEntityRef;
   }
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     if (c == '&') {
       range_ = entity;
@@ -271,8 +271,8 @@ void TXMLScanner::ValueRule(char quote) {
 }
 
 void TXMLScanner::EntityRefRule() {
-  while (Code(line_[pos_]) > 32 && line_[pos_] != ';') ++pos_;
-  if (line_[pos_] == ';') ++pos_;
+  while (Code(Peek()) > 32 && Peek() != ';') ++pos_;
+  if (Peek() == ';') ++pos_;
   switch (range_) {
     case InQuoteEntityRef:
       kind_ = QuoteEntityRef;
@@ -299,10 +299,10 @@ void TXMLScanner::EntityRefRule() {
 // --- Outside tags ---
 
 void TXMLScanner::TextRule() {
-  if (Code(line_[pos_]) < 32 || line_[pos_] == '<') return ScanToken();
+  if (Code(Peek()) < 32 || Peek() == '<') return ScanToken();
   kind_ = Text;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (Code(c) < 32 || c == '<') return;
     if (c == '&') {  // an empty token when the run starts with it
       range_ = InEntityRef;
@@ -319,10 +319,10 @@ void TXMLScanner::CommentRule() {
     range_ = InText;
     return;
   }
-  if (EndsLine(line_[pos_])) return ScanToken();
+  if (EndsLine(Peek())) return ScanToken();
   kind_ = Comment;
   do ++pos_;
-  while (!EndsLine(line_[pos_]) && !TextAt(pos_, "-->"));
+  while (!EndsLine(Peek()) && !TextAt(pos_, "-->"));
 }
 
 void TXMLScanner::ProcessingInstructionRule() {
@@ -334,13 +334,13 @@ void TXMLScanner::CDataRule() {
 }
 
 void TXMLScanner::ScanUntilCloser(Kind kind, char closer) {
-  if (EndsLine(line_[pos_])) return ScanToken();
+  if (EndsLine(Peek())) return ScanToken();
   kind_ = kind;
   // The closer may end the token before (as the "?" of "<?>"); a ">" in the
   // first column never closes.
   bool afterCloser = pos_ > 0 && line_[pos_ - 1] == closer;
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     if (c == '>' && afterCloser) {
       ++pos_;
@@ -354,14 +354,14 @@ void TXMLScanner::ScanUntilCloser(Kind kind, char closer) {
 }
 
 void TXMLScanner::DocTypeRule() {
-  if (EndsLine(line_[pos_])) return ScanToken();
+  if (EndsLine(Peek())) return ScanToken();
   kind_ = DocType;
   if (range_ == InDocTypeSubset) {
     if (ScanThroughCloseBracket()) range_ = InDocType;
     return;
   }
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return;
     if (c == '>') {
       ++pos_;
@@ -379,7 +379,7 @@ void TXMLScanner::DocTypeRule() {
 
 bool TXMLScanner::ScanThroughCloseBracket() {
   for (;;) {
-    const char c = line_[pos_];
+    const char c = Peek();
     if (EndsLine(c)) return false;
     if (c == ']') {
       ++pos_;

@@ -7,8 +7,9 @@
 namespace corvane {
 namespace {
 
-// A small language on the shared base: words, "//" comments, "=" and "=="
-// as symbols, tabs apart from other blanks when asked, anything else one
+// A small language on the shared base: words, "//" and "(* *)" comments
+// (the latter ending at the line's end when not closed), "=" and "==" as
+// symbols, tabs apart from other blanks when asked, anything else one
 // byte of its own.
 class TinyScanner : public TTableScanner<TinyScanner> {
  public:
@@ -35,6 +36,7 @@ class TinyScanner : public TTableScanner<TinyScanner> {
         .On('a', 'z', &TinyScanner::WordRule)
         .On("/=", &TinyScanner::SymbolRule)
         .On("/", &TinyScanner::SlashRule)  // later calls win
+        .On("(", &TinyScanner::ParenRule)
         .LineAndBlanks(tabsApart ? &TinyScanner::TabApartSpaceRule : &TinyScanner::SpaceRule);
   }
 
@@ -49,6 +51,12 @@ class TinyScanner : public TTableScanner<TinyScanner> {
     if (!Match("//")) return SymbolRule();
     kind_ = Comment;
     SkipToLineEnd();
+  }
+  void ParenRule() {
+    if (!Match("(*")) return OtherRule();
+    kind_ = Comment;
+    pos_ += 2;
+    SkipPast("*)");
   }
   void SymbolRule() {
     kind_ = Symbol;
@@ -79,6 +87,28 @@ TEST(TableScanner, DispatchesByFirstByteWithLaterRulesWinning) {
   EXPECT_EQ(Tokens(s, "\t \x01=\x7f\xff"), "Space:\t \x01 Symbol:= Other:\x7f Other:\xff ");
   EXPECT_EQ(Tokens(s, "\n\r\ra"), "Space:\n Space:\r Space:\r Word:a ");
   EXPECT_EQ(Tokens(s, ""), "");
+}
+
+TEST(TableScanner, SkipPastStopsAfterTheTextOrAtTheLinesEnd) {
+  TinyScanner s;
+  EXPECT_EQ(Tokens(s, "(*a*)b(**)(*)"), "Comment:(*a*) Word:b Comment:(**) Comment:(*) ");
+  EXPECT_EQ(Tokens(s, "(* a *"), "Comment:(* a * ");
+  EXPECT_EQ(Tokens(s, "(* a\r\n*) b"), "Comment:(* a Space:\r\n Other:* Other:) Space:  Word:b ");
+  EXPECT_EQ(Tokens(s, "(* a\n*) b"), "Comment:(* a Space:\n Other:* Other:) Space:  Word:b ");
+}
+
+TEST(TableScanner, OperatorsAreTheLongestFormOfTheirRow) {
+  static constexpr OperatorTable kOperators({
+      {'<', {"<<=", "<=>", "<<", "<=", "<"}},
+      {'-', {"->", "-"}},
+      {';', {";"}},
+  });
+  EXPECT_EQ(kOperators.FirstBytes(), "<-;");
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"<<=x", 3}, {"<=>", 3}, {"<<", 2}, {"<=", 2}, {"<", 1},  {"<>", 1},   {"<=<", 2},
+      {"<<<", 2},  {"->>", 2}, {"-", 1},  {"-<", 1}, {";;", 1}, {"<\n=", 1},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(kOperators.LengthAt(text), length) << text;
 }
 
 TEST(TableScanner, TabsCanStartBlankRunsOfTheirOwn) {
