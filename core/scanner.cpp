@@ -4,21 +4,17 @@
 
 #include "core/errors.h"
 #include "core/ini_file.h"
+#include "core/keyword_table.h"
 
 namespace corvane {
 
 CharSet MakeCharSet(std::string_view chars) {
+  return MakeCharSet(MakeCharTable(chars));
+}
+
+CharSet MakeCharSet(const std::array<bool, 256>& table) {
   CharSet set;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i + 2 < chars.size() && chars[i + 1] == '-') {
-      for (int c = static_cast<unsigned char>(chars[i]);
-           c <= static_cast<unsigned char>(chars[i + 2]); ++c)
-        set.set(static_cast<std::size_t>(c));
-      i += 2;
-    } else {
-      set.set(static_cast<unsigned char>(chars[i]));
-    }
-  }
+  for (std::size_t c = 0; c < table.size(); ++c) set.set(c, table[c]);
   return set;
 }
 

@@ -3,6 +3,7 @@
 // told about attribute changes, and the per-language settings file.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <functional>
@@ -39,8 +40,10 @@ class TComponent {
   std::string name_;
 };
 
-// A character set given as a list of characters and "a-z" ranges.
+// A character set given as a list of characters and "a-z" ranges, or as a
+// table of the characters (a CharTable of the keyword tables).
 CharSet MakeCharSet(std::string_view chars);
+CharSet MakeCharSet(const std::array<bool, 256>& table);
 
 class TCustomScanner : public TComponent {
  public:

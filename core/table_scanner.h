@@ -22,6 +22,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/keyword_table.h"
 #include "core/scanner.h"
 
 namespace corvane {
@@ -130,6 +131,7 @@ class TTableScanner : public TCustomScanner {
     std::array<Rule, 256> rules_{};
   };
 
+  const CharSet& IdentifierChars() const override { return identifierChars_; }
   TTokenAttributes* DefaultAttribute(int role) const override {
     return role >= 0 && role < static_cast<int>(roles_.size())
                ? roles_[static_cast<std::size_t>(role)]
@@ -174,6 +176,8 @@ class TTableScanner : public TCustomScanner {
     for (std::size_t k = 0; k < N; ++k)
       kindAttri_[k] = rows[k].attribute ? Self().*(rows[k].attribute) : nullptr;
   }
+  // IdentifierChars' answer, from the table the scanner reads words with.
+  void SetIdentifierChars(const CharTable& chars) { identifierChars_ = MakeCharSet(chars); }
   // DefaultAttribute's answers, by TDefaultRole: comment, identifier,
   // keyword, string, whitespace and symbol (null where the language has
   // none).
@@ -232,6 +236,7 @@ class TTableScanner : public TCustomScanner {
   std::array<TTokenAttributes*, kMaxKinds> kindAttri_{};
   std::span<const KindRow> kinds_;
   std::array<TTokenAttributes*, 6> roles_{};
+  CharSet identifierChars_;
   DispatchTable dispatch_;
 };
 

@@ -208,6 +208,7 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
   DirecAttri = AddAttribute("Preprocessor");
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -227,11 +228,6 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
       .On(127, 255, &T::UnknownRule);
 
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TCppScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
-  return set;
 }
 
 std::string_view TCppScanner::SampleSource() const {

@@ -52,7 +52,6 @@ class TCppScanner : public TTableScanner<TCppScanner> {
 
   TCppScanner();
 
-  const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "C++"; }
 

@@ -43,6 +43,7 @@ TDfmScanner::TDfmScanner() {
       {"OtherChar", &T::IdentifierAttri},
   };
   static_assert(std::size(kKinds) == OtherChar + 1);
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, symbolAttri_});
   Dispatch()
@@ -65,11 +66,6 @@ TDfmScanner::TDfmScanner() {
       .On("{", &T::BraceOpenRule)
       .On("}", &T::BraceCloseRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TDfmScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Za-z_");
-  return set;
 }
 
 std::string_view TDfmScanner::SampleSource() const {

@@ -114,6 +114,7 @@ TFoxproScanner::TFoxproScanner()
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -135,11 +136,6 @@ TFoxproScanner::TFoxproScanner()
       .On("=", &T::EqualsRule)
       .On("!%()+,-/:;?[]^|~", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TFoxproScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Za-z_");
-  return set;
 }
 
 void TFoxproScanner::RestOfLine() {

@@ -31,7 +31,6 @@ class TFoxproScanner : public TTableScanner<TFoxproScanner> {
 
   TFoxproScanner();
 
-  const CharSet& IdentifierChars() const override;
   std::string_view LanguageName() const override { return "Foxpro"; }
 
   TTokenAttributes* CommentAttri;

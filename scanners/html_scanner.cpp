@@ -155,6 +155,8 @@ bool EntityAt(const char* p, std::string_view name) {
   return true;
 }
 
+constexpr CharTable kIdentChars = MakeCharTable("0-9A-Za-z_");
+
 }  // namespace
 
 THTMLScanner::THTMLScanner()
@@ -176,6 +178,7 @@ THTMLScanner::THTMLScanner()
   AndAttri = AddAttribute("Escape ampersand", clLime, fsBold);
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -188,11 +191,6 @@ THTMLScanner::THTMLScanner()
       .On(">", &T::CloseRule);
 
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& THTMLScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Za-z_");
-  return set;
 }
 
 std::string_view THTMLScanner::SampleSource() const {

@@ -22,6 +22,8 @@ constexpr T::KindRow kKinds[] = {
 };
 static_assert(std::size(kKinds) == T::Symbol + 1);
 
+constexpr CharTable kIdentChars = MakeCharTable("0-9A-Za-z_");
+
 }  // namespace
 
 TIniScanner::TIniScanner() {
@@ -36,6 +38,7 @@ TIniScanner::TIniScanner() {
   ConnectAttributes();
   SetDefaultFilter(std::string(kFilter));
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -46,11 +49,6 @@ TIniScanner::TIniScanner() {
       .On(";", &T::CommentRule)
       .On("=", &T::EqualsRule)
       .On("[", &T::SectionRule);
-}
-
-const CharSet& TIniScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Za-z_");
-  return set;
 }
 
 std::string_view TIniScanner::SampleSource() const {

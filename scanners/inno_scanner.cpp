@@ -163,6 +163,7 @@ TInnoScanner::TInnoScanner() {
   ConnectAttributes();
 
   const auto add = [this](std::string_view word, int kind) { AddKeyword(word, kind); };
+  SetIdentifierChars(kIdentChars);
   SplitKeywordList(Keyword, kKeywords, IdentifierChars(), add);
   SplitKeywordList(Parameter, kParameters, IdentifierChars(), add);
   SplitKeywordList(KeyIfColon, kKeyIfColon, IdentifierChars(), add);
@@ -202,11 +203,6 @@ int TInnoScanner::HashWord(const char* text, std::size_t* length) {
   }
   if (length != nullptr) *length = n;
   return static_cast<int>(h % kHashSize);
-}
-
-const CharSet& TInnoScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Za-z_");
-  return set;
 }
 
 TInnoScanner::Kind TInnoScanner::LookUp() {

@@ -92,7 +92,6 @@ class TInnoScanner : public TTableScanner<TInnoScanner> {
 
   TInnoScanner();
 
-  const CharSet& IdentifierChars() const override;
   std::string_view LanguageName() const override { return "Inno Setup script"; }
 
   // The scanner's keyword list (read only; for inspection).

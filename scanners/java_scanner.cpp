@@ -96,6 +96,7 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -112,11 +113,6 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
       .On('a', 'z', &T::IdentifierRule);
   Dispatch().On(kOperators, &T::OperatorRule).On("@", &T::InvalidRule).On("#", &T::InvalidRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TJavaScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("$0-9A-Z_a-z");
-  return set;
 }
 
 std::string_view TJavaScanner::SampleSource() const {

@@ -171,6 +171,7 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -186,11 +187,6 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
       .On("#$@\\^`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TJScriptScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
-  return set;
 }
 
 std::string_view TJScriptScanner::SampleSource() const {

@@ -213,6 +213,7 @@ TPasScanner::TPasScanner()
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -238,11 +239,6 @@ TPasScanner::TPasScanner()
       .On(127, 255, &T::UnknownRule);
 
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TPasScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
-  return set;
 }
 
 std::string_view TPasScanner::SampleSource() const {

@@ -377,6 +377,7 @@ TPerlScanner::TPerlScanner() : keywords_(kWords, HashWord) {
   VariableAttri = AddAttribute("Variable", clNone, fsBold);
   ConnectAttributes();
 
+  SetIdentifierChars(kWordChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -393,11 +394,6 @@ TPerlScanner::TPerlScanner() : keywords_(kWords, HashWord) {
       .On(kOperators, &T::OperatorRule)
       .On("(),;?[\\]{}~", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TPerlScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("$%0-9@A-Z_a-z");
-  return set;
 }
 
 std::string_view TPerlScanner::SampleSource() const {

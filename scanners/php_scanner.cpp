@@ -128,6 +128,7 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
   // keywords once the attributes exist.
   keywords_ = KeywordRoutineTable<kMaxHash>(kKeywords, KeywordHash);
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -146,11 +147,6 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
       .On("\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TPHPScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
-  return set;
 }
 
 std::string_view TPHPScanner::SampleSource() const {

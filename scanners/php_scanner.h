@@ -40,7 +40,6 @@ class TPHPScanner : public TTableScanner<TPHPScanner> {
 
   TPHPScanner();
 
-  const CharSet& IdentifierChars() const override;
   std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "PHP"; }
 

@@ -173,6 +173,7 @@ TVBScanner::TVBScanner() : keywords_(kKeywords, HashWord) {
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -189,11 +190,6 @@ TVBScanner::TVBScanner() : keywords_(kKeywords, HashWord) {
       .On(">", &T::GreaterRule)
       .On("&()*+,-./:;=^{}", &T::SymbolRule);
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TVBScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("0-9A-Z_a-z");
-  return set;
 }
 
 std::string_view TVBScanner::SampleSource() const {

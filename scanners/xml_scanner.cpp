@@ -51,6 +51,8 @@ constexpr unsigned char Code(char c) {
   return static_cast<unsigned char>(c);
 }
 
+constexpr CharTable kIdentChars = MakeCharTable("-.0-9A-Za-z_");
+
 }  // namespace
 
 TXMLScanner::TXMLScanner() {
@@ -69,6 +71,7 @@ TXMLScanner::TXMLScanner() {
   TextAttri = AddAttribute("Text", clBlack, fsBold);
   ConnectAttributes();
 
+  SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, AttributeAttri, ElementAttri, nullptr, SpaceAttri, SymbolAttri});
   Dispatch()
@@ -99,11 +102,6 @@ TXMLScanner::TXMLScanner() {
   };
 
   SetDefaultFilter(std::string(kFilter));
-}
-
-const CharSet& TXMLScanner::IdentifierChars() const {
-  static const CharSet set = MakeCharSet("-.0-9A-Za-z_");
-  return set;
 }
 
 std::string_view TXMLScanner::SampleSource() const {
