@@ -10,8 +10,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -25,6 +23,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/gui/icons.h"
 #include "core/errors.h"
 #include "core/file_io.h"
 
@@ -63,84 +62,6 @@ QFont InterfaceFont() {
   QFont f = QApplication::font();
   f.setFamily(FirstFamily({"ＭＳ Ｐゴシック", "IPAPGothic", "IPAexGothic"}, f.family()));
   return f;
-}
-
-// Tool button icons: the desktop theme's where there is one, else a simple
-// drawing of our own.
-enum class Glyph { Open, Cut, Copy, Paste, Undo, Redo, CopyAll, Save, Browser, Convert };
-
-QIcon DrawnIcon(Glyph g) {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 40, 40), 1.6));
-  auto page = [&](qreal x, qreal y, qreal w, qreal h, QColor fill) {
-    p.setBrush(fill);
-    p.drawRect(QRectF(x, y, w, h));
-  };
-  auto arrow = [&](bool left) {
-    QPainterPath path;
-    path.moveTo(left ? 19 : 5, 17);
-    path.cubicTo(left ? 19 : 5, 8, left ? 12 : 12, 7, left ? 6 : 18, 9);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    const qreal x = left ? 6 : 18;
-    p.drawLine(QPointF(x, 9), QPointF(left ? x + 4 : x - 4, 5));
-    p.drawLine(QPointF(x, 9), QPointF(left ? x + 5 : x - 5, 12));
-  };
-  switch (g) {
-    case Glyph::Open:
-      p.setBrush(QColor(240, 200, 90));
-      p.drawPolygon(QPolygonF({{3, 7}, {9, 7}, {11, 9}, {21, 9}, {21, 19}, {3, 19}}));
-      break;
-    case Glyph::Cut:
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QPointF(7, 18), 3, 3);
-      p.drawEllipse(QPointF(17, 18), 3, 3);
-      p.drawLine(QPointF(9, 16), QPointF(17, 3));
-      p.drawLine(QPointF(15, 16), QPointF(7, 3));
-      break;
-    case Glyph::Copy:
-    case Glyph::CopyAll:
-      page(4, 3, 11, 14, Qt::white);
-      page(9, 7, 11, 14, g == Glyph::CopyAll ? QColor(170, 200, 240) : QColor(Qt::white));
-      break;
-    case Glyph::Paste:
-      page(4, 4, 16, 18, QColor(220, 180, 120));
-      page(8, 2, 8, 5, QColor(200, 200, 200));
-      page(8, 9, 10, 11, Qt::white);
-      break;
-    case Glyph::Undo:
-      arrow(true);
-      break;
-    case Glyph::Redo:
-      arrow(false);
-      break;
-    case Glyph::Save:
-      page(3, 3, 18, 18, QColor(90, 120, 200));
-      page(7, 3, 10, 6, Qt::white);
-      page(6, 13, 12, 8, QColor(230, 230, 230));
-      break;
-    case Glyph::Browser:
-      p.setBrush(QColor(150, 200, 240));
-      p.drawEllipse(QPointF(12, 12), 9, 9);
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QPointF(12, 12), 4, 9);
-      p.drawLine(QPointF(3, 12), QPointF(21, 12));
-      break;
-    case Glyph::Convert:
-      p.setBrush(Qt::NoBrush);
-      p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 300 * 16);
-      p.drawLine(QPointF(19, 8), QPointF(20, 3));
-      p.drawLine(QPointF(19, 8), QPointF(14, 7));
-      break;
-  }
-  return QIcon(pm);
-}
-
-QIcon ToolIcon(const char* themeName, Glyph g) {
-  return QIcon::fromTheme(QString::fromLatin1(themeName), DrawnIcon(g));
 }
 
 // A tool-bar action with its keys, the first of them shown in its tool tip.
