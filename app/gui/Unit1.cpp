@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -64,22 +65,52 @@ QFont InterfaceFont() {
   return f;
 }
 
-// A tool-bar action with its keys, the first of them shown in its tool tip.
-// The keys work wherever the focus is on the action's page.
-QAction* AddTool(QToolBar* bar, QWidget* page, const QIcon& icon, const QString& text,
-                 const QList<QKeySequence>& keys) {
-  QAction* a = bar->addAction(icon, text);
-  a->setShortcuts(keys);
-  a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  page->addAction(a);
-  if (!keys.isEmpty())
-    a->setToolTip(text + QStringLiteral(" (") + keys.front().toString(QKeySequence::NativeText) +
-                  QLatin1Char(')'));
-  return a;
+// The platform's keys for those standard actions, in that order.
+QList<QKeySequence> StandardKeys(std::initializer_list<QKeySequence::StandardKey> standard) {
+  QList<QKeySequence> keys;
+  for (const QKeySequence::StandardKey key : standard) keys += QKeySequence::keyBindings(key);
+  return keys;
 }
 
-QList<QKeySequence> Keys(QKeySequence::StandardKey key, QList<QKeySequence> more = {}) {
-  return QKeySequence::keyBindings(key) + more;
+// Keys of our own choosing.
+QList<QKeySequence> Keys(std::initializer_list<QKeyCombination> combinations) {
+  QList<QKeySequence> keys;
+  for (const QKeyCombination c : combinations) keys.append(QKeySequence(c));
+  return keys;
+}
+
+// One button of a tool bar: the window's member that keeps its action, its
+// icon (the desktop theme's of that name, else our drawing), its label, its
+// keys and what it does. A row without a member is a separator.
+struct Tool {
+  QAction* TMainFrm::*action;
+  const char* themeIcon;
+  Glyph glyph;
+  const char* label;
+  QList<QKeySequence> keys;
+  std::function<void()> run;
+};
+const Tool kSeparator{};
+
+// The rows' buttons, in order, on the bar. A button's tool tip is its label
+// with its first key; its keys work wherever the focus is on its page.
+void AddTools(TMainFrm& window, QToolBar* bar, QWidget* page, std::initializer_list<Tool> tools) {
+  for (const Tool& tool : tools) {
+    if (!tool.action) {
+      bar->addSeparator();
+      continue;
+    }
+    const QString label = QString::fromUtf8(tool.label);
+    QAction* a = bar->addAction(ToolIcon(tool.themeIcon, tool.glyph), label);
+    a->setShortcuts(tool.keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    page->addAction(a);
+    if (!tool.keys.isEmpty())
+      a->setToolTip(label + QStringLiteral(" (") +
+                    tool.keys.front().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    QObject::connect(a, &QAction::triggered, &window, tool.run);
+    window.*tool.action = a;
+  }
 }
 
 // A context-menu item showing the editor's own key for it (the editor
@@ -271,34 +302,27 @@ void TMainFrm::BuildSourcePage() {
   SE->SetAcceptFiles(true);
   SE->SetCaretPastEndOfLine(true);
 
-  OpenAction = AddTool(SourceBar, page, ToolIcon("document-open", Glyph::Open),
-                       QStringLiteral("ファイルを開く"), Keys(QKeySequence::Open));
+  using K = QKeySequence;
+  AddTools(
+      *this, SourceBar, page,
+      {
+          {&TMainFrm::OpenAction, "document-open", Glyph::Open, "ファイルを開く",
+           StandardKeys({K::Open}), [this] { ChooseAndOpenFile(); }},
+          kSeparator,
+          {&TMainFrm::CutAction, "edit-cut", Glyph::Cut, "切り取り", StandardKeys({K::Cut}),
+           [this] { SE->cut(); }},
+          {&TMainFrm::CopyAction, "edit-copy", Glyph::Copy, "コピー", StandardKeys({K::Copy}),
+           [this] { SE->copy(); }},
+          {&TMainFrm::PasteAction, "edit-paste", Glyph::Paste, "貼り付け", StandardKeys({K::Paste}),
+           [this] { SE->paste(); }},
+          kSeparator,
+          {&TMainFrm::UndoAction, "edit-undo", Glyph::Undo, "元に戻す", StandardKeys({K::Undo}),
+           [this] { SE->undo(); }},
+          {&TMainFrm::RedoAction, "edit-redo", Glyph::Redo, "やり直し",
+           Keys({Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}), [this] { SE->redo(); }},
+          kSeparator,
+      });
   OpenAction->setObjectName(QStringLiteral("OpenAction"));
-  connect(OpenAction, &QAction::triggered, this, [this] {
-    const std::string combined =
-        "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
-    const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
-    if (!name.isEmpty()) OpenFile(name);
-  });
-  SourceBar->addSeparator();
-  CutAction = AddTool(SourceBar, page, ToolIcon("edit-cut", Glyph::Cut), QStringLiteral("切り取り"),
-                      Keys(QKeySequence::Cut));
-  connect(CutAction, &QAction::triggered, SE, &QPlainTextEdit::cut);
-  CopyAction = AddTool(SourceBar, page, ToolIcon("edit-copy", Glyph::Copy),
-                       QStringLiteral("コピー"), Keys(QKeySequence::Copy));
-  connect(CopyAction, &QAction::triggered, SE, &QPlainTextEdit::copy);
-  PasteAction = AddTool(SourceBar, page, ToolIcon("edit-paste", Glyph::Paste),
-                        QStringLiteral("貼り付け"), Keys(QKeySequence::Paste));
-  connect(PasteAction, &QAction::triggered, SE, &QPlainTextEdit::paste);
-  SourceBar->addSeparator();
-  UndoAction = AddTool(SourceBar, page, ToolIcon("edit-undo", Glyph::Undo),
-                       QStringLiteral("元に戻す"), Keys(QKeySequence::Undo));
-  connect(UndoAction, &QAction::triggered, SE, &QPlainTextEdit::undo);
-  RedoAction =
-      AddTool(SourceBar, page, ToolIcon("edit-redo", Glyph::Redo), QStringLiteral("やり直し"),
-              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  connect(RedoAction, &QAction::triggered, SE, &QPlainTextEdit::redo);
-  SourceBar->addSeparator();
   SizeBox = new QComboBox(SourceBar);
   SizeBox->setObjectName(QStringLiteral("SizeBox"));
   SizeBox->setToolTip(QStringLiteral("文字サイズ"));
@@ -386,24 +410,21 @@ void TMainFrm::BuildHtmlPage() {
   TB = new QToolBar(page);
   TB->setObjectName(QStringLiteral("TB"));
   TB->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  CopyAllAction = AddTool(TB, page, ToolIcon("edit-select-all", Glyph::CopyAll),
-                          QStringLiteral("すべて選択してコピー"),
-                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
-  connect(CopyAllAction, &QAction::triggered, this, &TMainFrm::SelectAllAndCopy);
-  TB->addSeparator();
-  SaveAction = AddTool(TB, page, ToolIcon("document-save-as", Glyph::Save),
-                       QStringLiteral("名前を付けて保存"),
-                       Keys(QKeySequence::Save, Keys(QKeySequence::SaveAs)));
-  connect(SaveAction, &QAction::triggered, this, &TMainFrm::SaveHtmlAs);
-  TB->addSeparator();
-  BrowserAction = AddTool(TB, page, ToolIcon("internet-web-browser", Glyph::Browser),
-                          QStringLiteral("ブラウザで開く"), {QKeySequence(Qt::CTRL | Qt::Key_B)});
-  connect(BrowserAction, &QAction::triggered, this, &TMainFrm::OpenInBrowser);
-  TB->addSeparator();
-  ConvertAction =
-      AddTool(TB, page, ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
-              {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-  connect(ConvertAction, &QAction::triggered, this, &TMainFrm::ConvertAgain);
+  using K = QKeySequence;
+  AddTools(*this, TB, page,
+           {
+               {&TMainFrm::CopyAllAction, "edit-select-all", Glyph::CopyAll, "すべて選択してコピー",
+                Keys({Qt::CTRL | Qt::SHIFT | Qt::Key_C}), [this] { SelectAllAndCopy(); }},
+               kSeparator,
+               {&TMainFrm::SaveAction, "document-save-as", Glyph::Save, "名前を付けて保存",
+                StandardKeys({K::Save, K::SaveAs}), [this] { SaveHtmlAs(); }},
+               kSeparator,
+               {&TMainFrm::BrowserAction, "internet-web-browser", Glyph::Browser, "ブラウザで開く",
+                Keys({Qt::CTRL | Qt::Key_B}), [this] { OpenInBrowser(); }},
+               kSeparator,
+               {&TMainFrm::ConvertAction, "view-refresh", Glyph::Convert, "再変換",
+                Keys({Qt::Key_F5, Qt::CTRL | Qt::Key_R}), [this] { ConvertAgain(); }},
+           });
 
   HtmlStack = new QStackedWidget(page);
   HE = new TEditor(HtmlStack);
@@ -606,6 +627,13 @@ QString TMainFrm::DialogFolder() const {
     if (file.absoluteDir().exists()) return file.absolutePath();
   }
   return QDir::homePath();
+}
+
+void TMainFrm::ChooseAndOpenFile() {
+  const std::string combined =
+      "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
+  const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
+  if (!name.isEmpty()) OpenFile(name);
 }
 
 void TMainFrm::OpenFile(const QString& path) {

@@ -19,8 +19,8 @@
 #include "app/gui/editor.h"
 #include "app/gui/platform.h"
 #include "app/gui/widgets.h"
-#include "core/text_codec.h"
 #include "app/workflow.h"
+#include "core/text_codec.h"
 #include "export/formats.h"
 
 namespace corvane::gui {
@@ -138,6 +138,8 @@ class TMainFrm : public QWidget {
   std::optional<std::string> SaveEverything();
   // The busy panel after a conversion that could not be shown.
   void ShowFailure(const std::string& message);
+  // The open dialog, offering every language's files; opens the file chosen.
+  void ChooseAndOpenFile();
   // Where the open and save dialogs start: the current file's folder, else
   // the home folder.
   QString DialogFolder() const;
