@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,6 +164,13 @@ class WrappingBars : public QWidget {
   std::vector<QWidget*> bars_;
 };
 
+// The pages, in the order of their tabs.
+enum Page { kSourcePage, kHtmlPage, kColorPage, kAboutPage };
+
+// The language box's width on the source page (on the colour page it
+// takes the panel's).
+constexpr int kLangBoxWidth = 200;
+
 constexpr int kDesignWidth = 439;  // the colour page's layout is given for this size
 constexpr int kDesignHeight = 194;
 
@@ -221,6 +227,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   BuildHtmlPage();
   BuildColorPage();
   BuildAboutPage();
+  connect(PC, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
   // Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up
   // to the previous, from anywhere in the window (the editors included).
   auto turn = [this](int step) {
@@ -241,9 +248,8 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   HE->SetScanner(catalogue_->Instance(kPageHtmlInstance));
   Storage.SetFileName(settingsFolder_ + "/設定.ini");
   // Caption and about title.
-  applicationTitle_ = std::string(kApplicationTitle);
-  setWindowTitle(Q(applicationTitle_));
-  TitleLabel->setText(Q(applicationTitle_));
+  setWindowTitle(Q(kApplicationTitle));
+  TitleLabel->setText(Q(kApplicationTitle));
   catalogue_->LoadSettings(settingsFolder_);
   // The language box.
   for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
@@ -257,7 +263,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
     missingArgument_ = first;
   }
   // The source page, with a conversion needed.
-  PC->setCurrentIndex(0);
+  PC->setCurrentIndex(kSourcePage);
   MarkConversionNeeded();
   LanguageChanged();
 }
@@ -326,18 +332,18 @@ void TMainFrm::BuildSourcePage() {
   SizeBox = new QComboBox(SourceBar);
   SizeBox->setObjectName(QStringLiteral("SizeBox"));
   SizeBox->setToolTip(QStringLiteral("文字サイズ"));
-  for (int i = 1; i <= 7; ++i) SizeBox->addItem(QString::number(i));
+  for (std::size_t i = 1; i <= kEditorFontSizes.size(); ++i) SizeBox->addItem(QString::number(i));
   SizeBox->setCurrentIndex(kDefaultSizeEntry);
   SourceBar->addWidget(SizeBox);
   SourceBar->addSeparator();
   LangPanel = new QWidget(LangBar);
-  LangPanel->setFixedWidth(200);
+  LangPanel->setFixedWidth(kLangBoxWidth);
   auto* lp = new QHBoxLayout(LangPanel);
   lp->setContentsMargins(0, 0, 0, 0);
   LangBox = new QComboBox(LangPanel);
   LangBox->setObjectName(QStringLiteral("LangBox"));
   LangBox->setMaxVisibleItems(15);
-  LangBox->setFixedWidth(200);
+  LangBox->setFixedWidth(kLangBoxWidth);
   lp->addWidget(LangBox);
   LangBar->addWidget(LangPanel);
   LangBar->addSeparator();
@@ -447,7 +453,6 @@ void TMainFrm::BuildHtmlPage() {
   CP = new QLabel(QStringLiteral("変換中 ・・・"), BusyPanel);
   CP->setObjectName(QStringLiteral("CP"));
   CP->setAlignment(Qt::AlignCenter);
-  CP->setFrameShape(QFrame::NoFrame);
   CP->setWordWrap(true);
   CP->setTextInteractionFlags(Qt::TextSelectableByMouse);
   RetryButton = new QPushButton(ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
@@ -465,7 +470,6 @@ void TMainFrm::BuildHtmlPage() {
   v->addWidget(TB);
   v->addWidget(HtmlStack);
   PC->addTab(page, QStringLiteral("HTML"));
-  connect(PC, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
 }
 
 void TMainFrm::BuildColorPage() {
@@ -656,7 +660,7 @@ void TMainFrm::OpenFile(const QString& path) {
   if (!bytes) return;
   ShowSource(*bytes, DetectEncoding(*bytes));
   fileName_ = path;
-  PC->setCurrentIndex(0);
+  PC->setCurrentIndex(kSourcePage);
   MarkConversionNeeded();
   LanguageChanged();
 }
@@ -720,16 +724,19 @@ void TMainFrm::LanguageChanged() {
       cbxAttrSelect->addItem(Q(scanner->AttributeAt(i)->Name()));
     cbxAttrSelect->setCurrentRow(0);
   }
-  if (PC->currentIndex() == 2) cbxAttrSelect->setFocus();
+  if (PC->currentIndex() == kColorPage) cbxAttrSelect->setFocus();
   ElementSelected();
-  if (PC->currentIndex() == 0 && isVisible()) SE->setFocus();
+  if (PC->currentIndex() == kSourcePage && isVisible()) SE->setFocus();
+}
+
+int TMainFrm::SizeEntry() const {
+  return std::clamp(SizeBox->currentIndex(), 0, static_cast<int>(kEditorFontSizes.size()) - 1);
 }
 
 void TMainFrm::SizeChanged() {
   MarkConversionNeeded();
-  const int entry = std::clamp(SizeBox->currentIndex(), 0, 6);
   QFont f = SE->font();
-  f.setPointSize(kEditorFontSizes[static_cast<std::size_t>(entry)]);
+  f.setPointSize(kEditorFontSizes[static_cast<std::size_t>(SizeEntry())]);
   SE->setFont(f);
   SE->setFocus();
 }
@@ -781,10 +788,7 @@ std::optional<std::string> TMainFrm::SourceAs(OutputFormat format) const {
 }
 
 bool TMainFrm::ConvertIfNeeded() {
-  if (!flag_.Needed()) {
-    flag_.Clear();
-    return true;
-  }
+  if (!flag_.Needed()) return true;
   SE->FinishLoading();
   // A NUL ends a line for every scanner: rather than convert a cut text,
   // the user is told where it is.
@@ -800,8 +804,7 @@ bool TMainFrm::ConvertIfNeeded() {
   const std::vector<std::string> lines = SourceLines(&unencodable);
 
   TOstrelExporter& writer = catalogue_->Writer();
-  PrepareWriter(writer, *CurrentScanner(), encoding_,
-                HtmlFontSizeOfEntry(std::clamp(SizeBox->currentIndex(), 0, 6)));
+  PrepareWriter(writer, *CurrentScanner(), encoding_, HtmlFontSizeOfEntry(SizeEntry()));
   std::vector<std::string_view> views(lines.begin(), lines.end());
   writer.ExportLines(views);
   try {
@@ -825,22 +828,21 @@ bool TMainFrm::ConvertIfNeeded() {
 
 void TMainFrm::PageChanged(int index) {
   if (!SE->SelectedText().isEmpty()) flag_.Mark();
+  // The one language box moves to the page that shows it.
   switch (index) {
-    case 0: {
+    case kSourcePage:
       LangPanel->layout()->addWidget(LangBox);
-      LangBox->setFixedWidth(200);
+      LangBox->setFixedWidth(kLangBoxWidth);
       SE->setFocus();
       break;
-    }
-    case 1:
+    case kHtmlPage:
       ShowHtmlPage();
       break;
-    case 2: {
+    case kColorPage:
       LangBox->setMinimumWidth(0);
       LangBox->setMaximumWidth(QWIDGETSIZE_MAX);
       HLPanel->layout()->addWidget(LangBox);
       break;
-    }
     default:
       break;
   }

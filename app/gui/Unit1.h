@@ -123,6 +123,8 @@ class TMainFrm : public QWidget {
 
   void LanguageChanged();
   void SizeChanged();
+  // The size box's entry, an index into the font size lists.
+  int SizeEntry() const;
   void PageChanged(int index);
   void ShowHtmlPage();
   void ElementSelected();
@@ -160,7 +162,6 @@ class TMainFrm : public QWidget {
   std::unique_ptr<TScannerCatalogue> catalogue_;
   TPlatform* platform_;
   std::string settingsFolder_;
-  std::string applicationTitle_;
   ConversionFlag flag_;
   Encoding encoding_ = Encoding::Utf8;
   QString fileName_;  // the file the source text came from, if any
@@ -168,9 +169,8 @@ class TMainFrm : public QWidget {
   int conversions_ = 0;
   bool shownOnce_ = false;
   bool settingsSaved_ = false;
-  QString missingArgument_;
-  std::string failure_;  // what went wrong in the last conversion  // a file named at start that
-                         // could not be opened
+  QString missingArgument_;  // a file named at start that could not be opened
+  std::string failure_;      // what went wrong in the last conversion
 };
 
 }  // namespace corvane::gui
