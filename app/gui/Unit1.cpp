@@ -10,11 +10,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,9 +19,11 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <utility>
 
+#include "app/gui/icons.h"
 #include "core/errors.h"
 #include "core/file_io.h"
 
@@ -65,100 +64,52 @@ QFont InterfaceFont() {
   return f;
 }
 
-// Tool button icons: the desktop theme's where there is one, else a simple
-// drawing of our own.
-enum class Glyph { Open, Cut, Copy, Paste, Undo, Redo, CopyAll, Save, Browser, Convert };
+// The platform's keys for those standard actions, in that order.
+QList<QKeySequence> StandardKeys(std::initializer_list<QKeySequence::StandardKey> standard) {
+  QList<QKeySequence> keys;
+  for (const QKeySequence::StandardKey key : standard) keys += QKeySequence::keyBindings(key);
+  return keys;
+}
 
-QIcon DrawnIcon(Glyph g) {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 40, 40), 1.6));
-  auto page = [&](qreal x, qreal y, qreal w, qreal h, QColor fill) {
-    p.setBrush(fill);
-    p.drawRect(QRectF(x, y, w, h));
-  };
-  auto arrow = [&](bool left) {
-    QPainterPath path;
-    path.moveTo(left ? 19 : 5, 17);
-    path.cubicTo(left ? 19 : 5, 8, left ? 12 : 12, 7, left ? 6 : 18, 9);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    const qreal x = left ? 6 : 18;
-    p.drawLine(QPointF(x, 9), QPointF(left ? x + 4 : x - 4, 5));
-    p.drawLine(QPointF(x, 9), QPointF(left ? x + 5 : x - 5, 12));
-  };
-  switch (g) {
-    case Glyph::Open:
-      p.setBrush(QColor(240, 200, 90));
-      p.drawPolygon(QPolygonF({{3, 7}, {9, 7}, {11, 9}, {21, 9}, {21, 19}, {3, 19}}));
-      break;
-    case Glyph::Cut:
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QPointF(7, 18), 3, 3);
-      p.drawEllipse(QPointF(17, 18), 3, 3);
-      p.drawLine(QPointF(9, 16), QPointF(17, 3));
-      p.drawLine(QPointF(15, 16), QPointF(7, 3));
-      break;
-    case Glyph::Copy:
-    case Glyph::CopyAll:
-      page(4, 3, 11, 14, Qt::white);
-      page(9, 7, 11, 14, g == Glyph::CopyAll ? QColor(170, 200, 240) : QColor(Qt::white));
-      break;
-    case Glyph::Paste:
-      page(4, 4, 16, 18, QColor(220, 180, 120));
-      page(8, 2, 8, 5, QColor(200, 200, 200));
-      page(8, 9, 10, 11, Qt::white);
-      break;
-    case Glyph::Undo:
-      arrow(true);
-      break;
-    case Glyph::Redo:
-      arrow(false);
-      break;
-    case Glyph::Save:
-      page(3, 3, 18, 18, QColor(90, 120, 200));
-      page(7, 3, 10, 6, Qt::white);
-      page(6, 13, 12, 8, QColor(230, 230, 230));
-      break;
-    case Glyph::Browser:
-      p.setBrush(QColor(150, 200, 240));
-      p.drawEllipse(QPointF(12, 12), 9, 9);
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QPointF(12, 12), 4, 9);
-      p.drawLine(QPointF(3, 12), QPointF(21, 12));
-      break;
-    case Glyph::Convert:
-      p.setBrush(Qt::NoBrush);
-      p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 300 * 16);
-      p.drawLine(QPointF(19, 8), QPointF(20, 3));
-      p.drawLine(QPointF(19, 8), QPointF(14, 7));
-      break;
+// Keys of our own choosing.
+QList<QKeySequence> Keys(std::initializer_list<QKeyCombination> combinations) {
+  QList<QKeySequence> keys;
+  for (const QKeyCombination c : combinations) keys.append(QKeySequence(c));
+  return keys;
+}
+
+// One button of a tool bar: the window's member that keeps its action, its
+// icon (the desktop theme's of that name, else our drawing), its label, its
+// keys and what it does. A row without a member is a separator.
+struct Tool {
+  QAction* TMainFrm::*action;
+  const char* themeIcon;
+  Glyph glyph;
+  const char* label;
+  QList<QKeySequence> keys;
+  std::function<void()> run;
+};
+const Tool kSeparator{};
+
+// The rows' buttons, in order, on the bar. A button's tool tip is its label
+// with its first key; its keys work wherever the focus is on its page.
+void AddTools(TMainFrm& window, QToolBar* bar, QWidget* page, std::initializer_list<Tool> tools) {
+  for (const Tool& tool : tools) {
+    if (!tool.action) {
+      bar->addSeparator();
+      continue;
+    }
+    const QString label = QString::fromUtf8(tool.label);
+    QAction* a = bar->addAction(ToolIcon(tool.themeIcon, tool.glyph), label);
+    a->setShortcuts(tool.keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    page->addAction(a);
+    if (!tool.keys.isEmpty())
+      a->setToolTip(label + QStringLiteral(" (") +
+                    tool.keys.front().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    QObject::connect(a, &QAction::triggered, &window, tool.run);
+    window.*tool.action = a;
   }
-  return QIcon(pm);
-}
-
-QIcon ToolIcon(const char* themeName, Glyph g) {
-  return QIcon::fromTheme(QString::fromLatin1(themeName), DrawnIcon(g));
-}
-
-// A tool-bar action with its keys, the first of them shown in its tool tip.
-// The keys work wherever the focus is on the action's page.
-QAction* AddTool(QToolBar* bar, QWidget* page, const QIcon& icon, const QString& text,
-                 const QList<QKeySequence>& keys) {
-  QAction* a = bar->addAction(icon, text);
-  a->setShortcuts(keys);
-  a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  page->addAction(a);
-  if (!keys.isEmpty())
-    a->setToolTip(text + QStringLiteral(" (") + keys.front().toString(QKeySequence::NativeText) +
-                  QLatin1Char(')'));
-  return a;
-}
-
-QList<QKeySequence> Keys(QKeySequence::StandardKey key, QList<QKeySequence> more = {}) {
-  return QKeySequence::keyBindings(key) + more;
 }
 
 // A context-menu item showing the editor's own key for it (the editor
@@ -212,6 +163,13 @@ class WrappingBars : public QWidget {
   QBoxLayout* layout_;
   std::vector<QWidget*> bars_;
 };
+
+// The pages, in the order of their tabs.
+enum Page { kSourcePage, kHtmlPage, kColorPage, kAboutPage };
+
+// The language box's width on the source page (on the colour page it
+// takes the panel's).
+constexpr int kLangBoxWidth = 200;
 
 constexpr int kDesignWidth = 439;  // the colour page's layout is given for this size
 constexpr int kDesignHeight = 194;
@@ -269,6 +227,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   BuildHtmlPage();
   BuildColorPage();
   BuildAboutPage();
+  connect(PC, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
   // Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up
   // to the previous, from anywhere in the window (the editors included).
   auto turn = [this](int step) {
@@ -289,9 +248,8 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   HE->SetScanner(catalogue_->Instance(kPageHtmlInstance));
   Storage.SetFileName(settingsFolder_ + "/設定.ini");
   // Caption and about title.
-  applicationTitle_ = std::string(kApplicationTitle);
-  setWindowTitle(Q(applicationTitle_));
-  TitleLabel->setText(Q(applicationTitle_));
+  setWindowTitle(Q(kApplicationTitle));
+  TitleLabel->setText(Q(kApplicationTitle));
   catalogue_->LoadSettings(settingsFolder_);
   // The language box.
   for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
@@ -305,7 +263,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
     missingArgument_ = first;
   }
   // The source page, with a conversion needed.
-  PC->setCurrentIndex(0);
+  PC->setCurrentIndex(kSourcePage);
   MarkConversionNeeded();
   LanguageChanged();
 }
@@ -350,49 +308,42 @@ void TMainFrm::BuildSourcePage() {
   SE->SetAcceptFiles(true);
   SE->SetCaretPastEndOfLine(true);
 
-  OpenAction = AddTool(SourceBar, page, ToolIcon("document-open", Glyph::Open),
-                       QStringLiteral("ファイルを開く"), Keys(QKeySequence::Open));
+  using K = QKeySequence;
+  AddTools(
+      *this, SourceBar, page,
+      {
+          {&TMainFrm::OpenAction, "document-open", Glyph::Open, "ファイルを開く",
+           StandardKeys({K::Open}), [this] { ChooseAndOpenFile(); }},
+          kSeparator,
+          {&TMainFrm::CutAction, "edit-cut", Glyph::Cut, "切り取り", StandardKeys({K::Cut}),
+           [this] { SE->cut(); }},
+          {&TMainFrm::CopyAction, "edit-copy", Glyph::Copy, "コピー", StandardKeys({K::Copy}),
+           [this] { SE->copy(); }},
+          {&TMainFrm::PasteAction, "edit-paste", Glyph::Paste, "貼り付け", StandardKeys({K::Paste}),
+           [this] { SE->paste(); }},
+          kSeparator,
+          {&TMainFrm::UndoAction, "edit-undo", Glyph::Undo, "元に戻す", StandardKeys({K::Undo}),
+           [this] { SE->undo(); }},
+          {&TMainFrm::RedoAction, "edit-redo", Glyph::Redo, "やり直し",
+           Keys({Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}), [this] { SE->redo(); }},
+          kSeparator,
+      });
   OpenAction->setObjectName(QStringLiteral("OpenAction"));
-  connect(OpenAction, &QAction::triggered, this, [this] {
-    const std::string combined =
-        "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
-    const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
-    if (!name.isEmpty()) OpenFile(name);
-  });
-  SourceBar->addSeparator();
-  CutAction = AddTool(SourceBar, page, ToolIcon("edit-cut", Glyph::Cut), QStringLiteral("切り取り"),
-                      Keys(QKeySequence::Cut));
-  connect(CutAction, &QAction::triggered, SE, &QPlainTextEdit::cut);
-  CopyAction = AddTool(SourceBar, page, ToolIcon("edit-copy", Glyph::Copy),
-                       QStringLiteral("コピー"), Keys(QKeySequence::Copy));
-  connect(CopyAction, &QAction::triggered, SE, &QPlainTextEdit::copy);
-  PasteAction = AddTool(SourceBar, page, ToolIcon("edit-paste", Glyph::Paste),
-                        QStringLiteral("貼り付け"), Keys(QKeySequence::Paste));
-  connect(PasteAction, &QAction::triggered, SE, &QPlainTextEdit::paste);
-  SourceBar->addSeparator();
-  UndoAction = AddTool(SourceBar, page, ToolIcon("edit-undo", Glyph::Undo),
-                       QStringLiteral("元に戻す"), Keys(QKeySequence::Undo));
-  connect(UndoAction, &QAction::triggered, SE, &QPlainTextEdit::undo);
-  RedoAction =
-      AddTool(SourceBar, page, ToolIcon("edit-redo", Glyph::Redo), QStringLiteral("やり直し"),
-              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  connect(RedoAction, &QAction::triggered, SE, &QPlainTextEdit::redo);
-  SourceBar->addSeparator();
   SizeBox = new QComboBox(SourceBar);
   SizeBox->setObjectName(QStringLiteral("SizeBox"));
   SizeBox->setToolTip(QStringLiteral("文字サイズ"));
-  for (int i = 1; i <= 7; ++i) SizeBox->addItem(QString::number(i));
+  for (std::size_t i = 1; i <= kEditorFontSizes.size(); ++i) SizeBox->addItem(QString::number(i));
   SizeBox->setCurrentIndex(kDefaultSizeEntry);
   SourceBar->addWidget(SizeBox);
   SourceBar->addSeparator();
   LangPanel = new QWidget(LangBar);
-  LangPanel->setFixedWidth(200);
+  LangPanel->setFixedWidth(kLangBoxWidth);
   auto* lp = new QHBoxLayout(LangPanel);
   lp->setContentsMargins(0, 0, 0, 0);
   LangBox = new QComboBox(LangPanel);
   LangBox->setObjectName(QStringLiteral("LangBox"));
   LangBox->setMaxVisibleItems(15);
-  LangBox->setFixedWidth(200);
+  LangBox->setFixedWidth(kLangBoxWidth);
   lp->addWidget(LangBox);
   LangBar->addWidget(LangPanel);
   LangBar->addSeparator();
@@ -465,24 +416,21 @@ void TMainFrm::BuildHtmlPage() {
   TB = new QToolBar(page);
   TB->setObjectName(QStringLiteral("TB"));
   TB->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  CopyAllAction = AddTool(TB, page, ToolIcon("edit-select-all", Glyph::CopyAll),
-                          QStringLiteral("すべて選択してコピー"),
-                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
-  connect(CopyAllAction, &QAction::triggered, this, &TMainFrm::SelectAllAndCopy);
-  TB->addSeparator();
-  SaveAction = AddTool(TB, page, ToolIcon("document-save-as", Glyph::Save),
-                       QStringLiteral("名前を付けて保存"),
-                       Keys(QKeySequence::Save, Keys(QKeySequence::SaveAs)));
-  connect(SaveAction, &QAction::triggered, this, &TMainFrm::SaveHtmlAs);
-  TB->addSeparator();
-  BrowserAction = AddTool(TB, page, ToolIcon("internet-web-browser", Glyph::Browser),
-                          QStringLiteral("ブラウザで開く"), {QKeySequence(Qt::CTRL | Qt::Key_B)});
-  connect(BrowserAction, &QAction::triggered, this, &TMainFrm::OpenInBrowser);
-  TB->addSeparator();
-  ConvertAction =
-      AddTool(TB, page, ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
-              {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-  connect(ConvertAction, &QAction::triggered, this, &TMainFrm::ConvertAgain);
+  using K = QKeySequence;
+  AddTools(*this, TB, page,
+           {
+               {&TMainFrm::CopyAllAction, "edit-select-all", Glyph::CopyAll, "すべて選択してコピー",
+                Keys({Qt::CTRL | Qt::SHIFT | Qt::Key_C}), [this] { SelectAllAndCopy(); }},
+               kSeparator,
+               {&TMainFrm::SaveAction, "document-save-as", Glyph::Save, "名前を付けて保存",
+                StandardKeys({K::Save, K::SaveAs}), [this] { SaveHtmlAs(); }},
+               kSeparator,
+               {&TMainFrm::BrowserAction, "internet-web-browser", Glyph::Browser, "ブラウザで開く",
+                Keys({Qt::CTRL | Qt::Key_B}), [this] { OpenInBrowser(); }},
+               kSeparator,
+               {&TMainFrm::ConvertAction, "view-refresh", Glyph::Convert, "再変換",
+                Keys({Qt::Key_F5, Qt::CTRL | Qt::Key_R}), [this] { ConvertAgain(); }},
+           });
 
   HtmlStack = new QStackedWidget(page);
   HE = new TEditor(HtmlStack);
@@ -505,7 +453,6 @@ void TMainFrm::BuildHtmlPage() {
   CP = new QLabel(QStringLiteral("変換中 ・・・"), BusyPanel);
   CP->setObjectName(QStringLiteral("CP"));
   CP->setAlignment(Qt::AlignCenter);
-  CP->setFrameShape(QFrame::NoFrame);
   CP->setWordWrap(true);
   CP->setTextInteractionFlags(Qt::TextSelectableByMouse);
   RetryButton = new QPushButton(ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
@@ -523,7 +470,6 @@ void TMainFrm::BuildHtmlPage() {
   v->addWidget(TB);
   v->addWidget(HtmlStack);
   PC->addTab(page, QStringLiteral("HTML"));
-  connect(PC, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
 }
 
 void TMainFrm::BuildColorPage() {
@@ -687,6 +633,13 @@ QString TMainFrm::DialogFolder() const {
   return QDir::homePath();
 }
 
+void TMainFrm::ChooseAndOpenFile() {
+  const std::string combined =
+      "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
+  const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
+  if (!name.isEmpty()) OpenFile(name);
+}
+
 void TMainFrm::OpenFile(const QString& path) {
   // The scanner claiming the extension, else the first language.
   const QString suffix = QFileInfo(path).suffix();
@@ -707,7 +660,7 @@ void TMainFrm::OpenFile(const QString& path) {
   if (!bytes) return;
   ShowSource(*bytes, DetectEncoding(*bytes));
   fileName_ = path;
-  PC->setCurrentIndex(0);
+  PC->setCurrentIndex(kSourcePage);
   MarkConversionNeeded();
   LanguageChanged();
 }
@@ -771,16 +724,19 @@ void TMainFrm::LanguageChanged() {
       cbxAttrSelect->addItem(Q(scanner->AttributeAt(i)->Name()));
     cbxAttrSelect->setCurrentRow(0);
   }
-  if (PC->currentIndex() == 2) cbxAttrSelect->setFocus();
+  if (PC->currentIndex() == kColorPage) cbxAttrSelect->setFocus();
   ElementSelected();
-  if (PC->currentIndex() == 0 && isVisible()) SE->setFocus();
+  if (PC->currentIndex() == kSourcePage && isVisible()) SE->setFocus();
+}
+
+int TMainFrm::SizeEntry() const {
+  return std::clamp(SizeBox->currentIndex(), 0, static_cast<int>(kEditorFontSizes.size()) - 1);
 }
 
 void TMainFrm::SizeChanged() {
   MarkConversionNeeded();
-  const int entry = std::clamp(SizeBox->currentIndex(), 0, 6);
   QFont f = SE->font();
-  f.setPointSize(kEditorFontSizes[static_cast<std::size_t>(entry)]);
+  f.setPointSize(kEditorFontSizes[static_cast<std::size_t>(SizeEntry())]);
   SE->setFont(f);
   SE->setFocus();
 }
@@ -832,10 +788,7 @@ std::optional<std::string> TMainFrm::SourceAs(OutputFormat format) const {
 }
 
 bool TMainFrm::ConvertIfNeeded() {
-  if (!flag_.Needed()) {
-    flag_.Clear();
-    return true;
-  }
+  if (!flag_.Needed()) return true;
   SE->FinishLoading();
   // A NUL ends a line for every scanner: rather than convert a cut text,
   // the user is told where it is.
@@ -851,8 +804,7 @@ bool TMainFrm::ConvertIfNeeded() {
   const std::vector<std::string> lines = SourceLines(&unencodable);
 
   TOstrelExporter& writer = catalogue_->Writer();
-  PrepareWriter(writer, *CurrentScanner(), encoding_,
-                HtmlFontSizeOfEntry(std::clamp(SizeBox->currentIndex(), 0, 6)));
+  PrepareWriter(writer, *CurrentScanner(), encoding_, HtmlFontSizeOfEntry(SizeEntry()));
   std::vector<std::string_view> views(lines.begin(), lines.end());
   writer.ExportLines(views);
   try {
@@ -876,22 +828,21 @@ bool TMainFrm::ConvertIfNeeded() {
 
 void TMainFrm::PageChanged(int index) {
   if (!SE->SelectedText().isEmpty()) flag_.Mark();
+  // The one language box moves to the page that shows it.
   switch (index) {
-    case 0: {
+    case kSourcePage:
       LangPanel->layout()->addWidget(LangBox);
-      LangBox->setFixedWidth(200);
+      LangBox->setFixedWidth(kLangBoxWidth);
       SE->setFocus();
       break;
-    }
-    case 1:
+    case kHtmlPage:
       ShowHtmlPage();
       break;
-    case 2: {
+    case kColorPage:
       LangBox->setMinimumWidth(0);
       LangBox->setMaximumWidth(QWIDGETSIZE_MAX);
       HLPanel->layout()->addWidget(LangBox);
       break;
-    }
     default:
       break;
   }

@@ -19,8 +19,8 @@
 #include "app/gui/editor.h"
 #include "app/gui/platform.h"
 #include "app/gui/widgets.h"
-#include "core/text_codec.h"
 #include "app/workflow.h"
+#include "core/text_codec.h"
 #include "export/formats.h"
 
 namespace corvane::gui {
@@ -123,6 +123,8 @@ class TMainFrm : public QWidget {
 
   void LanguageChanged();
   void SizeChanged();
+  // The size box's entry, an index into the font size lists.
+  int SizeEntry() const;
   void PageChanged(int index);
   void ShowHtmlPage();
   void ElementSelected();
@@ -138,6 +140,8 @@ class TMainFrm : public QWidget {
   std::optional<std::string> SaveEverything();
   // The busy panel after a conversion that could not be shown.
   void ShowFailure(const std::string& message);
+  // The open dialog, offering every language's files; opens the file chosen.
+  void ChooseAndOpenFile();
   // Where the open and save dialogs start: the current file's folder, else
   // the home folder.
   QString DialogFolder() const;
@@ -158,7 +162,6 @@ class TMainFrm : public QWidget {
   std::unique_ptr<TScannerCatalogue> catalogue_;
   TPlatform* platform_;
   std::string settingsFolder_;
-  std::string applicationTitle_;
   ConversionFlag flag_;
   Encoding encoding_ = Encoding::Utf8;
   QString fileName_;  // the file the source text came from, if any
@@ -166,9 +169,8 @@ class TMainFrm : public QWidget {
   int conversions_ = 0;
   bool shownOnce_ = false;
   bool settingsSaved_ = false;
-  QString missingArgument_;
-  std::string failure_;  // what went wrong in the last conversion  // a file named at start that
-                         // could not be opened
+  QString missingArgument_;  // a file named at start that could not be opened
+  std::string failure_;      // what went wrong in the last conversion
 };
 
 }  // namespace corvane::gui

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/gui/Unit1.h"
+#include "app/gui/icons.h"
 #include "app/settings_location.h"
 #include "app/workflow.h"
 

@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QPainter>
 #include <QTranslator>
 #include <QUrl>
 #include <algorithm>
@@ -85,39 +84,6 @@ QString InstallQtTranslations(const QLocale& locale) {
   installed = translator.release();
   QCoreApplication::installTranslator(installed);
   return language;
-}
-
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1f, 0x2a, 0x44));
-    p.drawRoundedRect(QRectF(4, 4, 56, 56), 8, 8);
-    p.setBrush(QColor(0xfd, 0xfd, 0xf8));
-    p.drawRoundedRect(QRectF(8, 8, 48, 48), 5, 5);
-    struct Line {
-      qreal x1, y, x2;
-      QRgb colour;
-    };
-    for (const Line& l :
-         {Line{14, 17, 26, 0x000080}, Line{30, 17, 46, 0x202020}, Line{20, 26, 30, 0x008000},
-          Line{34, 26, 50, 0xc00000}, Line{20, 35, 40, 0x202020}, Line{14, 44, 24, 0x000080},
-          Line{28, 44, 36, 0x808080}}) {
-      p.setPen(QPen(QColor(l.colour), 4, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(l.x1, l.y), QPointF(l.x2, l.y));
-    }
-    p.setPen(QPen(QColor(0xe0, 0x70, 0x00), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({{43, 38}, {37, 44}, {43, 50}}));
-    p.drawPolyline(QPolygonF({{49, 38}, {55, 44}, {49, 50}}));
-    p.end();
-    icon.addPixmap(pm);
-  }
-  return icon;
 }
 
 QRect FitToScreens(const StoredPlace& stored, QRect current, const QList<QRect>& available,

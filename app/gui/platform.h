@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QColor>
-#include <QIcon>
 #include <QList>
 #include <QLocale>
 #include <QRect>
@@ -44,9 +43,6 @@ class TPlatform {
 // locale, else Japanese, the window's language. The language loaded, or
 // empty when none could be.
 QString InstallQtTranslations(const QLocale& locale);
-
-// The program's icon (the page of coloured lines), drawn at every size.
-QIcon ProgramIcon();
 
 // A window place as stored: any value may be missing or absurd.
 struct StoredPlace {

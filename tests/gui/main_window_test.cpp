@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolBar>
 #include <QUrl>
+#include <QWidgetAction>
 #include <filesystem>
 
 #include "app/gui/Unit1.h"
@@ -638,6 +640,71 @@ TEST_F(MainWindow, EveryToolHasItsKeyInItsTipAndTheKeysWorkAcrossThePage) {
     QTest::keyClick(w.PC->currentWidget(), Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(w.PC->currentIndex(), 0);
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// The tool bars as the user meets them: buttons and separators in their
+// order; each button with a picture, every key it answers to, a tip naming
+// the first, and the keys working anywhere on its page.
+TEST_F(MainWindow, ToolBarsKeepTheirButtonsKeysAndTips) {
+  TMainFrm& w = Start();
+  auto items = [](const QToolBar* bar) {
+    QStringList out;
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator())
+        out.append(QStringLiteral("-"));
+      else if (const auto* held = qobject_cast<QWidgetAction*>(a))
+        out.append(QLatin1Char('[') + held->defaultWidget()->objectName() + QLatin1Char(']'));
+      else
+        out.append(a->text());
+    }
+    return out.join(QLatin1Char(' ')).toStdString();
+  };
+  EXPECT_EQ(items(w.SourceBar),
+            "ファイルを開く - 切り取り コピー 貼り付け - 元に戻す やり直し - [SizeBox] -");
+  EXPECT_EQ(items(w.TB), "すべて選択してコピー - 名前を付けて保存 - ブラウザで開く - 再変換");
+
+  auto standard = [](std::initializer_list<QKeySequence::StandardKey> keys) {
+    QList<QKeySequence> out;
+    for (const QKeySequence::StandardKey k : keys) out += QKeySequence::keyBindings(k);
+    return out;
+  };
+  using K = QKeySequence;
+  const struct {
+    QAction* action;
+    QWidget* page;
+    QList<QKeySequence> keys;
+  } tools[] = {
+      {w.OpenAction, w.PC->widget(0), standard({K::Open})},
+      {w.CutAction, w.PC->widget(0), standard({K::Cut})},
+      {w.CopyAction, w.PC->widget(0), standard({K::Copy})},
+      {w.PasteAction, w.PC->widget(0), standard({K::Paste})},
+      {w.UndoAction, w.PC->widget(0), standard({K::Undo})},
+      {w.RedoAction,
+       w.PC->widget(0),
+       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)}},
+      {w.CopyAllAction, w.PC->widget(1), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
+      {w.SaveAction, w.PC->widget(1), standard({K::Save, K::SaveAs})},
+      {w.BrowserAction, w.PC->widget(1), {K(Qt::CTRL | Qt::Key_B)}},
+      {w.ConvertAction, w.PC->widget(1), {K(Qt::Key_F5), K(Qt::CTRL | Qt::Key_R)}},
+  };
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.action->text().toStdString());
+    EXPECT_EQ(K::listToString(tool.action->shortcuts()).toStdString(),
+              K::listToString(tool.keys).toStdString());
+    EXPECT_EQ(tool.action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_TRUE(tool.page->actions().contains(tool.action));
+    EXPECT_FALSE(tool.action->icon().isNull());
+  }
+  // Every button on the bars, these and any other, names its first key.
+  for (const QToolBar* bar : {w.SourceBar, w.TB})
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
+      ASSERT_FALSE(a->shortcuts().isEmpty()) << a->text().toStdString();
+      EXPECT_EQ(a->toolTip().toStdString(),
+                (a->text() + QStringLiteral(" (") +
+                 a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'))
+                    .toStdString());
+    }
 }
 
 TEST_F(MainWindow, ActionsThatCannotActAreGreyedOut) {
