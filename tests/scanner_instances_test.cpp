@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "scanner_cases.h"
 #include "scanners/cpp_scanner.h"
 #include "scanners/dfm_scanner.h"
 #include "scanners/foxpro_scanner.h"
@@ -279,9 +279,7 @@ void ExpectFoundInTheCatalogue(const TScannerCatalogue& catalogue, TCustomScanne
   EXPECT_EQ(catalogue.FindOffered(s.LanguageName()), &s);
   const std::string& filter = s.DefaultFilter();
   for (const std::string& ext : Extensions(filter.substr(filter.find('|') + 1), ";")) {
-    std::string upper = ext;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& spelt : {ext, upper}) {
+    for (const std::string& spelt : {ext, test::Upper(ext)}) {
       const TCustomScanner* found = FindByExtension(&catalogue.ByLanguage(), spelt);
       ASSERT_NE(found, nullptr) << spelt;
       if (found != &s) {
