@@ -1,17 +1,19 @@
 // The scanning protocol every configured scanner must keep, in both
-// encodings: on random lines under every option that changes how it scans,
-// and on every line of one or two bytes and every short line of markup from
-// every range it can start in. Tokens tile the line up to its first NUL and
-// are empty only as the scanner's rules allow; every reported kind has a
-// name and always the same attribute, one of the scanner's; the end of the
-// line stays the end; the line leaves a range the scanner can start from;
-// and a scanner handed the range a line started in gives the same tokens and
-// end range whatever it scanned before.
+// encodings: on random lines and on the golden inputs under every option
+// that changes how it scans, and on every line of one or two bytes and
+// every short line of markup from every range it can start in. Tokens tile
+// the line up to its first NUL and are empty only as the scanner's rules
+// allow; every reported kind has a name and always the same attribute, one
+// of the scanner's; the end of the line stays the end; the line leaves a
+// range the scanner can start from; and a scanner handed the range a line
+// started in gives the same tokens and end range whatever it scanned before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <set>
@@ -19,11 +21,15 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/token_dump.h"
 #include "scanners/pas_scanner.h"
 #include "scanners/xml_scanner.h"
+#include "test_util.h"
 
 namespace corvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What each scanner's own rules allow beyond the protocol.
 struct Allowance {
@@ -257,42 +263,67 @@ void ForEveryInstance(Fn fn) {
   }
 }
 
-// Random lines one after another; each is scanned again from the range it
-// started in, by the scanner itself and by its twin after the twin scanned
-// another line from another range.
+// Scans the lines one after another under every option setting, in each
+// encoding; each line is scanned again from the range it started in, by the
+// scanner itself and by its twin after the twin scanned another line from
+// another range.
+void ScanText(TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance,
+              const std::vector<std::string>& lines, std::initializer_list<Encoding> encodings) {
+  for (const Variant& variant : VariantsOf(s)) {
+    SCOPED_TRACE(variant.name);
+    variant.apply(s);
+    variant.apply(twin);
+    for (Encoding e : encodings) {
+      SCOPED_TRACE(EncodingName(e));
+      s.SetTextEncoding(e);
+      twin.SetTextEncoding(e);
+      Checked through(s, allowance), other(twin, allowance);
+      s.ResetRange();
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const int n = static_cast<int>(i) + 1;
+        SCOPED_TRACE(testing::PrintToString(line));
+        const int before = s.GetRange();
+        const std::vector<Token> tokens = through.Scan(line, n);
+        const int after = s.GetRange();
+        s.SetRange(before);
+        EXPECT_EQ(through.Scan(line, n), tokens);
+        EXPECT_EQ(s.GetRange(), after);
+
+        twin.SetRange(allowance.ranges[i % allowance.ranges.size()]);
+        other.Scan(lines[(i + 1) % lines.size()], n + 1);
+        twin.SetRange(before);
+        EXPECT_EQ(other.Scan(line, n), tokens);
+        EXPECT_EQ(twin.GetRange(), after);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(ScannerContract, RandomLinesForEveryInstanceAndOption) {
   ForEveryInstance([](TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance) {
     std::mt19937 rng(12345);
-    std::vector<std::string> lines(3001);
+    std::vector<std::string> lines(3000);
     for (std::string& line : lines) line = RandomLine(rng);
-    for (const Variant& variant : VariantsOf(s)) {
-      SCOPED_TRACE(variant.name);
-      variant.apply(s);
-      variant.apply(twin);
-      for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
-        SCOPED_TRACE(EncodingName(e));
-        s.SetTextEncoding(e);
-        twin.SetTextEncoding(e);
-        Checked through(s, allowance), other(twin, allowance);
-        s.ResetRange();
-        for (int n = 1; n < static_cast<int>(lines.size()); ++n) {
-          const std::string& line = lines[n - 1];
-          SCOPED_TRACE(testing::PrintToString(line));
-          const int before = s.GetRange();
-          const std::vector<Token> tokens = through.Scan(line, n);
-          const int after = s.GetRange();
-          s.SetRange(before);
-          EXPECT_EQ(through.Scan(line, n), tokens);
-          EXPECT_EQ(s.GetRange(), after);
+    ScanText(s, twin, allowance, lines, {Encoding::ShiftJis, Encoding::Utf8});
+  });
+}
 
-          twin.SetRange(allowance.ranges[n % allowance.ranges.size()]);
-          other.Scan(lines[n], n + 1);
-          twin.SetRange(before);
-          EXPECT_EQ(other.Scan(line, n), tokens);
-          EXPECT_EQ(twin.GetRange(), after);
-          if (::testing::Test::HasFailure()) return;
-        }
-      }
+// The instance's golden inputs, each in its own encoding: real text carries
+// comments, strings, directives and assembler blocks from line to line.
+TEST(ScannerContract, GoldenInputsForEveryInstanceAndOption) {
+  ForEveryInstance([](TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance) {
+    const fs::path folder = fs::path(CORVANE_GOLDEN_DIR) / s.Name();
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".in") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      const std::string text = test::ReadFile(entry.path().string());
+      std::vector<std::string> lines;
+      for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
+      if (lines.empty()) continue;
+      ScanText(s, twin, allowance, lines, {DetectEncoding(text)});
     }
   });
 }
