@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "scanners/ini_scanner.h"
-#include "scanners/pas_scanner.h"
 
 namespace corvane {
 namespace {
@@ -61,47 +60,14 @@ TEST(Catalogue, FindOfferedByInstanceOrLanguageName) {
   EXPECT_EQ(cat.FindOffered("cobol"), nullptr);
 }
 
-TEST(Catalogue, ConfiguredInstances) {
-  const TScannerCatalogue cat;
-  auto* pas = dynamic_cast<TPasScanner*>(cat.Instance("PASCAL"));
-  ASSERT_NE(pas, nullptr);
-  EXPECT_EQ(pas->CommentAttri->Foreground(), clNavy);
-  EXPECT_EQ(pas->CommentAttri->Style(), fsItalic);
-  EXPECT_EQ(pas->DirectiveAttri->Foreground(), clGreen);
-  EXPECT_EQ(pas->DirectiveAttri->Style(), 0);
-  EXPECT_EQ(pas->NumberAttri->Foreground(), clNavy);
-  EXPECT_FALSE(pas->PackageSource());
-  EXPECT_EQ(pas->DefaultFilter(),
-            "Pascal (Delphi) ファイル  (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc");
-  EXPECT_EQ(cat.Instance("INI")->DefaultFilter(), "INI ファイル  (*.ini)|*.ini");
-}
-
-// The search by extension over the full set of configured filters.
+// The search by extension over the configured filters and one without "|".
 TEST(Catalogue, FindByExtension) {
-  const char* filters[][2] = {
-      {"BORLANDFORM", "Borland フォーム ファイル  (*.dfm;*.xfm)|*.dfm;*.xfm"},
-      {"CPP", "C++ ファイル  (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp"},
-      {"FOXPRO", "Foxpro ファイル  (*.prg)|*.prg"},
-      {"HTML", "HTML ドキュメント  (*.htm,*.html)|*.htm;*.html"},
-      {"INI", "INI ファイル  (*.ini)|*.ini"},
-      {"INNO", "Inno Setup スクリプト  (*.iss)|*.iss"},
-      {"JAVA", "Java ファイル  (*.java)|*.java"},
-      {"JAVASCRIPT", "Javascript ファイル  (*.js)|*.js"},
-      {"PASCAL", "Pascal (Delphi) ファイル  (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc"},
-      {"PERL", "Perl ファイル  (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi"},
-      {"PHP", "PHP ファイル  (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc"},
-      {"VisualBasic", "Visual Basic ファイル  (*.bas)|*.bas"},
-      {"XML", "XML ドキュメント  (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd"},
-      {"NOBAR", "no bar here .txt"},
-  };
-  std::vector<std::unique_ptr<TIniScanner>> owned;
-  TScannerList list;
-  for (const auto& f : filters) {
-    owned.push_back(std::make_unique<TIniScanner>());
-    owned.back()->SetName(f[0]);
-    owned.back()->SetDefaultFilter(f[1]);
-    list.emplace_back(f[0], owned.back().get());
-  }
+  const TScannerCatalogue cat;
+  TScannerList list = cat.ByLanguage();
+  TIniScanner noBar;
+  noBar.SetName("NOBAR");
+  noBar.SetDefaultFilter("no bar here .txt");
+  list.emplace_back("NOBAR", &noBar);
   const struct {
     const char* ext;
     const char* instance;  // null: none

@@ -136,7 +136,7 @@ TEST(Cli, LanguageByAliasOrFirstLine) {
             RunCli({"convert", "--lang", "INI", dir / "src/page.ini"}).out);
 }
 
-TEST(Cli, TokensDumpFormat) {
+TEST(Cli, TokensWritesALineForEachTokenAndEachLineEnd) {
   test::TempDir dir;
   const std::string file = dir / "t.ini";
   // CR LF, a lone CR and a lone LF all end lines; the final break adds none.
@@ -190,7 +190,7 @@ TEST(Cli, EncodingDecidesMultiByteCharacters) {
             "1\t0\t9\tUnknown\tSymbol\t\\x82\\xa0\n1\teol\t8\n");
 }
 
-TEST(Cli, Errors) {
+TEST(Cli, FailuresExitWithTheirStatusAndSayWhatFailed) {
   test::TempDir dir;
   test::WriteFile(dir / "notes.txt", "x");
   struct Case {

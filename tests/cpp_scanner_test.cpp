@@ -2,29 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using C = TCppScanner;
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 const std::vector<std::string>& KeywordList() {
   static const std::vector<std::string> words = Words(
@@ -44,32 +33,20 @@ bool IsAsmOpener(const std::string& w) {
   return w == "asm" || w == "_asm" || w == "__asm";
 }
 
-// A line scanned from a given range: its tokens and the range it leaves.
-struct Case {
-  int rangeBefore;
-  const char* line;
-  const char* tokens;
-  int rangeAfter;
-};
-
-void Check(C& s, const Case& c) {
-  s.SetRange(c.rangeBefore);
-  EXPECT_EQ(ScanLine(s, c.line), c.tokens) << "range " << c.rangeBefore << ": " << c.line;
-  EXPECT_EQ(s.GetRange(), c.rangeAfter) << "range " << c.rangeBefore << ": " << c.line;
-}
-
 // Every keyword, from every range in which words are looked up; the three
 // assembler words also open an assembler statement.
 TEST(CppScanner, EveryKeywordIsRecognised) {
-  C s;
   ASSERT_EQ(KeywordList().size(), 94u);
+  std::vector<RangedLine> cases;
   for (const std::string& w : KeywordList()) {
     for (int range : {C::Normal, C::InAsm, C::InAsmBlock}) {
       const bool opener = IsAsmOpener(w);
       const std::string kind = opener || range == C::Normal ? "Keyword:" : "Asm:";
-      Check(s, {range, w.c_str(), (kind + w).c_str(), opener ? C::InAsm : range});
+      cases.push_back({range, w, kind + w, opener ? C::InAsm : range});
     }
   }
+  C s;
+  ExpectLines(s, cases);
 }
 
 // Matching is exact: other capitalisation, a longer word, or the same letters
@@ -89,12 +66,13 @@ TEST(CppScanner, WordsThatAreNotKeywords) {
   }
   for (const char* w : {"Int", "INT", "int32", "Wchar_t", "Jnt", "_", "__", "__int", "zzzzzzzzzz"})
     others.push_back(w);
-  for (const std::string& w : others)
-    Check(s, {C::Normal, w.c_str(), ("Identifier:" + w).c_str(), C::Normal});
+  std::vector<RangedLine> cases;
+  for (const std::string& w : others) cases.push_back({C::Normal, w, "Identifier:" + w, C::Normal});
+  ExpectLines(s, cases);
 }
 
 TEST(CppScanner, Numbers) {
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {0, "123", "Number:123", 0},
       {0, "0", "Number:0", 0},
       {0, "0x1F", "Hex:0x1F", 0},
@@ -155,12 +133,12 @@ TEST(CppScanner, Numbers) {
       {0, "1*2/3", "Number:1 Symbol:* Number:2 Symbol:/ Number:3", 0},
   };
   C s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 // Longest match over the operator table; bytes outside it are unknown.
 TEST(CppScanner, Operators) {
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {0, "!= ! %= % && &= & *= * ++ += + -- -= -> -",
        "Symbol:!= Space:  Symbol:! Space:  Symbol:%= Space:  Symbol:% Space:  Symbol:&& Space:  "
        "Symbol:&= Space:  Symbol:& Space:  Symbol:*= Space:  Symbol:* Space:  Symbol:++ Space:  "
@@ -189,14 +167,14 @@ TEST(CppScanner, Operators) {
       {0, "@$`\\\x7f", "Unknown:@ Unknown:$ Unknown:` Unknown:\\ Unknown:\x7f", 0},
   };
   C s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 // Block comments, preprocessor lines and strings carried from line to line,
 // and lines started in every range.
 TEST(CppScanner, RangesCarryConstructsAcrossLines) {
   using R = C::Range;
-  const Case cases[] = {
+  const RangedLine cases[] = {
       // Comments.
       {R::Normal, "/* a */ b", "Comment:/* a */ Space:  Identifier:b", R::Normal},
       {R::Normal, "/* open", "Comment:/* open", R::InComment},
@@ -289,7 +267,7 @@ TEST(CppScanner, RangesCarryConstructsAcrossLines) {
       {R::Normal, "_asm", "Keyword:_asm", R::InAsm},
   };
   C s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 // A stored range that the scanner never produces scans as Normal and is
@@ -297,12 +275,13 @@ TEST(CppScanner, RangesCarryConstructsAcrossLines) {
 TEST(CppScanner, RangesNeverProducedActAsNormal) {
   C s;
   for (int range : {6, 8, 9, 12, 255, -1}) {
-    s.SetRange(range);
-    EXPECT_EQ(s.GetRange(), range);
-    Check(s, {range, "a */ \"b\\", "Identifier:a Space:  Symbol:* Symbol:/ Space:  String:\"b\\",
-              C::InMultiLineString});
-    Check(s, {range, "", "", C::Normal});
-    Check(s, {range, "{", "Symbol:{", C::Normal});
+    const RangedLine cases[] = {
+        {range, "a */ \"b\\", "Identifier:a Space:  Symbol:* Symbol:/ Space:  String:\"b\\",
+         C::InMultiLineString},
+        {range, "", "", C::Normal},
+        {range, "{", "Symbol:{", C::Normal},
+    };
+    ExpectLines(s, cases);
   }
 }
 
@@ -310,7 +289,7 @@ TEST(CppScanner, RangesNeverProducedActAsNormal) {
 // current piece of a comment, string, character literal or directive.
 TEST(CppScanner, LineBreakBytesAreSpace) {
   using R = C::Range;
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {R::Normal, "a\rb\r\nc\n\rd",
        "Identifier:a Space:\r Identifier:b Space:\r\n Identifier:c "
        "Space:\n Space:\r Identifier:d",
@@ -334,46 +313,38 @@ TEST(CppScanner, LineBreakBytesAreSpace) {
       {R::Normal, "asm\rmov", "Keyword:asm Space:\r Asm:mov", R::InAsm},
   };
   C s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 TEST(CppScanner, MultiByteCharacters) {
-  struct MbCase {
-    Encoding encoding;
-    const char* line;
-    const char* tokens;
-    int rangeAfter;
-  };
-  const MbCase cases[] = {
-      {Encoding::ShiftJis, "\x82\xa0\x88\x9f", "Unknown:\x82\xa0 Unknown:\x88\x9f", C::Normal},
-      {Encoding::ShiftJis, "a\x82", "Identifier:a Unknown:\x82", C::Normal},
-      {Encoding::ShiftJis, "\x95\\x", "Unknown:\x95\\ Identifier:x", C::Normal},
-      {Encoding::ShiftJis, "\xb1\xa0\x80\xfd",
-       "Unknown:\xb1 Unknown:\xa0 Unknown:\x80 Unknown:\xfd", C::Normal},
-      {Encoding::ShiftJis, "\xe0\x20", "Unknown:\xe0\x20", C::Normal},
+  using R = C::Range;
+  const RangedLine shiftJis[] = {
+      {R::Normal, "\x82\xa0\x88\x9f", "Unknown:\x82\xa0 Unknown:\x88\x9f", R::Normal},
+      {R::Normal, "a\x82", "Identifier:a Unknown:\x82", R::Normal},
+      {R::Normal, "\x95\\x", "Unknown:\x95\\ Identifier:x", R::Normal},
+      {R::Normal, "\xb1\xa0\x80\xfd", "Unknown:\xb1 Unknown:\xa0 Unknown:\x80 Unknown:\xfd",
+       R::Normal},
+      {R::Normal, "\xe0\x20", "Unknown:\xe0\x20", R::Normal},
       // Inside strings, comments and directives a trailing byte 0x5C is a
       // backslash.
-      {Encoding::ShiftJis, "\"\x95\\", "String:\"\x95\\", C::InMultiLineString},
-      {Encoding::ShiftJis, "\"\x95\\\" x", "String:\"\x95\\\" x", C::Normal},
-      {Encoding::ShiftJis, "'\x95\\' x", "Char:'\x95\\' x", C::Normal},
-      {Encoding::ShiftJis, "#define T \"\x95\\", "Directive:#define T \"\x95\\",
-       C::InMultiLineDirective},
-      {Encoding::ShiftJis, "// \x95\\", "Comment:// \x95\\", C::Normal},
-      {Encoding::Utf8, "\xe3\x81\x82x", "Unknown:\xe3\x81\x82 Identifier:x", C::Normal},
-      {Encoding::Utf8, "\xc3\xa9\xf0\x9f\x98\x80", "Unknown:\xc3\xa9 Unknown:\xf0\x9f\x98\x80",
-       C::Normal},
-      {Encoding::Utf8, "\x82\xa0", "Unknown:\x82 Unknown:\xa0", C::Normal},
-      {Encoding::Utf8, "\xe3\x81", "Unknown:\xe3 Unknown:\x81", C::Normal},
-      {Encoding::Utf8, "\"\xe3\x81\x82\" /* \xe3\x81\x82 */",
-       "String:\"\xe3\x81\x82\" Space:  Comment:/* \xe3\x81\x82 */", C::Normal},
+      {R::Normal, "\"\x95\\", "String:\"\x95\\", R::InMultiLineString},
+      {R::Normal, "\"\x95\\\" x", "String:\"\x95\\\" x", R::Normal},
+      {R::Normal, "'\x95\\' x", "Char:'\x95\\' x", R::Normal},
+      {R::Normal, "#define T \"\x95\\", "Directive:#define T \"\x95\\", R::InMultiLineDirective},
+      {R::Normal, "// \x95\\", "Comment:// \x95\\", R::Normal},
+  };
+  const RangedLine utf8[] = {
+      {R::Normal, "\xe3\x81\x82x", "Unknown:\xe3\x81\x82 Identifier:x", R::Normal},
+      {R::Normal, "\xc3\xa9\xf0\x9f\x98\x80", "Unknown:\xc3\xa9 Unknown:\xf0\x9f\x98\x80",
+       R::Normal},
+      {R::Normal, "\x82\xa0", "Unknown:\x82 Unknown:\xa0", R::Normal},
+      {R::Normal, "\xe3\x81", "Unknown:\xe3 Unknown:\x81", R::Normal},
+      {R::Normal, "\"\xe3\x81\x82\" /* \xe3\x81\x82 */",
+       "String:\"\xe3\x81\x82\" Space:  Comment:/* \xe3\x81\x82 */", R::Normal},
   };
   C s;
-  for (const MbCase& c : cases) {
-    s.SetTextEncoding(c.encoding);
-    s.ResetRange();
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(c.encoding) << " " << c.line;
-    EXPECT_EQ(s.GetRange(), c.rangeAfter) << c.line;
-  }
+  ExpectLines(s, Encoding::ShiftJis, shiftJis);
+  ExpectLines(s, Encoding::Utf8, utf8);
 }
 
 // Only the assembler words and the bytes that close their statement decide
@@ -399,132 +370,29 @@ TEST(CppScanner, ReportedKindAndAttribute) {
   s.Next();
   EXPECT_TRUE(s.AtEndOfLine());
   EXPECT_EQ(s.GetRange(), C::InAsmBlock);
-
-  const std::pair<const char*, TTokenAttributes*> byKind[] = {
-      {"x", s.IdentifierAttri}, {"int", s.KeyAttri},      {"12", s.NumberAttri},
-      {"1.5", s.FloatAttri},    {"0x1", s.HexAttri},      {"01", s.OctalAttri},
-      {"'c'", s.CharAttri},     {"\"s\"", s.StringAttri}, {"@", s.InvalidAttri},
-      {"#", s.DirecAttri},      {"//", s.CommentAttri},   {" ", s.SpaceAttri},
-      {";", s.SymbolAttri}};
-  for (const auto& [text, attr] : byKind) {
-    s.ResetRange();
-    s.SetLine(text, 1);
-    EXPECT_EQ(s.TokenAttribute(), attr) << text;
-  }
 }
 
-std::string DescribeTokens(C& s) {
-  std::string out;
-  for (; !s.AtEndOfLine(); s.Next())
-    out += std::to_string(s.TokenKind()) + ":" + std::string(s.TokenText()) + " ";
-  return out;
-}
-
-// A display control keeps only the range between lines: a new scanner handed
-// the saved range goes on exactly like one that scanned the lines before.
-TEST(CppScanner, SavedRangeIsTheWholeStateBetweenLines) {
-  const std::string text =
-      std::string(C().SampleSource()) +
-      "\r\nasm /* a\r\n*/ mov {\r\n/* b\r\n\r\n*/ x }\r\n#define A(x) \\\r\n"
-      "\r\n  x /* c\r\n*/ + 1 \\\r\n// d\r\ns = \"abc\\\r\n\r\ndef\"; asm\r\n;";
-  C through;
-  through.ResetRange();
-  int saved = C::Normal;
-  int number = 0;
-  for (std::string_view view : SplitLines(text)) {
-    const std::string line(view);
-    C fresh;
-    fresh.SetRange(saved);
-    fresh.SetLine(line, ++number);
-    through.SetLine(line, number);
-    EXPECT_EQ(DescribeTokens(fresh), DescribeTokens(through)) << line;
-    saved = fresh.GetRange();
-    EXPECT_EQ(saved, through.GetRange()) << line;
-  }
-  EXPECT_EQ(saved, C::Normal);
-}
-
-TEST(CppScanner, Identity) {
-  C s;
-  EXPECT_EQ(s.LanguageName(), "C++");
-  EXPECT_EQ(s.DefaultFilter(), "C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp");
-  EXPECT_EQ(s.GetRange(), C::Normal);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              (c < 128 && std::isalnum(c) != 0) || c == '_')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  EXPECT_EQ(SplitLines(sample).size(), 21u);
-  EXPECT_EQ(std::count(sample.begin(), sample.end(), '\n'), 20);
-  EXPECT_TRUE(sample.starts_with("// Syntax Highlighting\r\nvoid __fastcall"));
-  EXPECT_TRUE(sample.ends_with("  #endif\r\n}"));
-  const char* names[] = {"Asm",       "Comment", "Directive", "Identifier", "Keyword",
-                         "EndOfLine", "Number",  "Space",     "String",     "Symbol",
-                         "Unknown",   "Char",    "Float",     "Hex",        "Octal"};
-  for (int k = 0; k < 15; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
-  EXPECT_EQ(s.TokenKindName(15), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(CppScanner, AttributesAreListedByNameWithTheirDefaults) {
-  C s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TFontStyles style;
-    TColor foreground;
+// The attribute a token of each kind is shown with.
+TEST(CppScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {C::Normal, "x", "Identifier", "Identifier"},
+      {C::Normal, "int", "Keyword", "Reserved word"},
+      {C::Normal, "12", "Number", "Number"},
+      {C::Normal, "1.5", "Float", "Float"},
+      {C::Normal, "0x1", "Hex", "Hexadecimal"},
+      {C::Normal, "01", "Octal", "Octal"},
+      {C::Normal, "'c'", "Char", "Character"},
+      {C::Normal, "\"s\"", "String", "String"},
+      {C::Normal, "@", "Unknown", "Illegal char"},
+      {C::Normal, "#", "Directive", "Preprocessor"},
+      {C::Normal, "//", "Comment", "Comment"},
+      {C::Normal, " ", "Space", "Space"},
+      {C::Normal, ";", "Symbol", "Symbol"},
+      {C::InAsm, "mov", "Asm", "Assembler"},
+      {C::Normal, "", "EndOfLine", ""},
   };
-  const Expect expected[] = {
-      {"Assembler", s.AsmAttri, 0, clNone},
-      {"Character", s.CharAttri, 0, clNone},
-      {"Comment", s.CommentAttri, fsItalic, clNone},
-      {"Float", s.FloatAttri, 0, clNone},
-      {"Hexadecimal", s.HexAttri, 0, clNone},
-      {"Identifier", s.IdentifierAttri, 0, clNone},
-      {"Illegal char", s.InvalidAttri, 0, clNone},
-      {"Number", s.NumberAttri, 0, clNone},
-      {"Octal", s.OctalAttri, 0, clNone},
-      {"Preprocessor", s.DirecAttri, 0, clNone},
-      {"Reserved word", s.KeyAttri, fsBold, clNone},
-      {"Space", s.SpaceAttri, 0, clWindow},
-      {"String", s.StringAttri, 0, clNone},
-      {"Symbol", s.SymbolAttri, 0, clNone},
-  };
-  ASSERT_EQ(s.AttributeCount(), 14);
-  for (int i = 0; i < 14; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-    EXPECT_EQ(e.attr->Foreground(), e.foreground) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(14), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.OctalAttri->SetForeground(clRed);
-  s.DirecAttri->SetStyle(fsUnderline);
-  EXPECT_EQ(calls, 2);
-}
-
-TEST(CppScanner, ConfiguredInstance) {
-  const TScannerCatalogue cat;
-  auto* s = dynamic_cast<C*>(cat.Instance("CPP"));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->DefaultFilter(), "C++ ファイル  (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp");
-  EXPECT_EQ(s->SpaceAttri->Foreground(), clNone);
-  EXPECT_EQ(s->CommentAttri->Style(), fsItalic);
-  EXPECT_EQ(cat.FindOffered("C++"), s);
-  for (const char* ext : {".c", ".cpp", ".h", ".hpp", ".H", ".CPP"})
-    EXPECT_EQ(FindByExtension(&cat.ByLanguage(), ext), s) << ext;
-  EXPECT_EQ(FindByExtension(&cat.ByLanguage(), ".cp"), nullptr);
+  C s;
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

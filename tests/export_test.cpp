@@ -76,7 +76,9 @@ TEST(HtmlWriter, FaceFallsBackToAGenericFamily) {
   for (const auto& [face, written] : cases) EXPECT_EQ(WithGenericFamily(face), written) << face;
 }
 
-TEST(HtmlWriter, WorkedExample) {
+// The application's writer with the configured Pascal instance; each export
+// replaces the buffer.
+TEST(HtmlWriter, PascalKeywordsAreBoldAndCommentsNavyItalic) {
   const TScannerCatalogue catalogue;
   TOstrelExporter& hex = catalogue.Writer();
   auto* pas = dynamic_cast<TPasScanner*>(catalogue.Instance("PASCAL"));

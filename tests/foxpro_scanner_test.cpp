@@ -4,17 +4,15 @@
 
 #include <cctype>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using F = TFoxproScanner;
 
 // Every command and function word, full and shortened forms.
@@ -41,18 +39,6 @@ constexpr const char* kKeywordList =
     "shadows skip space status step sticky store str sysmenu table tag talk text "
     "textmerge this thisform to top topic trbetween typeahead udfparms unique use val "
     "view volume wait while window with xcmdfile year";
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Capitalised(std::string s) {
   for (char& c : s) {
@@ -99,11 +85,7 @@ TEST(FoxproScanner, NearKeywordsAreIdentifiers) {
 // What a line can hold besides ordinary text: line-break characters, a NUL,
 // dotted words cut off by the end of the line, a lone "&" or "*" at the end.
 TEST(FoxproScanner, LineEdges) {
-  struct Case {
-    std::string line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"", ""},
       {std::string("ab\0cd", 5), "Identifier:ab"},
       {std::string("\"ab\0\"", 5), "String:\"ab"},
@@ -135,21 +117,7 @@ TEST(FoxproScanner, LineEdges) {
       {"\x7f\xff", "Unknown:\x7f Unknown:\xff"},
   };
   F s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
-}
-
-TEST(FoxproScanner, EndOfLineStays) {
-  F s;
-  s.SetLine("x", 0);
-  s.Next();
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.TokenKind(), F::EndOfLine);
-    EXPECT_EQ(s.TokenAttribute(), nullptr);
-    EXPECT_EQ(s.TokenStart(), 1);
-    EXPECT_EQ(s.TokenText(), "");
-    s.Next();
-  }
+  ExpectLines(s, cases);
 }
 
 // Nothing is carried between lines: open strings end with their line, and
@@ -179,84 +147,18 @@ TEST(FoxproScanner, DoubleByteCharactersByEncoding) {
   EXPECT_EQ(ScanLine(s, "\x95\\"), "Unknown:\x95 Unknown:\\");
 }
 
-TEST(FoxproScanner, TokenAttributesByKind) {
-  F s;
-  struct Case {
-    const char* line;
-    F::Kind kind;
-    TTokenAttributes* attr;
+// Each kind is shown with its attribute; "@" is a keyword and unknown bytes
+// look like identifiers.
+TEST(FoxproScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {0, "* c", "Comment", "Comment"},       {0, "abc", "Identifier", "Identifier"},
+      {0, "use", "Keyword", "Reserved word"}, {0, "@", "Keyword", "Reserved word"},
+      {0, "12", "Number", "Number"},          {0, " ", "Space", "Space"},
+      {0, "'s'", "String", "String"},         {0, ".or.", "Symbol", "Symbol"},
+      {0, "#", "Unknown", "Identifier"},      {0, "", "EndOfLine", ""},
   };
-  const Case cases[] = {
-      {"* c", F::Comment, s.CommentAttri},  {"abc", F::Identifier, s.IdentifierAttri},
-      {"use", F::Keyword, s.KeyAttri},      {"@", F::Keyword, s.KeyAttri},
-      {"12", F::Number, s.NumberAttri},     {" ", F::Space, s.SpaceAttri},
-      {"'s'", F::String, s.StringAttri},    {".or.", F::Symbol, s.SymbolAttri},
-      {"#", F::Unknown, s.IdentifierAttri},
-  };
-  for (const Case& c : cases) {
-    s.SetLine(c.line, 0);
-    EXPECT_EQ(s.TokenKind(), c.kind) << c.line;
-    EXPECT_EQ(s.TokenAttribute(), c.attr) << c.line;
-  }
-}
-
-TEST(FoxproScanner, Identity) {
   F s;
-  EXPECT_EQ(s.LanguageName(), "Foxpro");
-  EXPECT_EQ(s.DefaultFilter(), "Foxpro Files (*.prg)|*.prg");
-  EXPECT_EQ(s.SampleSource(), "");
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_')
-        << c;
-  const char* names[] = {"Comment", "Identifier", "Keyword", "EndOfLine", "Number",
-                         "Space",   "String",     "Symbol",  "Unknown"};
-  for (int k = 0; k < 9; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]) << k;
-  EXPECT_EQ(s.TokenKindName(9), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(FoxproScanner, AttributesAreListedByNameWithoutColours) {
-  F s;
-  const std::pair<const char*, TTokenAttributes*> expected[] = {
-      {"Comment", s.CommentAttri},   {"Identifier", s.IdentifierAttri}, {"Number", s.NumberAttri},
-      {"Reserved word", s.KeyAttri}, {"Space", s.SpaceAttri},           {"String", s.StringAttri},
-      {"Symbol", s.SymbolAttri},
-  };
-  ASSERT_EQ(s.AttributeCount(), 7);
-  for (int i = 0; i < 7; ++i) {
-    const auto& [name, attr] = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), attr) << i;
-    EXPECT_EQ(attr->Name(), name);
-    EXPECT_EQ(attr->Foreground(), clNone) << name;
-    EXPECT_EQ(attr->Background(), clNone) << name;
-    EXPECT_EQ(attr->Style(), 0) << name;
-  }
-  EXPECT_EQ(s.AttributeAt(7), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.KeyAttri->SetStyle(fsBold);
-  s.CommentAttri->SetForeground(clGreen);
-  EXPECT_EQ(calls, 2);
-}
-
-TEST(FoxproScanner, MainWindowInstance) {
-  const TScannerCatalogue catalogue;
-  auto* s = dynamic_cast<F*>(catalogue.Instance("FOXPRO"));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->DefaultFilter(), "Foxpro ファイル  (*.prg)|*.prg");
-  for (int i = 0; i < s->AttributeCount(); ++i) {
-    EXPECT_EQ(s->AttributeAt(i)->Foreground(), clNone);
-    EXPECT_EQ(s->AttributeAt(i)->Background(), clNone);
-    EXPECT_EQ(s->AttributeAt(i)->Style(), 0);
-  }
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

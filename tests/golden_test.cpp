@@ -1,7 +1,8 @@
 // Golden files: every tests/golden/<INSTANCE>/<name>.in is scanned by the
 // configured instance of that name and must give the token dump
-// <name>.tokens and, converted with the application's HTML writer as
-// `corvane convert` does by default, <name>.html, byte for byte.
+// <name>.tokens and, converted with the application's HTML writer as the
+// main window converts an editor holding it (which `corvane convert` does by
+// default too), <name>.html, byte for byte.
 // CORVANE_UPDATE_GOLDEN=1 writes the expected files instead (review them!).
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "app/catalogue.h"
 #include "app/token_dump.h"
+#include "app/workflow.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -59,18 +61,15 @@ TEST_P(Golden, Html) {
   TCustomScanner* scanner = catalogue.Instance(input.parent_path().filename().string());
   ASSERT_NE(scanner, nullptr);
   const std::string text = test::ReadFile(input.string());
-  const Encoding encoding = DetectEncoding(text);
-  scanner->SetTextEncoding(encoding);
+  // The input as the editor's lines, converted as the main window converts
+  // them at its default size.
+  std::vector<std::string> editorLines;
+  for (std::string_view line : SplitLines(text)) editorLines.emplace_back(line);
+  const std::vector<std::string> lines = ConversionLines(editorLines, std::nullopt);
   TOstrelExporter& writer = catalogue.Writer();
-  writer.SetHighlighter(scanner);
-  writer.SetTextEncoding(encoding);
-  TFont font = writer.Font();
-  font.Name = DefaultFaceIn(encoding);
-  writer.SetFont(&font);
-  std::vector<std::string_view> lines = SplitLines(text);
-  // An editor without lines converts two empty lines; with one empty line, three.
-  if (lines.empty() || (lines.size() == 1 && lines[0].empty())) lines.resize(lines.size() + 2);
-  ASSERT_EQ(writer.ExportLines(lines), ExportResult::Done);
+  PrepareWriter(writer, *scanner, DetectEncoding(text), HtmlFontSizeOfEntry(kDefaultSizeEntry));
+  ASSERT_EQ(writer.ExportLines(std::vector<std::string_view>(lines.begin(), lines.end())),
+            ExportResult::Done);
   Compare(std::string(writer.Buffer()), ".html");
 }
 

@@ -70,7 +70,7 @@ const Shape kShapes[] = {
 const char* const kInputs[] = {"PASCAL/sample", "CPP/double_byte_utf8", "PASCAL/double_byte_sjis",
                                "HTML/sample"};
 
-TEST(Html5Golden, EveryShapeOfAFewInputs) {
+TEST(Html5, EveryShapeOfAFewInputsMatchesItsGoldenFile) {
   for (const char* input : kInputs) {
     const fs::path in = fs::path(CORVANE_GOLDEN_DIR) / (std::string(input) + ".in");
     const std::string instance = in.parent_path().filename().string();

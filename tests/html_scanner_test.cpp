@@ -2,37 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/catalogue.h"
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using H = THTMLScanner;
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Every listed tag name.
 const std::string kTagNames =
@@ -79,13 +57,7 @@ const std::string kEntities =
 // One line scanned from a given range: its tokens ("Kind:text", empty tokens
 // included as "Kind:") and the range it leaves.
 TEST(HtmlScanner, Lines) {
-  struct Case {
-    int range;
-    std::string line;
-    const char* tokens;
-    int rangeAfter;
-  };
-  const Case cases[] = {
+  const RangedLine cases[] = {
       // Text, and what ends a text token.
       {H::InText, "a \"b\" c = d > e", "Text:a \"b\" c = d > e", H::InText},
       {H::InText, " <invalid>", "Text:  Symbol:< UnknownTag:invalid Symbol:>", H::InText},
@@ -176,24 +148,14 @@ TEST(HtmlScanner, Lines) {
       {H::InText, std::string("a\0<b", 4), "Text:a", H::InText},
   };
   H s;
-  for (const Case& c : cases) {
-    s.SetRange(c.range);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.range << " " << c.line;
-    EXPECT_EQ(s.GetRange(), c.rangeAfter) << c.range << " " << c.line;
-  }
+  ExpectLines(s, cases);
 }
 
 TEST(HtmlScanner, EmptyLineKeepsEveryRange) {
   H s;
   for (int range : {H::InAsp, H::InComment, H::InTagName, H::InTag, H::InText, H::InValue}) {
-    s.SetRange(range);
-    s.SetLine("", 1);
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.TokenKind(), H::EndOfLine);
-    EXPECT_EQ(s.TokenAttribute(), nullptr);
-    s.Next();
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.GetRange(), range);
+    const RangedLine empty[] = {{range, "", "", range}};
+    ExpectLines(s, empty);
   }
 }
 
@@ -230,35 +192,30 @@ TEST(HtmlScanner, EveryTagNameIsAKeywordInAnyCase) {
 // Unlisted names are unknown tags while their hash fits the table and
 // identifiers beyond it; the token is the name extent only.
 TEST(HtmlScanner, UnlistedTagNames) {
-  struct Case {
-    const char* name;
-    const char* tokens;
-  };
-  const Case cases[] = {
-      {"/blockquote", "Keyword:/blockquote"},     // 243, the largest keyword hash
-      {"/blockquoud", "UnknownTag:/blockquoud"},  // 243, same length, other letters
-      {"/blockquotd", "UnknownTag:/blockquotd"},  // 242
-      {"/blockquotf", "Identifier:/blockquotf"},  // 244
-      {"zzzzzzzzz9", "UnknownTag:zzzzzzzzz9"},    // 234 + 9
-      {"zzzzzzzzz99", "Identifier:zzzzzzzzz99"},  // 234 + 18
-      {"//a", "Identifier://a"},                  // 245
-      {"h10", "UnknownTag:h10"},                  // the hash of H1, one longer
-      {"h7", "UnknownTag:h7"},
-      {"h99", "UnknownTag:h99"},  // the hash of HR
-      {"my", "UnknownTag:my"},    // the hash of TR and THEAD
-      {"TABLE2", "UnknownTag:TABLE2"},
-      {"table_x", "Keyword:table Identifier:_x"},  // the extent stops at "_"
-      {"br2x", "UnknownTag:br2 Identifier:x"},
-      {"a-b", "Keyword:a Identifier:-b"},
-      {"!", "UnknownTag:!"},
-      {"-", "UnknownTag: Identifier:-"},
+  const RangedLine cases[] = {
+      {H::InTagName, "/blockquote", "Keyword:/blockquote",
+       H::InTag},  // 243, the largest keyword hash
+      {H::InTagName, "/blockquoud", "UnknownTag:/blockquoud",
+       H::InTag},  // 243, same length, other letters
+      {H::InTagName, "/blockquotd", "UnknownTag:/blockquotd", H::InTag},  // 242
+      {H::InTagName, "/blockquotf", "Identifier:/blockquotf", H::InTag},  // 244
+      {H::InTagName, "zzzzzzzzz9", "UnknownTag:zzzzzzzzz9", H::InTag},    // 234 + 9
+      {H::InTagName, "zzzzzzzzz99", "Identifier:zzzzzzzzz99", H::InTag},  // 234 + 18
+      {H::InTagName, "//a", "Identifier://a", H::InTag},                  // 245
+      {H::InTagName, "h10", "UnknownTag:h10", H::InTag},  // the hash of H1, one longer
+      {H::InTagName, "h7", "UnknownTag:h7", H::InTag},
+      {H::InTagName, "h99", "UnknownTag:h99", H::InTag},  // the hash of HR
+      {H::InTagName, "my", "UnknownTag:my", H::InTag},    // the hash of TR and THEAD
+      {H::InTagName, "TABLE2", "UnknownTag:TABLE2", H::InTag},
+      {H::InTagName, "table_x", "Keyword:table Identifier:_x",
+       H::InTag},  // the extent stops at "_"
+      {H::InTagName, "br2x", "UnknownTag:br2 Identifier:x", H::InTag},
+      {H::InTagName, "a-b", "Keyword:a Identifier:-b", H::InTag},
+      {H::InTagName, "!", "UnknownTag:!", H::InTag},
+      {H::InTagName, "-", "UnknownTag: Identifier:-", H::InTag},
   };
   H s;
-  for (const Case& c : cases) {
-    s.SetRange(H::InTagName);
-    EXPECT_EQ(ScanLine(s, c.name), c.tokens) << c.name;
-    EXPECT_EQ(s.GetRange(), H::InTag) << c.name;
-  }
+  ExpectLines(s, cases);
 }
 
 TEST(HtmlScanner, EveryEntityNameInAnyCase) {
@@ -275,11 +232,7 @@ TEST(HtmlScanner, EveryEntityNameInAnyCase) {
 // encoding: multi-byte characters stay whole because no byte that can follow
 // a lead byte ends a run.
 TEST(HtmlScanner, MultiByteCharactersStayInTheirTokens) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"\x93\xfa\x96\x7b &amp;", "Text:\x93\xfa\x96\x7b  Entity:&amp;"},
       {"<\x83\x41>", "Symbol:< UnknownTag: Identifier:\x83\x41 Symbol:>"},
       {"<a\x83\x41>", "Symbol:< Keyword:a Identifier:\x83\x41 Symbol:>"},
@@ -291,52 +244,9 @@ TEST(HtmlScanner, MultiByteCharactersStayInTheirTokens) {
   };
   H s;
   for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
+    SCOPED_TRACE(EncodingName(e));
     s.SetTextEncoding(e);
-    for (const Case& c : cases) {
-      s.ResetRange();
-      EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(e) << " " << c.line;
-    }
-  }
-}
-
-// Whatever a short line holds and whatever range it starts in, the tokens
-// tile it and no more than two empty tokens come in a row (an ampersand in a
-// tag, then the text before an entity reference).
-TEST(HtmlScanner, ScanningAlwaysAdvances) {
-  const std::string alphabet = "&#;<>=\"!-%a1 \t/\r";
-  H s;
-  std::string line;
-  const auto check = [&](int range) {
-    s.SetRange(range);
-    s.SetLine(line, 1);
-    std::size_t covered = 0;
-    int emptyRun = 0;
-    while (!s.AtEndOfLine()) {
-      ASSERT_EQ(static_cast<std::size_t>(s.TokenStart()), covered) << line;
-      covered += s.TokenText().size();
-      emptyRun = s.TokenText().empty() ? emptyRun + 1 : 0;
-      ASSERT_LE(emptyRun, 2) << range << " " << testing::PrintToString(line);
-      s.Next();
-    }
-    ASSERT_EQ(covered, line.size()) << line;
-    if (range != H::AtEntity) {
-      ASSERT_NE(s.GetRange(), H::AtEntity) << line;
-    }
-  };
-  std::vector<std::size_t> digits;
-  for (std::size_t length = 0; length <= 4; ++length) {
-    digits.assign(length, 0);
-    for (;;) {
-      line.clear();
-      for (std::size_t d : digits) line += alphabet[d];
-      for (int range = 0; range <= 7; ++range) {
-        check(range);
-        if (HasFatalFailure()) return;
-      }
-      std::size_t i = 0;
-      while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
-      if (i == length) break;
-    }
+    ExpectLines(s, cases);
   }
 }
 
@@ -356,133 +266,24 @@ TEST(HtmlScanner, AbandonedLineLeavesNoEntityBehind) {
   EXPECT_EQ(ScanLine(s, "&a"), "Entity:&a");
 }
 
-TEST(HtmlScanner, Identity) {
-  H s;
-  EXPECT_EQ(s.LanguageName(), "HTML document");
-  EXPECT_EQ(s.DefaultFilter(), "HTML Document (*.htm,*.html)|*.htm;*.html");
-  EXPECT_EQ(s.GetRange(), H::InText);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  const std::vector<std::string_view> lines = SplitLines(sample);
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[0], "<!-- Syntax highlighting -->");
-  EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[4], " <% out.println(\"Hello World\"); %>");
-  EXPECT_EQ(lines[5], " <invalid>Sample HTML code &copy; 2001</invalid>");
-  EXPECT_EQ(lines[7], "</html>");
-  EXPECT_EQ(sample.find('\n'), sample.find('\r') + 1);
-  EXPECT_FALSE(sample.ends_with("\n"));
-  EXPECT_EQ(s.TokenKindName(H::Entity), "Entity");
-  EXPECT_EQ(s.TokenKindName(H::EndOfLine), "EndOfLine");
-  EXPECT_EQ(s.TokenKindName(H::Value), "Value");
-  EXPECT_EQ(s.TokenKindName(12), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(HtmlScanner, AttributesAreListedByNameWithTheirDefaults) {
-  H s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TColor foreground;
-    TColor background;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Asp", s.ASPAttri, clBlack, clYellow, 0},
-      {"Comment", s.CommentAttri, clNone, clNone, 0},
-      {"Escape ampersand", s.AndAttri, clLime, clNone, fsBold},
-      {"Identifier", s.IdentifierAttri, clNone, clNone, fsBold},
-      {"Reserved word", s.KeyAttri, 0x00FF0080, clNone, fsBold},
-      {"Space", s.SpaceAttri, clNone, clNone, 0},
-      {"Symbol", s.SymbolAttri, clNone, clNone, fsBold},
-      {"Text", s.TextAttri, clNone, clNone, 0},
-      {"Unknown word", s.UndefKeyAttri, clRed, clNone, fsBold},
-      {"Value", s.ValueAttri, 0x00FF8000, clNone, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), static_cast<int>(std::size(expected)));
-  for (int i = 0; i < s.AttributeCount(); ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << e.name;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Foreground(), e.foreground) << e.name;
-    EXPECT_EQ(e.attr->Background(), e.background) << e.name;
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-  }
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     nullptr,        s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.AndAttri->SetForeground(clNavy);
-  EXPECT_EQ(calls, 1);
-}
-
 // Kinds that share an attribute: both kinds of quoted text show as values.
-TEST(HtmlScanner, TokenAttributes) {
+TEST(HtmlScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {H::AtEntity, "&#1;", "Entity", "Escape ampersand"},
+      {H::InAsp, "x", "Asp", "Asp"},
+      {H::InComment, "x", "Comment", "Comment"},
+      {H::InTag, "x", "Identifier", "Identifier"},
+      {H::InTagName, "p", "Keyword", "Reserved word"},
+      {H::InTag, " ", "Space", "Space"},
+      {H::InTag, "\"x\"", "String", "Value"},
+      {H::InTag, ">", "Symbol", "Symbol"},
+      {H::InText, "x", "Text", "Text"},
+      {H::InTagName, "x", "UnknownTag", "Unknown word"},
+      {H::InValue, "x", "Value", "Value"},
+      {H::InText, "", "EndOfLine", ""},
+  };
   H s;
-  struct Case {
-    int range;
-    const char* line;
-    int kind;
-    TTokenAttributes* attr;
-  };
-  const Case cases[] = {
-      {H::AtEntity, "&#1;", H::Entity, s.AndAttri},
-      {H::InAsp, "x", H::Asp, s.ASPAttri},
-      {H::InComment, "x", H::Comment, s.CommentAttri},
-      {H::InTag, "x", H::Identifier, s.IdentifierAttri},
-      {H::InTagName, "p", H::Keyword, s.KeyAttri},
-      {H::InTag, " ", H::Space, s.SpaceAttri},
-      {H::InTag, "\"x\"", H::String, s.ValueAttri},
-      {H::InTag, ">", H::Symbol, s.SymbolAttri},
-      {H::InText, "x", H::Text, s.TextAttri},
-      {H::InTagName, "x", H::UnknownTag, s.UndefKeyAttri},
-      {H::InValue, "x", H::Value, s.ValueAttri},
-  };
-  for (const Case& c : cases) {
-    s.SetRange(c.range);
-    s.SetLine(c.line, 1);
-    EXPECT_EQ(s.TokenKind(), c.kind) << c.line;
-    EXPECT_EQ(s.TokenAttribute(), c.attr) << c.line;
-  }
-}
-
-TEST(HtmlScanner, ConfiguredInstances) {
-  const TScannerCatalogue catalogue;
-  auto* page = dynamic_cast<H*>(catalogue.Instance("SEHTML"));
-  auto* html = dynamic_cast<H*>(catalogue.Instance("HTML"));
-  ASSERT_NE(page, nullptr);
-  ASSERT_NE(html, nullptr);
-  EXPECT_EQ(page->DefaultFilter(), "HTML Document (*.htm,*.html)|*.htm;*.html");
-  EXPECT_EQ(page->AndAttri->Foreground(), clNavy);
-  EXPECT_EQ(page->AndAttri->Style(), fsBold);
-  EXPECT_EQ(page->ASPAttri->Foreground(), clNone);
-  EXPECT_EQ(page->ASPAttri->Background(), clNone);
-  EXPECT_EQ(page->CommentAttri->Foreground(), clGray);
-  EXPECT_EQ(page->KeyAttri->Foreground(), clGreen);
-  EXPECT_EQ(page->KeyAttri->Style(), fsBold);
-  EXPECT_EQ(page->TextAttri->Foreground(), clBlack);
-  EXPECT_EQ(page->ValueAttri->Foreground(), 0x00FF8000);
-  EXPECT_EQ(page->ValueAttri->Style(), fsBold);
-  EXPECT_EQ(page->UndefKeyAttri->Foreground(), clRed);
-
-  EXPECT_EQ(html->DefaultFilter(), "HTML ドキュメント  (*.htm,*.html)|*.htm;*.html");
-  const H defaults;
-  for (int i = 0; i < defaults.AttributeCount(); ++i) {
-    const TTokenAttributes* want = defaults.AttributeAt(i);
-    const TTokenAttributes* got = html->AttributeAt(i);
-    EXPECT_EQ(got->Name(), want->Name());
-    EXPECT_EQ(got->Foreground(), want->Foreground()) << want->Name();
-    EXPECT_EQ(got->Background(), want->Background()) << want->Name();
-    EXPECT_EQ(got->Style(), want->Style()) << want->Name();
-  }
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 
 TEST(IniScanner, Lines) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"", ""},
       {"; Syntax highlighting", "Comment:; Syntax highlighting"},
       {"x=a ; b", "Key:x Symbol:= Text:a Space:  Text:; Space:  Text:b"},
@@ -44,7 +40,7 @@ TEST(IniScanner, Lines) {
       {";c\rd", "Comment:;c Space:\r Text:d"},
   };
   TIniScanner s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(IniScanner, DoubleByteCharactersAfterColumnZeroAreSingleBytes) {
@@ -56,25 +52,24 @@ TEST(IniScanner, DoubleByteCharactersAfterColumnZeroAreSingleBytes) {
   }
 }
 
-TEST(IniScanner, Identity) {
+// Each kind is shown with its attribute of the same name.
+TEST(IniScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {0, ";c", "Comment", "Comment"},  {0, " =x", "Space", "Space"},
+      {0, "[S]", "Section", "Section"}, {0, "k", "Key", "Key"},
+      {0, "=", "Symbol", "Symbol"},     {0, "'s'", "String", "String"},
+      {0, "", "EndOfLine", ""},
+  };
   TIniScanner s;
-  EXPECT_EQ(s.LanguageName(), "INI file");
-  EXPECT_EQ(s.DefaultFilter(), "INI Files (*.ini)|*.ini");
-  std::vector<std::string> names;
-  for (int i = 0; i < s.AttributeCount(); ++i) names.push_back(s.AttributeAt(i)->Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"Comment", "Key", "Number", "Section", "Space",
-                                             "String", "Symbol", "Text"}));
-  EXPECT_EQ(s.CommentAttri->Foreground(), clGreen);
-  EXPECT_EQ(s.CommentAttri->Style(), fsItalic);
-  EXPECT_EQ(s.SectionAttri->Style(), fsBold);
-  const TTokenAttributes* roles[] = {s.CommentAttri, nullptr,      s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri, s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-  EXPECT_TRUE(s.IdentifierChars().test('_'));
-  EXPECT_FALSE(s.IdentifierChars().test('-'));
-  s.SetRange(5);
-  EXPECT_EQ(s.GetRange(), 0);
+  ExpectKinds(s, cases);
+  // Text and numbers come only after "=".
+  s.SetLine("=1x", 1);
+  s.Next();
+  EXPECT_EQ(s.TokenKindName(s.TokenKind()), "Number");
+  EXPECT_EQ(s.TokenAttribute()->Name(), "Number");
+  s.Next();
+  EXPECT_EQ(s.TokenKindName(s.TokenKind()), "Text");
+  EXPECT_EQ(s.TokenAttribute()->Name(), "Text");
 }
 
 }  // namespace

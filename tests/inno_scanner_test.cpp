@@ -2,25 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "app/instances/instances.h"
 #include "core/errors.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 
 // Rules that cannot be expressed in the golden files: line-break and NUL
 // bytes inside a line, and control characters before comments.
 TEST(InnoScanner, LineBreaksAndControlCharacters) {
-  struct Case {
-    std::string line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"", ""},
       {std::string("ab\0cd", 5), "Identifier:ab"},
       {"a\r\nb", "Identifier:a Space:\r\n Identifier:b"},
@@ -40,7 +39,7 @@ TEST(InnoScanner, LineBreaksAndControlCharacters) {
       {"string \x01:", "Parameter:string Space: \x01 Symbol::"},
   };
   TInnoScanner s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(InnoScanner, ConstantStepsOverDoubleByteCharacters) {
@@ -56,13 +55,6 @@ TEST(InnoScanner, ConstantStepsOverDoubleByteCharacters) {
   EXPECT_EQ(ScanLine(s, "{\xe3\x81"), "Constant:{\xe3\x81");
   // Outside constants a double-byte character is never kept together.
   EXPECT_EQ(ScanLine(s, "\xe3\x81\x82"), "OtherChar:\xe3 OtherChar:\x81 OtherChar:\x82");
-}
-
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
 }
 
 // Every word of every list, as written, in upper and in lower case.
@@ -115,10 +107,7 @@ TEST(InnoScanner, EveryKeywordIsRecognised) {
   TInnoScanner s;
   for (const auto& list : lists) {
     for (const std::string& word : list.words) {
-      std::string upper = word, lower = word;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      for (const std::string& w : {word, upper, lower})
+      for (const std::string& w : {word, Upper(word), Lower(word)})
         EXPECT_EQ(ScanLine(s, w), std::string(list.kind) + ":" + w);
       // One letter more or less is no keyword.
       EXPECT_EQ(ScanLine(s, word + "x"), "Identifier:" + word + "x");
@@ -243,100 +232,19 @@ TEST(KeywordList, SplitKeywordList) {
   EXPECT_TRUE(got.empty());
 }
 
-TEST(InnoScanner, Identity) {
-  TInnoScanner s;
-  EXPECT_EQ(s.LanguageName(), "Inno Setup script");
-  EXPECT_EQ(s.DefaultFilter(), "Inno Setup Script Files (*.iss)|*.iss");
-  EXPECT_TRUE(s.SampleSource().empty());
-  std::vector<std::string> names;
-  for (int i = 0; i < s.AttributeCount(); ++i) names.push_back(s.AttributeAt(i)->Name());
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "Comment", "Constant", "Directive", "Identifier", "Illegal char", "Number",
-                       "Preprocessor", "Reserved word", "Section", "Space", "String", "Symbol"}));
-  const struct {
-    TTokenAttributes* attri;
-    TColor foreground;
-    TFontStyles style;
-  } defaults[] = {
-      {s.CommentAttri, 0x808080, fsItalic}, {s.IdentifierAttri, clNone, 0},
-      {s.InvalidAttri, clNone, 0},          {s.KeyAttri, 0x800000, fsBold},
-      {s.NumberAttri, 0x000080, 0},         {s.SpaceAttri, clNone, 0},
-      {s.StringAttri, 0xFF0000, 0},         {s.ConstantAttri, 0x808000, fsBold | fsItalic},
-      {s.SymbolAttri, clNone, 0},           {s.ParameterAttri, 0x008080, fsBold},
-      {s.SectionAttri, 0x808000, fsBold},   {s.DirectiveAttri, 0x0000FF, 0},
-  };
-  for (const auto& d : defaults) {
-    EXPECT_EQ(d.attri->Foreground(), d.foreground) << d.attri->Name();
-    EXPECT_EQ(d.attri->Background(), clNone) << d.attri->Name();
-    EXPECT_EQ(d.attri->Style(), d.style) << d.attri->Name();
-  }
-  EXPECT_EQ(s.ParameterAttri->Name(), "Preprocessor");
-  EXPECT_EQ(s.InvalidAttri->Name(), "Illegal char");
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-
-  const CharSet& ident = s.IdentifierChars();
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(ident.test(static_cast<std::size_t>(c)), (c >= '0' && c <= '9') ||
-                                                           (c >= 'A' && c <= 'Z') ||
-                                                           (c >= 'a' && c <= 'z') || c == '_')
-        << c;
-
-  const char* kinds[] = {"Comment",   "Constant", "Identifier", "Keyword",  "KeyIfColon",
-                         "EndOfLine", "Number",   "Parameter",  "Section",  "Space",
-                         "String",    "Symbol",   "OtherChar",  "Directive"};
-  for (int k = 0; k < 14; ++k) EXPECT_EQ(s.TokenKindName(k), kinds[k]);
-  EXPECT_EQ(s.TokenKindName(14), "");
-
-  s.SetRange(3);
-  EXPECT_EQ(s.GetRange(), 0);
-}
-
 // Which attribute each kind of token carries.
-TEST(InnoScanner, TokenAttributes) {
-  TInnoScanner s;
-  const struct {
-    const char* line;
-    TInnoScanner::Kind kind;
-    TTokenAttributes* attri;
-  } cases[] = {
-      {";c", TInnoScanner::Comment, s.CommentAttri},
-      {"{app}", TInnoScanner::Constant, s.ConstantAttri},
-      {"foo", TInnoScanner::Identifier, s.IdentifierAttri},
-      {"Flags", TInnoScanner::Keyword, s.KeyAttri},
-      {"1", TInnoScanner::Number, s.NumberAttri},
-      {"HKLM", TInnoScanner::Parameter, s.ParameterAttri},
-      {"[Setup]", TInnoScanner::Section, s.SectionAttri},
-      {" ", TInnoScanner::Space, s.SpaceAttri},
-      {"\"s\"", TInnoScanner::String, s.StringAttri},
-      {"=v", TInnoScanner::String, s.StringAttri},
-      {":", TInnoScanner::Symbol, s.SymbolAttri},
-      {"{{", TInnoScanner::OtherChar, s.IdentifierAttri},
-      {"#x", TInnoScanner::Directive, s.DirectiveAttri},
-      {"", TInnoScanner::EndOfLine, nullptr},
+TEST(InnoScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {0, ";c", "Comment", "Comment"},        {0, "{app}", "Constant", "Constant"},
+      {0, "foo", "Identifier", "Identifier"}, {0, "Flags", "Keyword", "Reserved word"},
+      {0, "1", "Number", "Number"},           {0, "HKLM", "Parameter", "Preprocessor"},
+      {0, "[Setup]", "Section", "Section"},   {0, " ", "Space", "Space"},
+      {0, "\"s\"", "String", "String"},       {0, "=v", "String", "String"},
+      {0, ":", "Symbol", "Symbol"},           {0, "{{", "OtherChar", "Identifier"},
+      {0, "#x", "Directive", "Directive"},    {0, "", "EndOfLine", ""},
   };
-  for (const auto& c : cases) {
-    s.SetLine(c.line, 1);
-    EXPECT_EQ(s.TokenKind(), c.kind) << c.line;
-    EXPECT_EQ(s.TokenAttribute(), c.attri) << c.line;
-  }
-  s.SetLine("", 1);
-  EXPECT_TRUE(s.AtEndOfLine());
-  EXPECT_EQ(s.TokenText(), "");
-}
-
-TEST(InnoScanner, MainWindowInstance) {
-  auto scanner = instances::MakeINNO();
-  auto* s = dynamic_cast<TInnoScanner*>(scanner.get());
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->DefaultFilter(), "Inno Setup スクリプト  (*.iss)|*.iss");
-  EXPECT_EQ(s->ConstantAttri->Foreground(), clNone);
-  EXPECT_EQ(s->ConstantAttri->Style(), 0);
-  EXPECT_EQ(s->KeyAttri->Foreground(), 0x800000);
+  TInnoScanner s;
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

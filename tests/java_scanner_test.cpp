@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
 using namespace std::string_literals;
-using test::ScanLine;
+using namespace test;
 using J = TJavaScanner;
 
 const char* const kKeywordList =
@@ -25,13 +21,6 @@ const char* const kKeywordList =
     "instanceof int interface long native new null package private protected public "
     "return short static strictfp super switch synchronized this throw throws transient "
     "true try void volatile while";
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 // Keyword recognition must be exactly case-sensitive membership in the list.
 // The candidates are words near the keywords: every prefix, longer words,
@@ -50,8 +39,8 @@ TEST(JavaScanner, KeywordsAreExactlyTheListedWords) {
     for (const char* tail : {"$", "_", "0", "Q", "s", "e"}) candidates.push_back(k + tail);
     candidates.push_back("$" + k);
     candidates.push_back("_" + k);
-    std::string upper = k, capital = k, reversed(k.rbegin(), k.rend());
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = Upper(k), reversed(k.rbegin(), k.rend());
+    std::string capital = k;
     capital[0] = upper[0];
     candidates.insert(candidates.end(), {upper, capital, reversed});
   }
@@ -67,13 +56,7 @@ TEST(JavaScanner, KeywordsAreExactlyTheListedWords) {
 // Lines with line-break characters or NUL inside, and lines scanned from a
 // given range: what the golden files cannot hold.
 TEST(JavaScanner, LinesFromARange) {
-  struct Case {
-    int rangeBefore;
-    std::string line;
-    std::string tokens;
-    int rangeAfter;
-  };
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {J::Normal, "a\rb", "Identifier:a Space:\r Identifier:b", J::Normal},
       {J::Normal, "a\r\nb", "Identifier:a Space:\r\n Identifier:b", J::Normal},
       {J::Normal, "a\n\rb", "Identifier:a Space:\n Space:\r Identifier:b", J::Normal},
@@ -119,23 +102,13 @@ TEST(JavaScanner, LinesFromARange) {
       {-1, "a", "Identifier:a", J::Normal},
   };
   J s;
-  for (const Case& c : cases) {
-    s.SetRange(c.rangeBefore);
-    EXPECT_EQ(s.GetRange(), c.rangeBefore);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << testing::PrintToString(c.line);
-    EXPECT_EQ(s.GetRange(), c.rangeAfter) << testing::PrintToString(c.line);
-  }
+  ExpectLines(s, cases);
 }
 
 // Bytes outside strings and comments that Java does not use: a character of
 // the text's encoding is one token, never reaching past the line's end.
 TEST(JavaScanner, OtherBytesByEncoding) {
-  struct Case {
-    Encoding encoding;
-    std::string line;
-    std::string tokens;
-  };
-  const Case cases[] = {
+  const EncodedLine cases[] = {
       {Encoding::ShiftJis, "\x82\xa0x", "Unknown:\x82\xa0 Identifier:x"},
       {Encoding::ShiftJis, "\x95\\n", "Unknown:\x95\\ Identifier:n"},
       {Encoding::ShiftJis, "a\x82", "Identifier:a Unknown:\x82"},
@@ -154,104 +127,27 @@ TEST(JavaScanner, OtherBytesByEncoding) {
       {Encoding::ShiftJis, "// \x95\\", "Comment:// \x95\\"},
   };
   J s;
-  for (const Case& c : cases) {
-    s.SetTextEncoding(c.encoding);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << testing::PrintToString(c.line);
-  }
-}
-
-TEST(JavaScanner, Identity) {
-  J s;
-  EXPECT_EQ(s.LanguageName(), "Java");
-  EXPECT_EQ(s.DefaultFilter(), "Java Files (*.java)|*.java");
-  EXPECT_EQ(s.GetRange(), J::Normal);
-  s.SetRange(J::InComment);
-  s.ResetRange();
-  EXPECT_EQ(s.GetRange(), J::Normal);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_' || c == '$')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  const std::vector<std::string_view> lines = SplitLines(sample);
-  ASSERT_EQ(lines.size(), 11u);
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[5], "  public static void main(String[] args) {");
-  EXPECT_TRUE(sample.starts_with("/* Java syntax highlighting */\r\nimport java.util.*;\r\n\r\n"));
-  EXPECT_TRUE(sample.ends_with("\r\n  }\r\n}"));
-  const char* const names[] = {"Comment", "Documentation", "Identifier", "Invalid",
-                               "Keyword", "EndOfLine",     "Number",     "Space",
-                               "String",  "Symbol",        "Unknown"};
-  for (int k = 0; k < 11; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
-  EXPECT_EQ(s.TokenKindName(11), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(JavaScanner, AttributesDefaultsAndRoles) {
-  J s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TColor foreground;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Comment", s.CommentAttri, clNone, fsItalic},
-      {"Documentation", s.DocumentAttri, clNone, fsItalic},
-      {"Identifier", s.IdentifierAttri, clNone, 0},
-      {"Invalid symbol", s.InvalidAttri, clNone, 0},
-      {"Number", s.NumberAttri, clNone, 0},
-      {"Reserved word", s.KeyAttri, clNone, fsBold},
-      {"Space", s.SpaceAttri, clWindow, 0},
-      {"String", s.StringAttri, clNone, 0},
-      {"Symbol", s.SymbolAttri, clNone, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), 9);
-  for (int i = 0; i < 9; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Foreground(), e.foreground) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(9), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  for (int i = 0; i < 9; ++i) s.AttributeAt(i)->SetBackground(clYellow);
-  EXPECT_EQ(calls, 9);
+  ExpectLines(s, cases);
 }
 
 // Each kind reports its own attribute; Unknown shares the invalid one and the
 // end of the line has none.
 TEST(JavaScanner, AttributeOfEachKind) {
-  J s;
-  const std::pair<std::string, TTokenAttributes*> cases[] = {
-      {"/* c", s.CommentAttri}, {"/** d", s.DocumentAttri}, {"x", s.IdentifierAttri},
-      {"@", s.InvalidAttri},    {"int", s.KeyAttri},        {"1", s.NumberAttri},
-      {" ", s.SpaceAttri},      {"'a'", s.StringAttri},     {";", s.SymbolAttri},
-      {"`", s.InvalidAttri},
+  const KindCase cases[] = {
+      {J::Normal, "/* c", "Comment", "Comment"},
+      {J::Normal, "/** d", "Documentation", "Documentation"},
+      {J::Normal, "x", "Identifier", "Identifier"},
+      {J::Normal, "@", "Invalid", "Invalid symbol"},
+      {J::Normal, "int", "Keyword", "Reserved word"},
+      {J::Normal, "1", "Number", "Number"},
+      {J::Normal, " ", "Space", "Space"},
+      {J::Normal, "'a'", "String", "String"},
+      {J::Normal, ";", "Symbol", "Symbol"},
+      {J::Normal, "`", "Unknown", "Invalid symbol"},
+      {J::Normal, "", "EndOfLine", ""},
   };
-  for (const auto& [line, attr] : cases) {
-    s.ResetRange();
-    s.SetLine(line, 1);
-    EXPECT_EQ(s.TokenAttribute(), attr) << line;
-  }
-  s.SetLine("", 1);
-  EXPECT_TRUE(s.AtEndOfLine());
-  EXPECT_EQ(s.TokenKind(), J::EndOfLine);
-  EXPECT_EQ(s.TokenAttribute(), nullptr);
-  s.Next();
-  EXPECT_TRUE(s.AtEndOfLine());
-  EXPECT_EQ(s.TokenStart(), 0);
-  EXPECT_EQ(s.TokenText(), "");
+  J s;
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

@@ -2,30 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using J = TJScriptScanner;
-using namespace std::string_view_literals;
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using namespace std::string_literals;
 
 // The three word classes, written out independently of the scanner's tables.
 struct WordClass {
@@ -129,30 +118,18 @@ TEST(JScriptScanner, WordsAreMatchedExactly) {
     w[0] = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
     return w;
   };
-  const auto upper = [](std::string w) {
-    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return w;
-  };
-  const auto lower = [](std::string w) {
-    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return w;
-  };
   J s;
   for (const auto& [word, kind] : KindOfWord()) {
     std::string reversed(word.rbegin(), word.rend());
     if (!std::isalpha(static_cast<unsigned char>(reversed[0]))) reversed = "_" + reversed;
-    for (const std::string& near : {flipFirst(word), upper(word), lower(word), reversed, word + "x",
+    for (const std::string& near : {flipFirst(word), Upper(word), Lower(word), reversed, word + "x",
                                     word + "1", word + "_", "_" + word, word + word})
       EXPECT_EQ(ScanLine(s, near), Expected(near)) << word;
   }
 }
 
 TEST(JScriptScanner, OddWords) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       // Spelled-out examples of case sensitivity.
       {"var Var onClick onclick DOCUMENT",
        "Keyword:var Space:  Identifier:Var Space:  Event:onClick Space:  Identifier:onclick "
@@ -174,23 +151,17 @@ TEST(JScriptScanner, OddWords) {
       {"document.write", "NonReservedKey:document Symbol:. NonReservedKey:write"},
   };
   J s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 // One line at a time from a given range, with the range it leaves.
 TEST(JScriptScanner, Lines) {
-  struct Case {
-    int rangeBefore;
-    std::string_view line;
-    const char* tokens;
-    int rangeAfter;
-  };
   constexpr int N = J::Normal, C = J::InComment;
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {N, "", "", N},
       {C, "", "", C},
       {N, " \t\x01\x1f x", "Space: \t\x01\x1f  Identifier:x", N},
-      {N, "abc\0def"sv, "Identifier:abc", N},
+      {N, "abc\0def"s, "Identifier:abc", N},
 
       // Comments.
       {N, "/* a */ b", "Comment:/* a */ Space:  Identifier:b", N},
@@ -243,8 +214,8 @@ TEST(JScriptScanner, Lines) {
        "Symbol:( Symbol:) Symbol:{ Symbol:} Symbol:[ Symbol:] Symbol:, "
        "Symbol:: Symbol:; Symbol:? Symbol:~",
        N},
-      {N, "&\0&"sv, "Symbol:&", N},
-      {N, ".\0.."sv, "Symbol:.", N},
+      {N, "&\0&"s, "Symbol:&", N},
+      {N, ".\0.."s, "Symbol:.", N},
 
       // Numbers: digits and dots, hexadecimal after "0x"; no sign, no exponent.
       {N, "0x1F 0XaB 1.5", "Number:0x1F Space:  Number:0XaB Space:  Number:1.5", N},
@@ -289,21 +260,11 @@ TEST(JScriptScanner, Lines) {
       {-1, "*/", "Symbol:* Symbol:/", -1},
   };
   J s;
-  for (const Case& c : cases) {
-    s.SetRange(c.rangeBefore);
-    const std::string line(c.line);
-    EXPECT_EQ(ScanLine(s, line), c.tokens) << testing::PrintToString(line);
-    EXPECT_EQ(s.GetRange(), c.rangeAfter) << testing::PrintToString(line);
-  }
+  ExpectLines(s, cases);
 }
 
 TEST(JScriptScanner, MultiByteCharacters) {
-  struct Case {
-    Encoding encoding;
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const EncodedLine cases[] = {
       {Encoding::ShiftJis, "\x82\xa0\x88\x9fx", "Unknown:\x82\xa0 Unknown:\x88\x9f Identifier:x"},
       {Encoding::ShiftJis, "a\x82", "Identifier:a Unknown:\x82"},
       {Encoding::ShiftJis, "\x83|\xe0x", "Unknown:\x83| Unknown:\xe0x"},
@@ -321,110 +282,28 @@ TEST(JScriptScanner, MultiByteCharacters) {
       {Encoding::Utf8, "\"\xe3\x81\x82\"", "String:\"\xe3\x81\x82\""},
   };
   J s;
-  for (const Case& c : cases) {
-    s.SetTextEncoding(c.encoding);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(c.encoding) << " " << c.line;
-  }
-}
-
-TEST(JScriptScanner, Identity) {
-  J s;
-  EXPECT_EQ(s.LanguageName(), "Javascript");
-  EXPECT_EQ(s.DefaultFilter(), "Javascript Files (*.js)|*.js");
-  EXPECT_EQ(s.GetRange(), J::Normal);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  EXPECT_EQ(SplitLines(sample).size(), 15u);
-  EXPECT_EQ(std::count(sample.begin(), sample.end(), '\n'), 14);
-  EXPECT_TRUE(sample.starts_with("// Syntax highlighting\r\nfunction printNumber()\r\n{\r\n"));
-  EXPECT_TRUE(sample.ends_with("}\r\nbody.onLoad = printNumber;"));
-  const char* names[] = {"Comment", "Identifier", "Keyword", "EndOfLine",      "Number", "Space",
-                         "String",  "Symbol",     "Unknown", "NonReservedKey", "Event"};
-  for (int k = 0; k < 11; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
-  EXPECT_EQ(s.TokenKindName(11), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(JScriptScanner, AttributesAreListedByNameWithTheirDefaults) {
-  J s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Comment", s.CommentAttri, fsItalic},
-      {"Event", s.EventAttri, 0},
-      {"Identifier", s.IdentifierAttri, 0},
-      {"Non-reserved keyword", s.NonReservedKeyAttri, 0},
-      {"Number", s.NumberAttri, 0},
-      {"Reserved word", s.KeyAttri, fsBold},
-      {"Space", s.SpaceAttri, 0},
-      {"String", s.StringAttri, 0},
-      {"Symbol", s.SymbolAttri, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), 9);
-  for (int i = 0; i < 9; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-    EXPECT_EQ(e.attr->Foreground(), clNone) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(9), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.EventAttri->SetForeground(clRed);
-  s.NonReservedKeyAttri->SetStyle(fsUnderline);
-  EXPECT_EQ(calls, 2);
+  ExpectLines(s, cases);
 }
 
 // The attribute of a token of every kind; Unknown tokens and the end of the
 // line have none.
-TEST(JScriptScanner, TokenAttributeByKind) {
+TEST(JScriptScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {J::Normal, "/**/", "Comment", "Comment"},
+      {J::Normal, "x", "Identifier", "Identifier"},
+      {J::Normal, "var", "Keyword", "Reserved word"},
+      {J::Normal, "", "EndOfLine", ""},
+      {J::Normal, "1", "Number", "Number"},
+      {J::Normal, " ", "Space", "Space"},
+      {J::Normal, "'a'", "String", "String"},
+      {J::Normal, ";", "Symbol", "Symbol"},
+      {J::Normal, "#", "Unknown", ""},
+      {J::Normal, "\xff", "Unknown", ""},
+      {J::Normal, "window", "NonReservedKey", "Non-reserved keyword"},
+      {J::Normal, "onLoad", "Event", "Event"},
+  };
   J s;
-  const std::map<int, TTokenAttributes*> attribute = {
-      {J::Comment, s.CommentAttri}, {J::Identifier, s.IdentifierAttri},
-      {J::Keyword, s.KeyAttri},     {J::EndOfLine, nullptr},
-      {J::Number, s.NumberAttri},   {J::Space, s.SpaceAttri},
-      {J::String, s.StringAttri},   {J::Symbol, s.SymbolAttri},
-      {J::Unknown, nullptr},        {J::NonReservedKey, s.NonReservedKeyAttri},
-      {J::Event, s.EventAttri}};
-  std::map<int, int> seen;
-  s.SetLine("/**/ x var 1 'a' ; # window onLoad \xff", 1);
-  for (;; s.Next()) {
-    ++seen[s.TokenKind()];
-    EXPECT_EQ(s.TokenAttribute(), attribute.at(s.TokenKind())) << s.TokenText();
-    if (s.AtEndOfLine()) break;
-  }
-  EXPECT_EQ(seen.size(), attribute.size());
-}
-
-// The main window's instance differs from a new scanner only in its filter.
-TEST(JScriptScanner, MainWindowInstance) {
-  const TScannerCatalogue catalogue;
-  auto* s = dynamic_cast<J*>(catalogue.Instance("JAVASCRIPT"));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->DefaultFilter(), "Javascript ファイル  (*.js)|*.js");
-  const J fresh;
-  ASSERT_EQ(s->AttributeCount(), fresh.AttributeCount());
-  for (int i = 0; i < s->AttributeCount(); ++i) {
-    EXPECT_EQ(s->AttributeAt(i)->Name(), fresh.AttributeAt(i)->Name());
-    EXPECT_EQ(s->AttributeAt(i)->Foreground(), fresh.AttributeAt(i)->Foreground());
-    EXPECT_EQ(s->AttributeAt(i)->Background(), fresh.AttributeAt(i)->Background());
-    EXPECT_EQ(s->AttributeAt(i)->Style(), fresh.AttributeAt(i)->Style());
-  }
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

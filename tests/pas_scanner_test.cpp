@@ -2,38 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using P = TPasScanner;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 // The options a keyword can depend on, as the scanner holds them.
 struct Context {
@@ -133,11 +112,7 @@ TEST(PasScanner, LongerWordsAreIdentifiers) {
 }
 
 TEST(PasScanner, Words) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"BEGIN begin Beginning", "Keyword:BEGIN Space:  Keyword:begin Space:  Identifier:Beginning"},
       // Same length and letter weights as "End"/"In": only equal words match.
       {"Fmd Jm Dne", "Identifier:Fmd Space:  Identifier:Jm Space:  Identifier:Dne"},
@@ -151,7 +126,7 @@ TEST(PasScanner, Words) {
       {"begin\xe9", "Keyword:begin Unknown:\xe9"},
   };
   P s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(PasScanner, OptionsKeepVersionAndPackageSourceConsistent) {
@@ -205,75 +180,9 @@ TEST(PasScanner, LineCommentNeedsVersion2) {
   }
 }
 
-TEST(PasScanner, Identity) {
-  P s;
-  EXPECT_EQ(s.LanguageName(), "ObjectPascal");
-  EXPECT_EQ(s.DefaultFilter(), "Pascal Files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc");
-  EXPECT_EQ(s.GetRange(), P::Normal);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  EXPECT_EQ(SplitLines(sample).size(), 21u);
-  EXPECT_TRUE(sample.starts_with("{ Syntax highlighting }\r\nprocedure"));
-  EXPECT_TRUE(sample.ends_with("  {$R-}\r\nend;"));
-  EXPECT_EQ(s.TokenKindName(0), "Assembler");
-  EXPECT_EQ(s.TokenKindName(13), "Character");
-  EXPECT_EQ(s.TokenKindName(14), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(PasScanner, AttributesAreListedByNameWithTheirDefaults) {
-  P s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Assembler", s.AsmAttri, 0},          {"Character", s.CharAttri, 0},
-      {"Comment", s.CommentAttri, fsItalic}, {"Float", s.FloatAttri, 0},
-      {"Hexadecimal", s.HexAttri, 0},        {"Identifier", s.IdentifierAttri, 0},
-      {"Number", s.NumberAttri, 0},          {"Preprocessor", s.DirectiveAttri, fsItalic},
-      {"Reserved word", s.KeyAttri, fsBold}, {"Space", s.SpaceAttri, 0},
-      {"String", s.StringAttri, 0},          {"Symbol", s.SymbolAttri, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), 12);
-  for (int i = 0; i < 12; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-    EXPECT_EQ(e.attr->Foreground(), clNone) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(12), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-}
-
-TEST(PasScanner, AttributeChangesReachListeners) {
-  P s;
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.KeyAttri->SetForeground(clRed);
-  s.SymbolAttri->SetStyle(fsUnderline);
-  EXPECT_EQ(calls, 2);
-}
-
 // Lines scanned one after another; the range after each line is checked.
 TEST(PasScanner, RangeCarriesAcrossLines) {
-  struct Line {
-    const char* text;
-    const char* tokens;
-    int rangeAfter;
-  };
-  const std::vector<std::vector<Line>> texts = {
+  const std::vector<std::vector<TextLine>> texts = {
       {{"{ open", "Comment:{ open", P::BraceComment},
        {"", "", P::BraceComment},
        {"{$still comment} x", "Comment:{$still comment} Space:  Identifier:x", P::Normal}},
@@ -295,25 +204,14 @@ TEST(PasScanner, RangeCarriesAcrossLines) {
        {"name", "Identifier:name", P::Normal}},
       {{"'open", "String:'open", P::Normal}, {"x'", "Identifier:x String:'", P::Normal}},
   };
-  for (const auto& lines : texts) {
-    P s;
-    for (const Line& line : lines) {
-      EXPECT_EQ(ScanLine(s, line.text), line.tokens);
-      EXPECT_EQ(s.GetRange(), line.rangeAfter) << line.text;
-    }
-  }
+  P s;
+  ExpectTexts(s, texts);
 }
 
 // Line breaks inside a line are whitespace wherever they occur, and end
 // strings, line comments and the current piece of a comment.
 TEST(PasScanner, LineBreakCharactersAreSpace) {
-  struct Case {
-    int rangeBefore;
-    const char* line;
-    const char* tokens;
-    int rangeAfter;
-  };
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {P::Normal, "a\rb", "Identifier:a Space:\r Identifier:b", P::Normal},
       {P::Normal, "a\r\nb", "Identifier:a Space:\r\n Identifier:b", P::Normal},
       {P::Normal, "a\n\rb", "Identifier:a Space:\n Space:\r Identifier:b", P::Normal},
@@ -336,52 +234,11 @@ TEST(PasScanner, LineBreakCharactersAreSpace) {
        "Keyword:read Space:\r Symbol:; Space:\n Identifier:read", P::Normal},
   };
   P s;
-  for (const Case& c : cases) {
-    s.SetRange(c.rangeBefore);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
-    EXPECT_EQ(s.GetRange(), c.rangeAfter) << c.line;
-  }
-}
-
-// Describes the rest of the line's tokens as "ordinal:text ..." and leaves the
-// scanner at the end of the line.
-std::string DescribeTokens(P& s) {
-  std::string out;
-  for (; !s.AtEndOfLine(); s.Next())
-    out += std::to_string(s.TokenKind()) + ":" + std::string(s.TokenText()) + " ";
-  return out;
-}
-
-// A display control keeps only the range between lines: a new scanner that is
-// handed the saved range must go on exactly like one that scanned the lines
-// before.
-TEST(PasScanner, SavedRangeIsTheWholeStateBetweenLines) {
-  const std::string text = std::string(P().SampleSource()) +
-                           "\r\nasm {$X\r\n} mov (* a\r\n*) end\r\nproperty P read\r\n"
-                           "  R write W;\r\nexports F index 1\r\nname 'N';";
-  P through;
-  through.ResetRange();
-  int saved = P::Normal;
-  int number = 0;
-  for (std::string_view view : SplitLines(text)) {
-    const std::string line(view);
-    P fresh;
-    fresh.SetRange(saved);
-    fresh.SetLine(line, ++number);
-    through.SetLine(line, number);
-    EXPECT_EQ(DescribeTokens(fresh), DescribeTokens(through)) << line;
-    saved = fresh.GetRange();
-    EXPECT_EQ(saved, through.GetRange()) << line;
-  }
+  ExpectLines(s, cases);
 }
 
 TEST(PasScanner, NonAsciiCharactersAreUnknownTokens) {
-  struct Case {
-    Encoding encoding;
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const EncodedLine cases[] = {
       {Encoding::ShiftJis, "\x82\xa0", "Unknown:\x82\xa0"},
       {Encoding::ShiftJis, "\x82\xa0\x88\x9f", "Unknown:\x82\xa0 Unknown:\x88\x9f"},
       {Encoding::ShiftJis, "a\x82", "Identifier:a Unknown:\x82"},
@@ -401,47 +258,29 @@ TEST(PasScanner, NonAsciiCharactersAreUnknownTokens) {
       {Encoding::Utf8, "'\xe3\x81\x82'", "String:'\xe3\x81\x82'"},
   };
   P s;
-  for (const Case& c : cases) {
-    s.SetTextEncoding(c.encoding);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(c.encoding) << " " << c.line;
-  }
+  ExpectLines(s, cases);
 }
 
-// Whatever the bytes and the range a line starts in, the tokens cover the
-// line up to its first NUL, in order, without gaps and without empty tokens.
-TEST(PasScanner, TokensTileEveryLine) {
-  const std::string alphabet = "{}(*)$#'/.:;<>=@|_aeEzAsmndpRx019 \t\r\n\x7f\x82\xa0\xe3\x81+-";
-  std::mt19937 random(20240521);
+// Each kind is shown with its attribute; unknown bytes look like symbols.
+TEST(PasScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {P::AsmBlock, "mov", "Assembler", "Assembler"},
+      {P::Normal, "{ c }", "Comment", "Comment"},
+      {P::Normal, "x", "Identifier", "Identifier"},
+      {P::Normal, "begin", "Keyword", "Reserved word"},
+      {P::Normal, "", "EndOfLine", ""},
+      {P::Normal, "12", "Number", "Number"},
+      {P::Normal, " ", "Space", "Space"},
+      {P::Normal, "'s'", "String", "String"},
+      {P::Normal, ";", "Symbol", "Symbol"},
+      {P::Normal, "\x82", "Unknown", "Symbol"},
+      {P::Normal, "1.5", "Float", "Float"},
+      {P::Normal, "$1F", "Hex", "Hexadecimal"},
+      {P::Normal, "{$R-}", "Directive", "Preprocessor"},
+      {P::Normal, "#13", "Character", "Character"},
+  };
   P s;
-  for (int round = 0; round < 4000; ++round) {
-    std::string line;
-    const int length = static_cast<int>(random() % 24);
-    for (int i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
-    if (round % 7 == 0) line += std::string("\0tail", 5);
-    s.SetTextEncoding(round % 2 ? Encoding::Utf8 : Encoding::ShiftJis);
-    s.SetDelphiVersion(static_cast<TDelphiVersion>(round % 6));
-    const int start = 1 + round % 8;
-    s.SetRange(start);
-    s.SetLine(line, 1);
-    const std::string_view expected(line.c_str());
-    std::size_t pos = 0;
-    int guard = 0;
-    while (!s.AtEndOfLine() && ++guard < 1000) {
-      ASSERT_EQ(static_cast<std::size_t>(s.TokenStart()), pos) << line;
-      ASSERT_FALSE(s.TokenText().empty()) << line;
-      ASSERT_NE(s.TokenAttribute(), nullptr) << line;
-      pos += s.TokenText().size();
-      s.Next();
-    }
-    EXPECT_EQ(pos, expected.size()) << "range " << start << " line " << line;
-    EXPECT_TRUE(s.TokenText().empty());
-    EXPECT_EQ(s.TokenKind(), P::EndOfLine);
-    EXPECT_EQ(s.TokenAttribute(), nullptr);
-    s.Next();
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_GE(s.GetRange(), 1);
-    EXPECT_LE(s.GetRange(), 8);
-  }
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

@@ -5,26 +5,16 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using P = TPerlScanner;
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 // Every word the lookup knows, list by list.
 struct WordList {
@@ -83,16 +73,6 @@ const std::map<std::string, std::string>& KnownWords() {
 std::string KindOfWord(const std::string& word) {
   const auto it = KnownWords().find(word);
   return it == KnownWords().end() ? "Identifier" : it->second;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Every word of every list is found, with its own kind, alone and amid other
@@ -227,11 +207,7 @@ TEST(PerlScanner, OperatorsTakeTheirLongestForm) {
     EXPECT_EQ(ScanLine(s, op), "Symbol:" + op);
     EXPECT_EQ(ScanLine(s, op + "a"), "Symbol:" + op + " Identifier:a");
   }
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"<==>", "Symbol:<= Symbol:=>"},
       {"<<<", "Symbol:<< Symbol:<"},
       {"|||=", "Symbol:|| Symbol:|="},
@@ -250,17 +226,13 @@ TEST(PerlScanner, OperatorsTakeTheirLongestForm) {
        "Symbol:.. Space:  Symbol:... Space:  Symbol:... Number:. Space:  "
        "Symbol:.="},
   };
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 // Bytes that should not occur in a line still end up in tokens: a NUL ends
 // the text, and line breaks are blanks of their own.
 TEST(PerlScanner, LineBreaksAndNul) {
-  struct Case {
-    std::string line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"a\rb", "Identifier:a Space:\r Identifier:b"},
       {"a\r\n\n\r b", "Identifier:a Space:\r\n Space:\n Space:\r Space:  Identifier:b"},
       {"a \t\x01\x1f\v\f\n", "Identifier:a Space: \t\x01\x1f\v\f Space:\n"},
@@ -289,16 +261,11 @@ TEST(PerlScanner, LineBreaksAndNul) {
       {std::string("\0abc", 4), ""},
   };
   P s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(PerlScanner, NonAsciiBytesAreUnknownTokens) {
-  struct Case {
-    Encoding encoding;
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const EncodedLine cases[] = {
       {Encoding::ShiftJis, "\x82\xa0\x88\x9f", "Unknown:\x82\xa0 Unknown:\x88\x9f"},
       {Encoding::ShiftJis, "$a\x82", "Identifier:$a Unknown:\x82"},
       {Encoding::ShiftJis, "\x83|x", "Unknown:\x83| Symbol:x"},
@@ -315,21 +282,11 @@ TEST(PerlScanner, NonAsciiBytesAreUnknownTokens) {
       {Encoding::ShiftJis, "# \x82\xa0", "Comment:# \x82\xa0"},
   };
   P s;
-  for (const Case& c : cases) {
-    s.SetTextEncoding(c.encoding);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
-  }
+  ExpectLines(s, cases);
 }
 
-TEST(PerlScanner, EndOfLineStaysAndNothingCarriesOver) {
+TEST(PerlScanner, NothingCarriesOver) {
   P s;
-  s.SetLine("", 1);
-  for (int i = 0; i < 3; ++i, s.Next()) {
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.TokenKind(), P::EndOfLine);
-    EXPECT_EQ(s.TokenAttribute(), nullptr);
-    EXPECT_EQ(s.TokenText(), "");
-  }
   for (const char* line : {"\"open", "'open", "# comment", "<<EOF", "=pod", "q{"}) {
     ScanLine(s, line);
     EXPECT_EQ(s.GetRange(), 0) << line;
@@ -339,94 +296,18 @@ TEST(PerlScanner, EndOfLineStaysAndNothingCarriesOver) {
   EXPECT_EQ(ScanLine(s, "end\""), "Identifier:end String:\"");
 }
 
-TEST(PerlScanner, Identity) {
+// Each kind shows its own attribute.
+TEST(PerlScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {0, "#", "Comment", "Comment"},        {0, "$x", "Identifier", "Identifier"},
+      {0, "if", "Keyword", "Reserved word"}, {0, "", "EndOfLine", ""},
+      {0, "1", "Number", "Number"},          {0, "eq", "Operator", "Operator"},
+      {0, "vars", "Pragma", "Pragma"},       {0, " ", "Space", "Space"},
+      {0, "''", "String", "String"},         {0, ";", "Symbol", "Symbol"},
+      {0, "`", "Unknown", "Illegal char"},   {0, "$0", "Variable", "Variable"},
+  };
   P s;
-  EXPECT_EQ(s.LanguageName(), "Perl");
-  EXPECT_EQ(s.DefaultFilter(), "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi");
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_' || c == '$' || c == '%' || c == '@')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  const std::vector<std::string_view> lines = SplitLines(sample);
-  ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[0], "#!/bin/perl");
-  EXPECT_EQ(lines[6], "        while ($_ ne \"fred\")    {");
-  EXPECT_EQ(lines[7], "                sleep 5;");
-  EXPECT_EQ(sample.find('\n'), sample.find('\r') + 1);  // CR LF between lines
-  EXPECT_TRUE(sample.ends_with("}\r\n}"));
-  const char* names[] = {"Comment", "Identifier", "Keyword", "EndOfLine", "Number",  "Operator",
-                         "Pragma",  "Space",      "String",  "Symbol",    "Unknown", "Variable"};
-  for (int k = 0; k < 12; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
-  EXPECT_EQ(s.TokenKindName(12), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(PerlScanner, AttributesAreListedByNameWithTheirDefaults) {
-  P s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TColor foreground;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Comment", s.CommentAttri, clNone, fsItalic}, {"Identifier", s.IdentifierAttri, clNone, 0},
-      {"Illegal char", s.InvalidAttri, clNone, 0},   {"Number", s.NumberAttri, clNone, 0},
-      {"Operator", s.OperatorAttri, clNone, 0},      {"Pragma", s.PragmaAttri, clNone, fsBold},
-      {"Reserved word", s.KeyAttri, clNone, fsBold}, {"Space", s.SpaceAttri, clWindow, 0},
-      {"String", s.StringAttri, clNone, 0},          {"Symbol", s.SymbolAttri, clNone, 0},
-      {"Variable", s.VariableAttri, clNone, fsBold},
-  };
-  ASSERT_EQ(s.AttributeCount(), 11);
-  for (int i = 0; i < 11; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Foreground(), e.foreground) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(11), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  // Each kind shows its own attribute.
-  struct KindCase {
-    const char* line;
-    TTokenAttributes* attr;
-  };
-  const KindCase kinds[] = {
-      {"#", s.CommentAttri}, {"$x", s.IdentifierAttri}, {"if", s.KeyAttri},
-      {"1", s.NumberAttri},  {"eq", s.OperatorAttri},   {"vars", s.PragmaAttri},
-      {" ", s.SpaceAttri},   {"''", s.StringAttri},     {";", s.SymbolAttri},
-      {"`", s.InvalidAttri}, {"$0", s.VariableAttri},
-  };
-  for (const KindCase& k : kinds) {
-    s.SetLine(k.line, 1);
-    EXPECT_EQ(s.TokenAttribute(), k.attr) << k.line;
-  }
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.VariableAttri->SetForeground(clRed);
-  s.PragmaAttri->SetStyle(0);
-  EXPECT_EQ(calls, 2);
-}
-
-TEST(PerlScanner, MainWindowInstance) {
-  const TScannerCatalogue cat;
-  auto* perl = dynamic_cast<P*>(cat.Instance("PERL"));
-  ASSERT_NE(perl, nullptr);
-  EXPECT_EQ(perl->DefaultFilter(), "Perl ファイル  (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi");
-  EXPECT_EQ(perl->SpaceAttri->Foreground(), clNone);
-  EXPECT_EQ(perl->KeyAttri->Style(), fsBold);
-  EXPECT_EQ(perl->CommentAttri->Style(), fsItalic);
-  EXPECT_EQ(cat.FindOffered("Perl"), perl);
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

@@ -2,19 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using P = TPHPScanner;
 
 // The whole keyword list; nothing else is a keyword.
@@ -24,23 +21,6 @@ constexpr const char* kKeywordList =
     "float for function global highlight_file highlight_string if include int integer isset "
     "list new object old_function or print real require return show_source static string "
     "switch true unset var while xor";
-
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Every other letter in capitals, starting with the first or the second.
 std::string Alternating(std::string s, int from) {
@@ -90,11 +70,7 @@ TEST(PHPScanner, WordsNearKeywordsAreIdentifiers) {
 }
 
 TEST(PHPScanner, Words) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"echo ECHO Echo __file__",
        "Keyword:echo Space:  Keyword:ECHO Space:  Keyword:Echo Space:  "
        "Keyword:__file__"},
@@ -120,7 +96,7 @@ TEST(PHPScanner, Words) {
        "Identifier:a Unknown:\\ Identifier:b"},
   };
   P s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 // Every first byte goes to the rule of its class; a byte alone on a line
@@ -162,11 +138,7 @@ TEST(PHPScanner, FirstByteDispatch) {
 }
 
 TEST(PHPScanner, OperatorsTakeTheLongestListedForm) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"!=!", "Symbol:!= Symbol:!"},
       {"%=%", "Symbol:%= Symbol:%"},
       {"&&&=&", "Symbol:&& Symbol:&= Symbol:&"},
@@ -191,15 +163,11 @@ TEST(PHPScanner, OperatorsTakeTheLongestListedForm) {
       {"$o->p", "Variable:$o Symbol:-> Identifier:p"},
   };
   P s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(PHPScanner, Numbers) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"1234 0x1F 1.5 10L",
        "Number:1234 Space:  Number:0x1F Space:  Number:1.5 Space:  Number:10L"},
       {"1-2", "Number:1-2"},
@@ -213,17 +181,12 @@ TEST(PHPScanner, Numbers) {
       {"9$", "Number:9 Variable:$"},
   };
   P s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 // Lines scanned one after another; the range after each line is checked.
 TEST(PHPScanner, RangeCarriesAcrossLines) {
-  struct Line {
-    const char* text;
-    const char* tokens;
-    int rangeAfter;
-  };
-  const std::vector<std::vector<Line>> texts = {
+  const std::vector<std::vector<TextLine>> texts = {
       {{"# note", "Comment:# note", P::Normal}, {"// note", "Comment:// note", P::Normal}},
       {{"/* a */ b", "Comment:/* a */ Space:  Identifier:b", P::Normal}},
       {{"/* open", "Comment:/* open", P::InComment},
@@ -255,26 +218,15 @@ TEST(PHPScanner, RangeCarriesAcrossLines) {
       {{"\"", "String:\"", P::InDoubleQuoteString},
        {"\"\"", "String:\" String:\"", P::InDoubleQuoteString}},
   };
-  for (const auto& lines : texts) {
-    P s;
-    for (const Line& line : lines) {
-      EXPECT_EQ(ScanLine(s, line.text), line.tokens) << line.text;
-      EXPECT_EQ(s.GetRange(), line.rangeAfter) << line.text;
-    }
-  }
+  P s;
+  ExpectTexts(s, texts);
 }
 
 // Lines handed over with LF or CR inside: the break is whitespace of its
 // own; a string's first piece takes the break with it, a continued piece
 // and a comment stop before it.
 TEST(PHPScanner, LineBreakCharactersInsideALine) {
-  struct Case {
-    int rangeBefore;
-    const char* line;
-    const char* tokens;
-    int rangeAfter;
-  };
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {P::Normal, "a\rb", "Identifier:a Space:\r Identifier:b", P::Normal},
       {P::Normal, "a\r\nb", "Identifier:a Space:\r\n Identifier:b", P::Normal},
       {P::Normal, "a\n\rb", "Identifier:a Space:\n Space:\r Identifier:b", P::Normal},
@@ -295,39 +247,25 @@ TEST(PHPScanner, LineBreakCharactersInsideALine) {
       {P::Normal, "$a\n", "Variable:$a Space:\n", P::Normal},
   };
   P s;
-  for (const Case& c : cases) {
-    s.SetRange(c.rangeBefore);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << testing::PrintToString(c.line);
-    EXPECT_EQ(s.GetRange(), c.rangeAfter) << testing::PrintToString(c.line);
-  }
+  ExpectLines(s, cases);
 }
 
-TEST(PHPScanner, EndOfLine) {
+// An empty line keeps every range; text after a NUL is not scanned,
+// whatever is open.
+TEST(PHPScanner, EmptyLinesAndNul) {
+  using namespace std::string_literals;
+  const RangedLine cases[] = {
+      {P::Normal, "", "", P::Normal},
+      {P::InSingleQuoteString, "", "", P::InSingleQuoteString},
+      {P::InDoubleQuoteString, "", "", P::InDoubleQuoteString},
+      {P::InComment, "", "", P::InComment},
+      {P::Normal, "ab\0cd"s, "Identifier:ab", P::Normal},
+      {P::InSingleQuoteString, "ab\0cd"s, "String:ab", P::InSingleQuoteString},
+      {P::InComment, "ab\0cd"s, "Comment:ab", P::InComment},
+      {P::Normal, "'a\0'"s, "String:'a", P::InSingleQuoteString},
+  };
   P s;
-  for (int range : {P::Normal, P::InSingleQuoteString, P::InDoubleQuoteString, P::InComment}) {
-    s.SetRange(range);
-    s.SetLine("", 1);
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.TokenKind(), P::EndOfLine);
-    EXPECT_EQ(s.TokenStart(), 0);
-    EXPECT_TRUE(s.TokenText().empty());
-    EXPECT_EQ(s.TokenAttribute(), nullptr);
-    s.Next();
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.GetRange(), range);
-  }
-  // Text after a NUL is not scanned, whatever is open.
-  for (int range : {P::Normal, P::InSingleQuoteString, P::InComment}) {
-    s.SetRange(range);
-    const std::string line("ab\0cd", 5);
-    EXPECT_EQ(ScanLine(s, line), range == P::Normal      ? "Identifier:ab"
-                                 : range == P::InComment ? "Comment:ab"
-                                                         : "String:ab");
-    EXPECT_EQ(s.GetRange(), range);
-  }
-  s.ResetRange();
-  EXPECT_EQ(ScanLine(s, std::string("'a\0'", 4)), "String:'a");
-  EXPECT_EQ(s.GetRange(), P::InSingleQuoteString);
+  ExpectLines(s, cases);
 }
 
 // A range value that is none of the four states is kept as given until the
@@ -335,13 +273,12 @@ TEST(PHPScanner, EndOfLine) {
 TEST(PHPScanner, UnknownRangeIsNormal) {
   P s;
   for (int range : {4, 99, -1}) {
-    s.SetRange(range);
-    EXPECT_EQ(s.GetRange(), range);
-    EXPECT_EQ(ScanLine(s, "x */ 'y"), "Identifier:x Space:  Symbol:* Symbol:/ Space:  String:'y");
-    EXPECT_EQ(s.GetRange(), P::InSingleQuoteString);
-    s.SetRange(range);
-    EXPECT_EQ(ScanLine(s, ""), "");
-    EXPECT_EQ(s.GetRange(), P::Normal);
+    const RangedLine cases[] = {
+        {range, "x */ 'y", "Identifier:x Space:  Symbol:* Symbol:/ Space:  String:'y",
+         P::InSingleQuoteString},
+        {range, "", "", P::Normal},
+    };
+    ExpectLines(s, cases);
   }
 }
 
@@ -350,157 +287,44 @@ TEST(PHPScanner, UnknownRangeIsNormal) {
 // except that a second byte equal to "\" escapes a quote after it. The
 // encoding makes no difference.
 TEST(PHPScanner, MultiByteCharactersAreScannedByteByByte) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-    int rangeAfter;
+  const RangedLine cases[] = {
+      {P::Normal, "\x82\xa0", "Unknown:\x82 Unknown:\xa0", P::Normal},
+      {P::Normal, "\x83\x41x = 1", "Unknown:\x83 Identifier:Ax Space:  Symbol:= Space:  Number:1",
+       P::Normal},
+      {P::Normal, "\x81\x40", "Unknown:\x81 InvalidSymbol:@", P::Normal},
+      {P::Normal, "\x83\x7c=", "Unknown:\x83 Symbol:|=", P::Normal},
+      {P::Normal, "\x95\x5c", "Unknown:\x95 Unknown:\\", P::Normal},
+      {P::Normal, "\x81\x5b\x81\x60", "Unknown:\x81 Symbol:[ Unknown:\x81 Unknown:`", P::Normal},
+      {P::Normal, "$\x95\xcf", "Variable:$ Unknown:\x95 Unknown:\xcf", P::Normal},
+      {P::Normal, "a\x82", "Identifier:a Unknown:\x82", P::Normal},
+      {P::Normal, "\xe3\x81\x82", "Unknown:\xe3 Unknown:\x81 Unknown:\x82", P::Normal},
+      {P::Normal, "'\x95\x5c' x", "String:'\x95\\' x", P::InSingleQuoteString},
+      {P::Normal, "\"\x95\x5c\\\" x", "String:\"\x95\\\\\" Space:  Identifier:x", P::Normal},
+      {P::Normal, "'\x83\x7c\x81\x40'", "String:'\x83|\x81@'", P::Normal},
+      {P::Normal, "// \x95\x5c", "Comment:// \x95\\", P::Normal},
+      {P::Normal, "/* \x83\x2a/ */", "Comment:/* \x83*/ Space:  Symbol:* Symbol:/", P::Normal},
   };
-  const Case cases[] = {
-      {"\x82\xa0", "Unknown:\x82 Unknown:\xa0", P::Normal},
-      {"\x83\x41x = 1", "Unknown:\x83 Identifier:Ax Space:  Symbol:= Space:  Number:1", P::Normal},
-      {"\x81\x40", "Unknown:\x81 InvalidSymbol:@", P::Normal},
-      {"\x83\x7c=", "Unknown:\x83 Symbol:|=", P::Normal},
-      {"\x95\x5c", "Unknown:\x95 Unknown:\\", P::Normal},
-      {"\x81\x5b\x81\x60", "Unknown:\x81 Symbol:[ Unknown:\x81 Unknown:`", P::Normal},
-      {"$\x95\xcf", "Variable:$ Unknown:\x95 Unknown:\xcf", P::Normal},
-      {"a\x82", "Identifier:a Unknown:\x82", P::Normal},
-      {"\xe3\x81\x82", "Unknown:\xe3 Unknown:\x81 Unknown:\x82", P::Normal},
-      {"'\x95\x5c' x", "String:'\x95\\' x", P::InSingleQuoteString},
-      {"\"\x95\x5c\\\" x", "String:\"\x95\\\\\" Space:  Identifier:x", P::Normal},
-      {"'\x83\x7c\x81\x40'", "String:'\x83|\x81@'", P::Normal},
-      {"// \x95\x5c", "Comment:// \x95\\", P::Normal},
-      {"/* \x83\x2a/ */", "Comment:/* \x83*/ Space:  Symbol:* Symbol:/", P::Normal},
-  };
-  for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
-    P s;
-    s.SetTextEncoding(e);
-    for (const Case& c : cases) {
-      s.ResetRange();
-      EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(e) << " " << c.line;
-      EXPECT_EQ(s.GetRange(), c.rangeAfter) << EncodingName(e) << " " << c.line;
-    }
-  }
-}
-
-// Describes the rest of the line's tokens as "ordinal:text ..." and leaves the
-// scanner at the end of the line.
-std::string DescribeTokens(P& s) {
-  std::string out;
-  for (; !s.AtEndOfLine(); s.Next())
-    out += std::to_string(s.TokenKind()) + ":" + std::string(s.TokenText()) + " ";
-  return out;
-}
-
-// A display control keeps only the range between lines: a new scanner that is
-// handed the saved range must go on exactly like one that scanned the lines
-// before.
-TEST(PHPScanner, SavedRangeIsTheWholeStateBetweenLines) {
-  const std::string text = std::string(P().SampleSource()) +
-                           "\r\n/* a\r\n\r\nb */ 'c\r\nd\\\\'\r\n\"e\\\r\n\"f\r\n$g; # h";
-  P through;
-  through.ResetRange();
-  int saved = P::Normal;
-  int number = 0;
-  for (std::string_view view : SplitLines(text)) {
-    const std::string line(view);
-    P fresh;
-    fresh.SetRange(saved);
-    fresh.SetLine(line, ++number);
-    through.SetLine(line, number);
-    EXPECT_EQ(DescribeTokens(fresh), DescribeTokens(through)) << line;
-    saved = fresh.GetRange();
-    EXPECT_EQ(saved, through.GetRange()) << line;
-  }
-  EXPECT_EQ(saved, P::Normal);
-}
-
-TEST(PHPScanner, Identity) {
   P s;
-  EXPECT_EQ(s.LanguageName(), "PHP");
-  EXPECT_EQ(s.DefaultFilter(), "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
-  EXPECT_EQ(s.GetRange(), P::Normal);
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  const std::vector<std::string_view> lines = SplitLines(sample);
-  ASSERT_EQ(lines.size(), 13u);
-  EXPECT_EQ(lines[0], "// Syntax highlighting");
-  EXPECT_EQ(lines[4], "  print \"The number is $number\";");
-  EXPECT_EQ(lines[9], "    $x += 1.0;");
-  EXPECT_EQ(lines[11], "  $number += @; // illegal character");
-  EXPECT_TRUE(sample.ends_with("character\r\n}"));
-  EXPECT_EQ(std::count(sample.begin(), sample.end(), '\n'), 12);
-  EXPECT_EQ(std::count(sample.begin(), sample.end(), '\r'), 12);
-
-  const char* names[] = {"Comment", "Identifier", "InvalidSymbol", "Keyword", "EndOfLine", "Number",
-                         "Space",   "String",     "Symbol",        "Unknown", "Variable"};
-  for (int k = 0; k < 11; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]) << k;
-  EXPECT_EQ(s.TokenKindName(11), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(PHPScanner, AttributesAreListedByNameWithTheirDefaults) {
-  P s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Comment", s.CommentAttri, fsItalic},
-      {"Identifier", s.IdentifierAttri, 0},
-      {"Invalid symbol", s.InvalidSymbolAttri, 0},
-      {"Number", s.NumberAttri, 0},
-      {"Reserved word", s.KeyAttri, fsBold},
-      {"Space", s.SpaceAttri, 0},
-      {"String", s.StringAttri, 0},
-      {"Symbol", s.SymbolAttri, 0},
-      {"Variable", s.VariableAttri, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), 9);
-  for (int i = 0; i < 9; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-    EXPECT_EQ(e.attr->Foreground(), clNone) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(9), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  int calls = 0;
-  s.HookChange([&](TCustomScanner&) { ++calls; });
-  s.VariableAttri->SetForeground(clRed);
-  s.InvalidSymbolAttri->SetStyle(fsUnderline);
-  EXPECT_EQ(calls, 2);
+  for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) ExpectLines(s, e, cases);
 }
 
 // The attribute each kind is shown with; unknown bytes look like identifiers.
-TEST(PHPScanner, TokenAttributes) {
+TEST(PHPScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {P::Normal, "# c", "Comment", "Comment"},
+      {P::Normal, "x", "Identifier", "Identifier"},
+      {P::Normal, "@", "InvalidSymbol", "Invalid symbol"},
+      {P::Normal, "echo", "Keyword", "Reserved word"},
+      {P::Normal, "", "EndOfLine", ""},
+      {P::Normal, "1", "Number", "Number"},
+      {P::Normal, " ", "Space", "Space"},
+      {P::Normal, "'s'", "String", "String"},
+      {P::Normal, ";", "Symbol", "Symbol"},
+      {P::Normal, "`", "Unknown", "Identifier"},
+      {P::Normal, "$v", "Variable", "Variable"},
+  };
   P s;
-  struct Case {
-    const char* line;
-    TTokenAttributes* attr;
-  };
-  const Case cases[] = {
-      {"# c", s.CommentAttri}, {"x", s.IdentifierAttri}, {"@", s.InvalidSymbolAttri},
-      {"echo", s.KeyAttri},    {"1", s.NumberAttri},     {" ", s.SpaceAttri},
-      {"'s'", s.StringAttri},  {";", s.SymbolAttri},     {"`", s.IdentifierAttri},
-      {"$v", s.VariableAttri},
-  };
-  for (const Case& c : cases) {
-    s.SetLine(c.line, 1);
-    EXPECT_EQ(s.TokenText(), c.line);
-    EXPECT_EQ(s.TokenAttribute(), c.attr) << c.line;
-  }
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

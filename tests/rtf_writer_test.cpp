@@ -52,7 +52,7 @@ struct Fixture {
   }
 };
 
-TEST(RtfWriter, WholeDocument) {
+TEST(RtfWriter, DocumentIsTheHeaderThenAParagraphForEachLine) {
   Fixture f;
   f.writer.SetTitle("a{b}\\ é");
   TFont font;
@@ -97,7 +97,7 @@ TEST(RtfWriter, FontNameAndBackgroundColours) {
 
 // The colour table of the application's Pascal colours: every attribute
 // colour once, system colours resolved, in the order of the attributes.
-TEST(RtfWriter, PascalColourTable) {
+TEST(RtfWriter, ColourTableHoldsEachAttributeColourOnceInAttributeOrder) {
   const TScannerCatalogue catalogue;
   TCustomScanner* pas = catalogue.Instance("PASCAL");
   ASSERT_NE(pas, nullptr);

@@ -1,47 +1,191 @@
-// The scanning protocol every configured scanner must keep, on random lines:
-// tokens tile the line up to its first NUL, every token advances, every
-// reported kind has a name, and a line scanned again from its saved start
-// range gives the same tokens and end range.
+// The scanning protocol every configured scanner must keep, in both
+// encodings: on random lines and on the golden inputs under every option
+// that changes how it scans, and on every line of one or two bytes and
+// every short line of markup from every range it can start in. Tokens tile
+// the line up to its first NUL and are empty only as the scanner's rules
+// allow; every reported kind has a name and always the same attribute, one
+// of the scanner's; the end of the line stays the end; the line leaves a
+// range the scanner can start from; and a scanner handed the range a line
+// started in gives the same tokens and end range whatever it scanned before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/catalogue.h"
+#include "app/token_dump.h"
+#include "scanners/pas_scanner.h"
+#include "scanners/xml_scanner.h"
+#include "test_util.h"
 
 namespace corvane {
 namespace {
+
+namespace fs = std::filesystem;
+
+// What each scanner's own rules allow beyond the protocol.
+struct Allowance {
+  // The ranges a line can end in (the values of the scanner's Range, 0 for
+  // one that carries nothing), which are those it can start from. A line
+  // started in another range may also end in that range.
+  std::vector<int> ranges;
+  // Ranges a line can start in though none ends there (state within a line).
+  std::vector<int> otherStarts = {};
+  // How many tokens without text may follow one another.
+  int emptyTokensInARow = 0;
+  // Kinds whose tokens have no attribute, besides EndOfLine.
+  std::set<std::string_view> kindsWithoutAttribute = {};
+};
+
+const std::map<std::string_view, Allowance>& Allowances() {
+  static const std::map<std::string_view, Allowance> allowances = [] {
+    // An ampersand in a tag, then the text before an entity reference, give
+    // two empty tokens; a line can start at the entity a line stopped at.
+    const Allowance html = {{1, 2, 3, 4, 5, 7}, {0, 6}, 2};
+    return std::map<std::string_view, Allowance>{
+        {"PASCAL", {{1, 2, 3, 4, 5, 6, 7, 8}}},
+        {"SEHTML", html},
+        {"HTML", html},
+        {"PHP", {{0, 1, 2, 3}}},
+        {"PERL", {{0}}},
+        {"INI", {{0}}},
+        {"VisualBasic", {{0}}},
+        // An empty piece of a preprocessor line before a comment.
+        {"CPP", {{0, 1, 2, 3, 4, 5, 7, 10, 11}, {}, 1}},
+        {"INNO", {{0}}},
+        {"JAVA", {{1, 2, 3}}},
+        {"JAVASCRIPT", {{0, 1}, {}, 0, {"Unknown"}}},
+        // Empty names and values where a tag gives none.
+        {"XML", {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {}, 2}},
+        {"BORLANDFORM", {{1, 2}}},
+        {"FOXPRO", {{0}}},
+    };
+  }();
+  return allowances;
+}
+
+// An option setting under which a scanner is checked.
+struct Variant {
+  std::string name;
+  std::function<void(TCustomScanner&)> apply;
+};
+
+// Every setting of the options that change how the scanner scans.
+std::vector<Variant> VariantsOf(const TCustomScanner& s) {
+  std::vector<Variant> variants;
+  if (dynamic_cast<const TPasScanner*>(&s) != nullptr) {
+    // Versions 1 and 2 cannot have package source.
+    for (int v = dvDelphi1; v <= dvDelphi6; ++v)
+      for (bool package : {false, true})
+        if (!package || v >= dvDelphi3)
+          variants.push_back({"Delphi " + std::to_string(v + 1) + (package ? " package" : ""),
+                              [v, package](TCustomScanner& t) {
+                                auto& pas = dynamic_cast<TPasScanner&>(t);
+                                pas.SetDelphiVersion(static_cast<TDelphiVersion>(v));
+                                pas.SetPackageSource(package);
+                              }});
+  } else if (dynamic_cast<const TXMLScanner*>(&s) != nullptr) {
+    for (bool braces : {false, true})
+      variants.push_back(
+          {braces ? "braces parsed" : "braces not parsed", [braces](TCustomScanner& t) {
+             dynamic_cast<TXMLScanner&>(t).SetWantBracesParsed(braces);
+           }});
+  } else {
+    variants.push_back({"as configured", [](TCustomScanner&) {}});
+  }
+  return variants;
+}
 
 struct Token {
   int start;
   int kind;
   std::string text;
-  const TTokenAttributes* attr;
+  std::string attribute;
   bool operator==(const Token&) const = default;
+  friend void PrintTo(const Token& t, std::ostream* os) {
+    *os << t.start << " " << t.kind << ":" << testing::PrintToString(t.text) << " [" << t.attribute
+        << "]";
+  }
 };
 
-std::vector<Token> ScanChecked(TCustomScanner& s, const std::string& line, int number) {
-  std::vector<Token> tokens;
-  s.SetLine(line, number);
-  std::size_t covered = 0;
-  const std::size_t visible = std::min(line.size(), std::strlen(line.c_str()));
-  while (!s.AtEndOfLine()) {
-    const std::string_view text = s.TokenText();
-    EXPECT_EQ(static_cast<std::size_t>(s.TokenStart()), covered);
-    EXPECT_FALSE(s.TokenKindName(s.TokenKind()).empty()) << s.TokenKind();
-    tokens.push_back({s.TokenStart(), s.TokenKind(), std::string(text), s.TokenAttribute()});
-    covered += text.size();
-    // Zero-length tokens are allowed, but never without end.
-    if (tokens.size() > 4 * visible + 8) {
-      ADD_FAILURE() << "scanning does not advance on " << testing::PrintToString(line);
-      break;
+// One scanner under check: what it must keep, and the attribute each kind
+// showed so far.
+class Checked {
+ public:
+  Checked(TCustomScanner& s, const Allowance& allowance)
+      : s_(s), allowance_(allowance), attributes_(AttributesOf(s)) {}
+
+  // Scans the line from the range as it stands and checks the protocol.
+  std::vector<Token> Scan(const std::string& line, int number) {
+    const int before = s_.GetRange();
+    s_.SetLine(line, number);
+    std::vector<Token> tokens;
+    std::size_t covered = 0;
+    int emptyRun = 0;
+    const std::size_t visible = std::strlen(line.c_str());
+    while (!s_.AtEndOfLine()) {
+      const std::string_view text = s_.TokenText();
+      const std::string_view kind = s_.TokenKindName(s_.TokenKind());
+      const TTokenAttributes* attribute = s_.TokenAttribute();
+      EXPECT_EQ(static_cast<std::size_t>(s_.TokenStart()), covered);
+      EXPECT_FALSE(kind.empty()) << s_.TokenKind();
+      EXPECT_NE(kind, "EndOfLine");
+      if (attribute == nullptr) {
+        EXPECT_TRUE(allowance_.kindsWithoutAttribute.contains(kind)) << kind << " has none";
+      } else {
+        EXPECT_TRUE(attributes_.contains(attribute)) << kind << " has a foreign attribute";
+      }
+      const auto [seen, first] = kindAttribute_.emplace(s_.TokenKind(), attribute);
+      EXPECT_EQ(seen->second, attribute) << kind << " shows two attributes";
+      emptyRun = text.empty() ? emptyRun + 1 : 0;
+      EXPECT_LE(emptyRun, allowance_.emptyTokensInARow) << "tokens without text";
+      tokens.push_back({s_.TokenStart(), s_.TokenKind(), std::string(text),
+                        attribute ? attribute->Name() : std::string()});
+      covered += text.size();
+      if (tokens.size() > 4 * visible + 8) {
+        ADD_FAILURE() << "scanning does not advance";
+        break;
+      }
+      s_.Next();
     }
-    s.Next();
+    EXPECT_EQ(covered, visible);
+    for (int again = 0; again < 2; ++again, s_.Next()) {
+      EXPECT_TRUE(s_.AtEndOfLine());
+      EXPECT_EQ(s_.TokenKindName(s_.TokenKind()), "EndOfLine");
+      EXPECT_EQ(s_.TokenAttribute(), nullptr);
+      EXPECT_EQ(s_.TokenText(), "");
+      EXPECT_EQ(static_cast<std::size_t>(s_.TokenStart()), visible);
+    }
+    const int after = s_.GetRange();
+    EXPECT_TRUE(Listed(after) || after == before) << "ends in range " << after;
+    return tokens;
   }
-  EXPECT_EQ(covered, visible) << testing::PrintToString(line);
-  EXPECT_EQ(s.TokenKindName(s.TokenKind()), "EndOfLine");
-  return tokens;
-}
+
+  bool Listed(int range) const {
+    return std::find(allowance_.ranges.begin(), allowance_.ranges.end(), range) !=
+           allowance_.ranges.end();
+  }
+
+ private:
+  static std::set<const TTokenAttributes*> AttributesOf(const TCustomScanner& s) {
+    std::set<const TTokenAttributes*> out;
+    for (int i = 0; i < s.AttributeCount(); ++i) out.insert(s.AttributeAt(i));
+    return out;
+  }
+
+  TCustomScanner& s_;
+  const Allowance& allowance_;
+  std::set<const TTokenAttributes*> attributes_;
+  std::map<int, const TTokenAttributes*> kindAttribute_;
+};
 
 std::string RandomLine(std::mt19937& rng) {
   static const std::string kPieces[] = {"'",
@@ -103,28 +247,159 @@ std::string RandomLine(std::mt19937& rng) {
   return line;
 }
 
-TEST(ScannerContract, RandomLinesForEveryInstance) {
-  const TScannerCatalogue catalogue;
+// Each instance of the catalogue with its allowance and its twin in another
+// catalogue.
+template <class Fn>
+void ForEveryInstance(Fn fn) {
+  const TScannerCatalogue catalogue, twins;
   for (std::size_t i = 0; i < catalogue.Owner().ComponentCount(); ++i) {
     auto* s = dynamic_cast<TCustomScanner*>(catalogue.Owner().Component(i));
     if (s == nullptr) continue;
     SCOPED_TRACE(s->Name());
-    for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
-      s->SetTextEncoding(e);
-      std::mt19937 rng(12345);
-      s->ResetRange();
-      for (int n = 1; n <= 3000; ++n) {
-        const std::string line = RandomLine(rng);
-        const int before = s->GetRange();
-        const std::vector<Token> tokens = ScanChecked(*s, line, n);
-        const int after = s->GetRange();
-        s->SetRange(before);
-        EXPECT_EQ(ScanChecked(*s, line, n), tokens);
-        EXPECT_EQ(s->GetRange(), after);
+    const auto allowance = Allowances().find(s->Name());
+    ASSERT_NE(allowance, Allowances().end()) << "no allowance for " << s->Name();
+    fn(*s, *twins.Instance(s->Name()), allowance->second);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Scans the lines one after another under every option setting, in each
+// encoding; each line is scanned again from the range it started in, by the
+// scanner itself and by its twin after the twin scanned another line from
+// another range.
+void ScanText(TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance,
+              const std::vector<std::string>& lines, std::initializer_list<Encoding> encodings) {
+  for (const Variant& variant : VariantsOf(s)) {
+    SCOPED_TRACE(variant.name);
+    variant.apply(s);
+    variant.apply(twin);
+    for (Encoding e : encodings) {
+      SCOPED_TRACE(EncodingName(e));
+      s.SetTextEncoding(e);
+      twin.SetTextEncoding(e);
+      Checked through(s, allowance), other(twin, allowance);
+      s.ResetRange();
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const int n = static_cast<int>(i) + 1;
+        SCOPED_TRACE(testing::PrintToString(line));
+        const int before = s.GetRange();
+        const std::vector<Token> tokens = through.Scan(line, n);
+        const int after = s.GetRange();
+        s.SetRange(before);
+        EXPECT_EQ(through.Scan(line, n), tokens);
+        EXPECT_EQ(s.GetRange(), after);
+
+        twin.SetRange(allowance.ranges[i % allowance.ranges.size()]);
+        other.Scan(lines[(i + 1) % lines.size()], n + 1);
+        twin.SetRange(before);
+        EXPECT_EQ(other.Scan(line, n), tokens);
+        EXPECT_EQ(twin.GetRange(), after);
         if (::testing::Test::HasFailure()) return;
       }
     }
   }
+}
+
+TEST(ScannerContract, RandomLinesForEveryInstanceAndOption) {
+  ForEveryInstance([](TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance) {
+    std::mt19937 rng(12345);
+    std::vector<std::string> lines(3000);
+    for (std::string& line : lines) line = RandomLine(rng);
+    ScanText(s, twin, allowance, lines, {Encoding::ShiftJis, Encoding::Utf8});
+  });
+}
+
+// The instance's golden inputs, each in its own encoding: real text carries
+// comments, strings, directives and assembler blocks from line to line.
+TEST(ScannerContract, GoldenInputsForEveryInstanceAndOption) {
+  ForEveryInstance([](TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance) {
+    const fs::path folder = fs::path(CORVANE_GOLDEN_DIR) / s.Name();
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".in") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      const std::string text = test::ReadFile(entry.path().string());
+      std::vector<std::string> lines;
+      for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
+      if (lines.empty()) continue;
+      ScanText(s, twin, allowance, lines, {DetectEncoding(text)});
+    }
+  });
+}
+
+// A scanner keeps each range a line can leave when it is handed it; one
+// that carries nothing between lines ignores any other.
+TEST(ScannerContract, SetRangeKeepsTheRangesALineCanLeave) {
+  ForEveryInstance([](TCustomScanner& s, TCustomScanner&, const Allowance& allowance) {
+    for (int range : allowance.ranges) {
+      s.SetRange(range);
+      EXPECT_EQ(s.GetRange(), range);
+    }
+    if (allowance.ranges.size() == 1) {
+      for (int range : {1, 5, -1}) {
+        s.SetRange(range);
+        EXPECT_EQ(s.GetRange(), allowance.ranges[0]) << range;
+      }
+    }
+  });
+}
+
+// Scans every line from every range a line can start in, in both encodings.
+void ScanFromEveryRange(const std::vector<std::string>& lines) {
+  ForEveryInstance([&](TCustomScanner& s, TCustomScanner&, const Allowance& allowance) {
+    std::vector<int> starts = allowance.ranges;
+    starts.insert(starts.end(), allowance.otherStarts.begin(), allowance.otherStarts.end());
+    for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
+      SCOPED_TRACE(EncodingName(e));
+      s.SetTextEncoding(e);
+      Checked checked(s, allowance);
+      for (int range : starts) {
+        for (const std::string& line : lines) {
+          s.SetRange(range);
+          checked.Scan(line, 1);
+          if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "from range " << range << ": " << testing::PrintToString(line);
+            return;
+          }
+        }
+      }
+    }
+  });
+}
+
+// Every line made of up to count pieces.
+std::vector<std::string> Lines(const std::vector<std::string>& pieces, int count) {
+  std::vector<std::string> lines = {""}, longer = {""};
+  for (int n = 0; n < count; ++n) {
+    std::vector<std::string> next;
+    for (const std::string& line : longer)
+      for (const std::string& piece : pieces) next.push_back(line + piece);
+    lines.insert(lines.end(), next.begin(), next.end());
+    longer = std::move(next);
+  }
+  return lines;
+}
+
+TEST(ScannerContract, EveryLineOfOneOrTwoBytes) {
+  std::vector<std::string> bytes;
+  for (int b = 1; b < 256; ++b) bytes.emplace_back(1, static_cast<char>(b));
+  ScanFromEveryRange(Lines(bytes, 2));
+}
+
+// Lines of markup: every line of up to four of the bytes that open and
+// close its parts, and of up to three of those and the longer openers,
+// names, line breaks and multi-byte characters.
+TEST(ScannerContract, EveryShortLineOfMarkup) {
+  const std::vector<std::string> bytes = {"&", "#", ";", "<", ">", "=",  "\"", "!",
+                                          "-", "%", "a", "1", " ", "\t", "/",  "\r"};
+  std::vector<std::string> pieces = bytes;
+  for (const char* more : {"?", "[", "]", "'", "\n", "xmlns", "&#", "&lt;", "<!--", "-->", "\x83",
+                           "\x5d", "\xe3\x81\x82"})
+    pieces.push_back(more);
+  std::vector<std::string> lines = Lines(bytes, 4);
+  for (std::string& line : Lines(pieces, 3)) lines.push_back(std::move(line));
+  ScanFromEveryRange(lines);
 }
 
 }  // namespace

@@ -10,24 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/scanner.h"
-
 namespace corvane::test {
-
-// Scans one line (range as it stands) and describes its tokens as
-// "Kind:text Kind:text ...", kinds by name.
-inline std::string ScanLine(TCustomScanner& s, const std::string& line) {
-  std::string out;
-  s.SetLine(line, 1);
-  while (!s.AtEndOfLine()) {
-    if (!out.empty()) out += ' ';
-    out += s.TokenKindName(s.TokenKind());
-    out += ':';
-    out += s.TokenText();
-    s.Next();
-  }
-  return out;
-}
 
 // A fresh directory below the system's temporary folder, removed at the end.
 class TempDir {

@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/token_dump.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using V = TVBScanner;
 
 // The reserved words in the order the scanner files them.
@@ -35,19 +32,11 @@ constexpr const char* kReservedWords =
     "system tab tan then time timer timeserial timevalue to trim typename ubound ucase "
     "unlock until val variant vartype version weekday wend while width with write xor";
 
-std::vector<std::string> Words(const std::string& list) {
-  std::vector<std::string> words;
-  std::istringstream in(list);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
 // The word as written, in capitals, and with a capital first letter.
 std::vector<std::string> Spellings(const std::string& word) {
-  std::string upper = word, title = word;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string title = word;
   title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-  return {word, upper, title};
+  return {word, Upper(word), title};
 }
 
 TEST(VBScanner, EveryReservedWordIsAKeywordInAnyCase) {
@@ -66,11 +55,7 @@ TEST(VBScanner, EveryReservedWordIsAKeywordInAnyCase) {
 }
 
 TEST(VBScanner, RemStartsACommentOnlyAsAWholeWord) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"rem", "Comment:rem"},
       {"Rem this", "Comment:Rem this"},
       {"rEM'x\"y", "Comment:rEM'x\"y"},
@@ -91,15 +76,11 @@ TEST(VBScanner, RemStartsACommentOnlyAsAWholeWord) {
       {"\"rem\" #rem# 'rem", "String:\"rem\" Space:  String:#rem# Space:  Comment:'rem"},
   };
   V s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(VBScanner, Lines) {
-  struct Case {
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const Line cases[] = {
       {"", ""},
       // Words.
       {"Dim DIM dim Dimension",
@@ -180,35 +161,17 @@ TEST(VBScanner, Lines) {
       {"'c\rd", "Comment:'c Space:\r Identifier:d"},
   };
   V s;
-  for (const Case& c : cases) EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.line;
+  ExpectLines(s, cases);
 }
 
 TEST(VBScanner, TextAfterNulIsNotScanned) {
+  using namespace std::string_literals;
+  const Line cases[] = {
+      {"abc\0def"s, "Identifier:abc"}, {"\"ab\0\""s, "String:\"ab"}, {"#\0#"s, "String:#"},
+      {"\"\"\0\""s, "String:\"\""},    {"\"\0\"\""s, "String:\""},   {"rem x\0y"s, "Comment:rem x"},
+  };
   V s;
-  EXPECT_EQ(ScanLine(s, std::string("abc\0def", 7)), "Identifier:abc");
-  EXPECT_EQ(ScanLine(s, std::string("\"ab\0\"", 5)), "String:\"ab");
-  EXPECT_EQ(ScanLine(s, std::string("#\0#", 3)), "String:#");
-  EXPECT_EQ(ScanLine(s, std::string("\"\"\0\"", 4)), "String:\"\"");
-  EXPECT_EQ(ScanLine(s, std::string("\"\0\"\"", 4)), "String:\"");
-  EXPECT_EQ(ScanLine(s, std::string("rem x\0y", 7)), "Comment:rem x");
-}
-
-TEST(VBScanner, EndOfLineRepeats) {
-  V s;
-  s.SetLine("", 1);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(s.AtEndOfLine());
-    EXPECT_EQ(s.TokenKind(), V::EndOfLine);
-    EXPECT_EQ(s.TokenStart(), 0);
-    EXPECT_TRUE(s.TokenText().empty());
-    EXPECT_EQ(s.TokenAttribute(), nullptr);
-    s.Next();
-  }
-  s.SetLine("ab", 1);
-  s.Next();
-  s.Next();
-  EXPECT_TRUE(s.AtEndOfLine());
-  EXPECT_EQ(s.TokenStart(), 2);
+  ExpectLines(s, cases);
 }
 
 TEST(VBScanner, NothingIsCarriedToTheNextLine) {
@@ -226,12 +189,7 @@ TEST(VBScanner, NothingIsCarriedToTheNextLine) {
 }
 
 TEST(VBScanner, NonAsciiCharactersAreUnknownTokens) {
-  struct Case {
-    Encoding encoding;
-    const char* line;
-    const char* tokens;
-  };
-  const Case cases[] = {
+  const EncodedLine cases[] = {
       {Encoding::ShiftJis, "\x82\xa0", "Unknown:\x82\xa0"},
       // The second byte may look like a letter or a backslash.
       {Encoding::ShiftJis, "\x83\x41x", "Unknown:\x83\x41 Identifier:x"},
@@ -249,103 +207,25 @@ TEST(VBScanner, NonAsciiCharactersAreUnknownTokens) {
        "String:#\xe3\x81\x82# Space:  Comment:Rem \xe3\x81\x82"},
   };
   V s;
-  for (const Case& c : cases) {
-    s.SetTextEncoding(c.encoding);
-    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << EncodingName(c.encoding) << " " << c.line;
-  }
+  ExpectLines(s, cases);
 }
 
-TEST(VBScanner, Identity) {
+// One token of every kind, with the attribute it is shown with; unknown
+// bytes look like identifiers.
+TEST(VBScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {0, " ", "Space", "Space"},
+      {0, "x", "Identifier", "Identifier"},
+      {0, "dim", "Keyword", "Reserved word"},
+      {0, "1", "Number", "Number"},
+      {0, "\"s\"", "String", "String"},
+      {0, "=", "Symbol", "Symbol"},
+      {0, "@", "Unknown", "Identifier"},
+      {0, "'c", "Comment", "Comment"},
+      {0, "", "EndOfLine", ""},
+  };
   V s;
-  EXPECT_EQ(s.LanguageName(), "Visual Basic");
-  EXPECT_EQ(s.DefaultFilter(), "Visual Basic Files (*.bas)|*.bas");
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(s.IdentifierChars().test(static_cast<std::size_t>(c)),
-              std::isalnum(c) != 0 || c == '_')
-        << c;
-  const std::string_view sample = s.SampleSource();
-  const std::vector<std::string_view> lines = SplitLines(sample);
-  ASSERT_EQ(lines.size(), 16u);
-  EXPECT_EQ(lines[0], "' Syntax highlighting");
-  EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines[14], "  I = I + @;  ' illegal character");
-  EXPECT_TRUE(sample.ends_with("\r\nEnd Function"));
-  EXPECT_EQ(sample.find('\n'), sample.find('\r') + 1);
-  const char* names[] = {"Comment", "Identifier", "Keyword", "EndOfLine", "Number",
-                         "Space",   "String",     "Symbol",  "Unknown"};
-  for (int k = 0; k < 9; ++k) EXPECT_EQ(s.TokenKindName(k), names[k]);
-  EXPECT_EQ(s.TokenKindName(9), "");
-  EXPECT_EQ(s.TokenKindName(-1), "");
-}
-
-TEST(VBScanner, AttributesRolesAndKinds) {
-  V s;
-  struct Expect {
-    const char* name;
-    TTokenAttributes* attr;
-    TFontStyles style;
-  };
-  const Expect expected[] = {
-      {"Comment", s.CommentAttri, fsItalic},
-      {"Identifier", s.IdentifierAttri, 0},
-      {"Number", s.NumberAttri, 0},
-      {"Reserved word", s.KeyAttri, fsBold},
-      {"Space", s.SpaceAttri, 0},
-      {"String", s.StringAttri, 0},
-      {"Symbol", s.SymbolAttri, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), 7);
-  for (int i = 0; i < 7; ++i) {
-    const Expect& e = expected[i];
-    EXPECT_EQ(s.AttributeAt(i), e.attr) << i;
-    EXPECT_EQ(e.attr->Name(), e.name);
-    EXPECT_EQ(e.attr->Style(), e.style) << e.name;
-    EXPECT_EQ(e.attr->Foreground(), clNone) << e.name;
-    EXPECT_EQ(e.attr->Background(), clNone) << e.name;
-  }
-  EXPECT_EQ(s.AttributeAt(7), nullptr);
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.IdentifierAttri, s.KeyAttri,
-                                     s.StringAttri,  s.SpaceAttri,      s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-
-  // One token of every kind, with the attribute it is shown with.
-  struct Token {
-    int kind;
-    TTokenAttributes* attr;
-  };
-  const Token tokens[] = {
-      {V::Space, s.SpaceAttri},        {V::Identifier, s.IdentifierAttri},
-      {V::Space, s.SpaceAttri},        {V::Keyword, s.KeyAttri},
-      {V::Space, s.SpaceAttri},        {V::Number, s.NumberAttri},
-      {V::String, s.StringAttri},      {V::Symbol, s.SymbolAttri},
-      {V::Unknown, s.IdentifierAttri}, {V::Comment, s.CommentAttri},
-  };
-  s.SetLine(" x dim 1\"s\"=@'c", 1);
-  for (const Token& t : tokens) {
-    ASSERT_FALSE(s.AtEndOfLine());
-    EXPECT_EQ(s.TokenKind(), t.kind) << s.TokenText();
-    EXPECT_EQ(s.TokenAttribute(), t.attr) << s.TokenText();
-    s.Next();
-  }
-  EXPECT_TRUE(s.AtEndOfLine());
-  EXPECT_EQ(s.TokenAttribute(), nullptr);
-}
-
-TEST(VBScanner, MainWindowInstance) {
-  const TScannerCatalogue catalogue;
-  auto* s = dynamic_cast<V*>(catalogue.Instance("VisualBasic"));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->DefaultFilter(), "Visual Basic ファイル  (*.bas)|*.bas");
-  const V plain;
-  ASSERT_EQ(s->AttributeCount(), plain.AttributeCount());
-  for (int i = 0; i < plain.AttributeCount(); ++i) {
-    EXPECT_EQ(s->AttributeAt(i)->Foreground(), plain.AttributeAt(i)->Foreground()) << i;
-    EXPECT_EQ(s->AttributeAt(i)->Background(), plain.AttributeAt(i)->Background()) << i;
-    EXPECT_EQ(s->AttributeAt(i)->Style(), plain.AttributeAt(i)->Style()) << i;
-  }
+  ExpectKinds(s, cases);
 }
 
 }  // namespace

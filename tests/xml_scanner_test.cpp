@@ -2,33 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
 
-#include "app/instances/instances.h"
-#include "test_util.h"
+#include "scanner_cases.h"
 
 namespace corvane {
 namespace {
 
-using test::ScanLine;
+using namespace test;
 using X = TXMLScanner;
-
-struct Case {
-  X::Range start;
-  const char* line;
-  const char* tokens;
-  X::Range end;
-};
-
-void Check(X& s, const Case& c) {
-  s.SetRange(c.start);
-  EXPECT_EQ(ScanLine(s, c.line), c.tokens) << testing::PrintToString(c.line);
-  EXPECT_EQ(s.GetRange(), c.end) << testing::PrintToString(c.line);
-}
 
 // Markup openers and the sections that run until their own closer.
 TEST(XmlScanner, OpenersAndSections) {
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {X::InText, "<?xml version=\"1.0\"?>",
        "ProcessingInstruction:<? ProcessingInstruction:xml version=\"1.0\"?>", X::InText},
       {X::InText, "<?>", "ProcessingInstruction:<? ProcessingInstruction:>", X::InText},
@@ -72,11 +58,11 @@ TEST(XmlScanner, OpenersAndSections) {
       {X::InText, "<", "Symbol:<", X::InElementName},
   };
   X s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 TEST(XmlScanner, DocType) {
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {X::InText, "<!DOCTYPE root [", "DocType:<!DOCTYPE DocType: root [", X::InDocTypeSubset},
       {X::InDocTypeSubset, "  ]>", "DocType:  ] DocType:>", X::InAttributeName},
       {X::InDocTypeSubset, "<!ENTITY e 'v'>", "DocType:<!ENTITY e 'v'>", X::InDocTypeSubset},
@@ -95,11 +81,11 @@ TEST(XmlScanner, DocType) {
        "Symbol:<! ElementName:doctype Space:  AttributeName:html Symbol:>", X::InText},
   };
   X s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 TEST(XmlScanner, Tags) {
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {X::InText, "<root version=\"&test;\">",
        "Symbol:< ElementName:root Space:  AttributeName:version Equals:=\" QuoteValue: "
        "QuoteEntityRef:&test; QuoteValue: Symbol:\" Symbol:>",
@@ -165,11 +151,11 @@ TEST(XmlScanner, Tags) {
       {X::InNsAposValue, "&&;", "NsAposValue: NsAposEntityRef:&&;", X::InNsAposValue},
   };
   X s;
-  for (const Case& c : cases) Check(s, c);
+  ExpectLines(s, cases);
 }
 
 TEST(XmlScanner, TextAndWhitespace) {
-  const Case cases[] = {
+  const RangedLine cases[] = {
       {X::InText, "", "", X::InText},
       {X::InText, "a > b", "Text:a > b", X::InText},
       {X::InText, "&amp;", "Text: EntityRef:&amp;", X::InText},
@@ -184,99 +170,47 @@ TEST(XmlScanner, TextAndWhitespace) {
       {X::InText, "\x01 \x02\x7fx", "Space:\x01 \x02 Text:\x7fx", X::InText},
       {X::InText, "a\r\nb\n\rc", "Text:a Space:\r\n Text:b Space:\n Space:\r Text:c", X::InText},
       {X::InElementName, "  \x0b\t a", "Space:  \x0b Space:\t  ElementName:a", X::InAttributeName},
+      // A line ends at its first NUL.
+      {X::InText, std::string("ab\0<c", 5), "Text:ab", X::InText},
   };
   X s;
-  for (const Case& c : cases) Check(s, c);
-  // A line ends at its first NUL.
-  s.ResetRange();
-  EXPECT_EQ(ScanLine(s, std::string("ab\0<c", 5)), "Text:ab");
-  EXPECT_EQ(s.GetRange(), X::InText);
+  ExpectLines(s, cases);
 }
 
 // Only DOCTYPE declarations and CDATA sections look for bytes that can be
 // the second byte of a Shift-JIS character ("[" and "]"); there a double-byte
 // character counts as one. UTF-8 sequences never hold such bytes.
 TEST(XmlScanner, DoubleByteCharacters) {
-  struct EncodedCase {
-    Encoding encoding;
-    Case c;
-  };
-  const EncodedCase cases[] = {
+  const RangedLine shiftJis[] = {
       // Names take no double-byte characters: the tag falls to the equals rule.
-      {Encoding::ShiftJis,
-       {X::InText, "<\x83\x41>x", "Symbol:< ElementName: AttributeName: Equals:\x83\x41>x",
-        X::InEquals}},
-      {Encoding::Utf8,
-       {X::InText, "<\xe3\x81\x82>x", "Symbol:< ElementName: AttributeName: Equals:\xe3\x81\x82>x",
-        X::InEquals}},
-      {Encoding::ShiftJis,
-       {X::InText, "<a\x83\x41=\"\x83\x5d\">",
-        "Symbol:< ElementName:a AttributeName: Equals:\x83\x41=\" QuoteValue:\x83\x5d Symbol:\" "
-        "Symbol:>",
-        X::InText}},
+      {X::InText, "<\x83\x41>x", "Symbol:< ElementName: AttributeName: Equals:\x83\x41>x",
+       X::InEquals},
+      {X::InText, "<a\x83\x41=\"\x83\x5d\">",
+       "Symbol:< ElementName:a AttributeName: Equals:\x83\x41=\" QuoteValue:\x83\x5d Symbol:\" "
+       "Symbol:>",
+       X::InText},
       // Sections are read byte by byte in either encoding, so a second byte
       // "]" or "[" ("ゾ" is 0x83 0x5D, "ー" 0x81 0x5B) counts as that character.
-      {Encoding::ShiftJis, {X::InCData, "\x83\x5d>", "CData:\x83\x5d>", X::InText}},
-      {Encoding::ShiftJis, {X::InDocType, "\x81\x5b", "DocType:\x81\x5b", X::InDocTypeSubset}},
-      {Encoding::Utf8, {X::InCData, "\x83\x5d>", "CData:\x83\x5d>", X::InText}},
-      {Encoding::Utf8, {X::InDocType, "\x81\x5b", "DocType:\x81\x5b", X::InDocTypeSubset}},
+      {X::InCData, "\x83\x5d>", "CData:\x83\x5d>", X::InText},
+      {X::InDocType, "\x81\x5b", "DocType:\x81\x5b", X::InDocTypeSubset},
       // A lead byte at the end of the line, or before a line break, stands alone.
-      {Encoding::ShiftJis, {X::InDocTypeSubset, "\x83", "DocType:\x83", X::InDocTypeSubset}},
-      {Encoding::ShiftJis,
-       {X::InDocTypeSubset, "\x83\r]", "DocType:\x83 Space:\r DocType:]", X::InDocType}},
-      {Encoding::ShiftJis, {X::InCData, "]\x83\r>", "CData:]\x83 Space:\r CData:>", X::InCData}},
+      {X::InDocTypeSubset, "\x83", "DocType:\x83", X::InDocTypeSubset},
+      {X::InDocTypeSubset, "\x83\r]", "DocType:\x83 Space:\r DocType:]", X::InDocType},
+      {X::InCData, "]\x83\r>", "CData:]\x83 Space:\r CData:>", X::InCData},
       // Text, values, comments and entities end on bytes no second byte can be.
-      {Encoding::ShiftJis,
-       {X::InText, "\x93\xfa\x96\x7b&\x8c\xea;<!--\x83\x52-->",
-        "Text:\x93\xfa\x96\x7b EntityRef:&\x8c\xea; Symbol:<!-- Comment:\x83\x52 Symbol:-->",
-        X::InText}},
+      {X::InText, "\x93\xfa\x96\x7b&\x8c\xea;<!--\x83\x52-->",
+       "Text:\x93\xfa\x96\x7b EntityRef:&\x8c\xea; Symbol:<!-- Comment:\x83\x52 Symbol:-->",
+       X::InText},
+  };
+  const RangedLine utf8[] = {
+      {X::InText, "<\xe3\x81\x82>x", "Symbol:< ElementName: AttributeName: Equals:\xe3\x81\x82>x",
+       X::InEquals},
+      {X::InCData, "\x83\x5d>", "CData:\x83\x5d>", X::InText},
+      {X::InDocType, "\x81\x5b", "DocType:\x81\x5b", X::InDocTypeSubset},
   };
   X s;
-  for (const EncodedCase& e : cases) {
-    s.SetTextEncoding(e.encoding);
-    SCOPED_TRACE(EncodingName(e.encoding));
-    Check(s, e.c);
-  }
-}
-
-// From every state, on every one- and two-byte line and on the lines made of
-// a few markup pieces, the tokens tile the line and end, whatever the state.
-TEST(XmlScanner, ScanningAlwaysAdvances) {
-  const std::string pieces[] = {"<",  ">", "/",     "!",    "?",    "-",           "[",  "]",
-                                "&",  ";", "\"",    "'",    "=",    " ",           "\t", "\r",
-                                "\n", "a", "xmlns", "\x83", "\x5d", "\xe3\x81\x82"};
-  std::vector<std::string> lines;
-  for (int a = 1; a < 256; ++a) {
-    lines.emplace_back(1, static_cast<char>(a));
-    for (int b = 1; b < 256; ++b) lines.push_back({static_cast<char>(a), static_cast<char>(b)});
-  }
-  for (const std::string& a : pieces)
-    for (const std::string& b : pieces)
-      for (const std::string& c : pieces) lines.push_back(a + b + c);
-  X s;
-  for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8}) {
-    s.SetTextEncoding(e);
-    for (int range = 0; range < X::kRangeCount; ++range) {
-      for (const std::string& line : lines) {
-        s.SetRange(range);
-        s.SetLine(line, 1);
-        std::size_t covered = 0, tokens = 0;
-        while (!s.AtEndOfLine() && tokens <= 3 * line.size()) {
-          ASSERT_EQ(static_cast<std::size_t>(s.TokenStart()), covered);
-          covered += s.TokenText().size();
-          ++tokens;
-          s.Next();
-        }
-        ASSERT_TRUE(s.AtEndOfLine())
-            << "no end from " << range << " on " << testing::PrintToString(line);
-        ASSERT_EQ(covered, line.size()) << range << " " << testing::PrintToString(line);
-        ASSERT_GE(s.GetRange(), 0);
-        ASSERT_LT(s.GetRange(), X::kRangeCount);
-        s.Next();  // stays at the end
-        ASSERT_TRUE(s.AtEndOfLine());
-      }
-    }
-  }
+  ExpectLines(s, Encoding::ShiftJis, shiftJis);
+  ExpectLines(s, Encoding::Utf8, utf8);
 }
 
 TEST(XmlScanner, RangeStates) {
@@ -311,89 +245,35 @@ TEST(XmlScanner, WantBracesParsedChangesNothing) {
   }
 }
 
-TEST(XmlScanner, Identity) {
+// Each kind is shown with its attribute: the quoted values and their
+// entity references share one each, and equals signs are symbols.
+TEST(XmlScanner, AttributeOfEachKind) {
+  const KindCase cases[] = {
+      {X::InAposValue, "v", "AposValue", "Attribute Value"},
+      {X::InAposEntityRef, "&a;", "AposEntityRef", "Entity Reference"},
+      {X::InAttributeName, "a", "AttributeName", "Attribute Name"},
+      {X::InCData, "x", "CData", "CDATA Section"},
+      {X::InComment, "x", "Comment", "Comment"},
+      {X::InElementName, "a", "ElementName", "Element Name"},
+      {X::InEntityRef, "&a;", "EntityRef", "Entity Reference"},
+      {X::InEquals, "=", "Equals", "Symbol"},
+      {X::InText, "", "EndOfLine", ""},
+      {X::InProcessingInstruction, "x", "ProcessingInstruction", "Processing Instruction"},
+      {X::InQuoteValue, "v", "QuoteValue", "Attribute Value"},
+      {X::InQuoteEntityRef, "&a;", "QuoteEntityRef", "Entity Reference"},
+      {X::InText, "\t", "Space", "Whitespace"},
+      {X::InText, "<", "Symbol", "Symbol"},
+      {X::InText, "x", "Text", "Text"},
+      {X::InNsAposValue, "v", "NsAposValue", "Namespace Attribute Value"},
+      {X::InNsAposEntityRef, "&a;", "NsAposEntityRef", "Entity Reference"},
+      {X::InAttributeName, "xmlns", "NsAttributeName", "Namespace Attribute Name"},
+      {X::InNsEquals, "=", "NsEquals", "Symbol"},
+      {X::InNsQuoteValue, "v", "NsQuoteValue", "Namespace Attribute Value"},
+      {X::InNsQuoteEntityRef, "&a;", "NsQuoteEntityRef", "Entity Reference"},
+      {X::InDocType, "x", "DocType", "DOCTYPE Section"},
+  };
   X s;
-  EXPECT_EQ(s.LanguageName(), "XML document");
-  EXPECT_EQ(s.DefaultFilter(),
-            "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
-  EXPECT_EQ(s.IdentifierChars(), MakeCharSet("-.0-9A-Za-z_"));
-  EXPECT_EQ(s.SampleSource(),
-            "<?xml version=\"1.0\"?>\r\n<!DOCTYPE root [\r\n  ]>\r\n<!-- Comment -->\r\n"
-            "<root version=\"&test;\">\r\n  <![CDATA[ **CDATA section** ]]>\r\n</root>");
-  EXPECT_EQ(s.SampleSource(), test::ReadFile(std::string(CORVANE_GOLDEN_DIR) + "/XML/sample.in"));
-
-  const char* kinds[] = {"AposValue",
-                         "AposEntityRef",
-                         "AttributeName",
-                         "CData",
-                         "Comment",
-                         "ElementName",
-                         "EntityRef",
-                         "Equals",
-                         "EndOfLine",
-                         "ProcessingInstruction",
-                         "QuoteValue",
-                         "QuoteEntityRef",
-                         "Space",
-                         "Symbol",
-                         "Text",
-                         "NsAposValue",
-                         "NsAposEntityRef",
-                         "NsAttributeName",
-                         "NsEquals",
-                         "NsQuoteValue",
-                         "NsQuoteEntityRef",
-                         "DocType"};
-  for (int k = 0; k < 22; ++k) EXPECT_EQ(s.TokenKindName(k), kinds[k]) << k;
-  EXPECT_EQ(s.TokenKindName(22), "");
-
-  constexpr TColor clMaroon = 0x000080, clOlive = 0x008080;
-  struct Attr {
-    TTokenAttributes* attr;
-    const char* name;
-    TColor foreground, background;
-    TFontStyles style;
-  };
-  const Attr attrs[] = {
-      {s.AttributeAttri, "Attribute Name", clMaroon, clNone, 0},
-      {s.AttributeValueAttri, "Attribute Value", clNavy, clNone, fsBold},
-      {s.CDATAAttri, "CDATA Section", clOlive, clNone, fsItalic},
-      {s.CommentAttri, "Comment", clGray, clSilver, fsBold | fsItalic},
-      {s.DocTypeAttri, "DOCTYPE Section", clBlue, clNone, fsItalic},
-      {s.ElementAttri, "Element Name", clMaroon, clNone, fsBold},
-      {s.EntityRefAttri, "Entity Reference", clBlue, clNone, fsBold},
-      {s.NamespaceAttributeAttri, "Namespace Attribute Name", clRed, clNone, 0},
-      {s.NamespaceAttributeValueAttri, "Namespace Attribute Value", clRed, clNone, fsBold},
-      {s.ProcessingInstructionAttri, "Processing Instruction", clBlue, clNone, 0},
-      {s.SymbolAttri, "Symbol", clBlue, clNone, 0},
-      {s.TextAttri, "Text", clBlack, clNone, fsBold},
-      {s.SpaceAttri, "Whitespace", clNone, clNone, 0},
-  };
-  ASSERT_EQ(s.AttributeCount(), 13);
-  for (int i = 0; i < 13; ++i) {
-    const Attr& a = attrs[i];
-    EXPECT_EQ(s.AttributeAt(i), a.attr) << i;
-    EXPECT_EQ(a.attr->Name(), a.name);
-    EXPECT_EQ(a.attr->Foreground(), a.foreground) << a.name;
-    EXPECT_EQ(a.attr->Background(), a.background) << a.name;
-    EXPECT_EQ(a.attr->Style(), a.style) << a.name;
-  }
-
-  const TTokenAttributes* roles[] = {s.CommentAttri, s.AttributeAttri, s.ElementAttri,
-                                     nullptr,        s.SpaceAttri,     s.SymbolAttri};
-  for (int r = 0; r < 6; ++r) EXPECT_EQ(s.DefaultAttribute(r), roles[r]) << r;
-  EXPECT_EQ(s.DefaultAttribute(6), nullptr);
-  EXPECT_EQ(s.DefaultAttribute(-1), nullptr);
-}
-
-TEST(XmlScanner, MainWindowInstance) {
-  const std::unique_ptr<TCustomScanner> made = instances::MakeXML();
-  auto* s = dynamic_cast<X*>(made.get());
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->DefaultFilter(),
-            "XML ドキュメント  (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
-  EXPECT_FALSE(s->WantBracesParsed());
-  EXPECT_EQ(s->GetRange(), X::InText);
+  ExpectKinds(s, cases);
 }
 
 }  // namespace
