@@ -132,6 +132,7 @@ class TTableScanner : public TCustomScanner {
   };
 
   const CharSet& IdentifierChars() const override { return identifierChars_; }
+  std::string_view SampleSource() const override { return sample_; }
   TTokenAttributes* DefaultAttribute(int role) const override {
     return role >= 0 && role < static_cast<int>(roles_.size())
                ? roles_[static_cast<std::size_t>(role)]
@@ -178,6 +179,8 @@ class TTableScanner : public TCustomScanner {
   }
   // IdentifierChars' answer, from the table the scanner reads words with.
   void SetIdentifierChars(const CharTable& chars) { identifierChars_ = MakeCharSet(chars); }
+  // SampleSource's answer (a text that lives as long as the program).
+  void SetSampleSource(std::string_view sample) { sample_ = sample; }
   // DefaultAttribute's answers, by TDefaultRole: comment, identifier,
   // keyword, string, whitespace and symbol (null where the language has
   // none).
@@ -200,6 +203,22 @@ class TTableScanner : public TCustomScanner {
   void LineBreakRule() {
     kind_ = Derived::Space;
     SkipLineBreak();
+  }
+  // At the line's end or a line break, scans that token and answers true:
+  // what a token carried over from the line before (an open comment or
+  // string) looks at first.
+  bool LineEndRule() {
+    switch (line_[pos_]) {
+      case '\0':
+        EndOfLineRule();
+        return true;
+      case '\n':
+      case '\r':
+        LineBreakRule();
+        return true;
+      default:
+        return false;
+    }
   }
 
   // --- Reading at the scan position ---
@@ -237,6 +256,7 @@ class TTableScanner : public TCustomScanner {
   std::span<const KindRow> kinds_;
   std::array<TTokenAttributes*, 6> roles_{};
   CharSet identifierChars_;
+  std::string_view sample_;
   DispatchTable dispatch_;
 };
 

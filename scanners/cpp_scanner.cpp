@@ -227,11 +227,8 @@ TCppScanner::TCppScanner() : keywords_(kKeywords, HashWord) {
       .On("$@\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
 
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TCppScanner::SampleSource() const {
-  return kSample;
 }
 
 void TCppScanner::Next() {
@@ -257,20 +254,6 @@ void TCppScanner::Next() {
       range_ = Normal;
   }
   ScanToken();
-}
-
-bool TCppScanner::LineEndRule() {
-  switch (Peek()) {
-    case '\0':
-      EndOfLineRule();
-      return true;
-    case '\n':
-    case '\r':
-      LineBreakRule();
-      return true;
-    default:
-      return false;
-  }
 }
 
 void TCppScanner::OperatorRule() {

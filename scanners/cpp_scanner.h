@@ -52,7 +52,6 @@ class TCppScanner : public TTableScanner<TCppScanner> {
 
   TCppScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "C++"; }
 
   void Next() override;
@@ -115,7 +114,6 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   bool ScanNumberBody(const char* s);
   // The end-of-line, line feed or carriage return rule for the byte at the
   // scan position, when it is one of 0, LF, CR; false otherwise.
-  bool LineEndRule();
   // Whether the first byte of the line above 32 is "#".
   bool LineStartsWithHash() const;
 

@@ -65,11 +65,8 @@ TDfmScanner::TDfmScanner() {
       .On("o", &T::ObjectRule)
       .On("{", &T::BraceOpenRule)
       .On("}", &T::BraceCloseRule);
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TDfmScanner::SampleSource() const {
-  return kSample;
 }
 
 void TDfmScanner::Next() {

@@ -34,7 +34,6 @@ class TDfmScanner : public TTableScanner<TDfmScanner> {
 
   TDfmScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Borland Form definition"; }
 
   void Next() override;

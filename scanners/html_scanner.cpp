@@ -190,11 +190,8 @@ THTMLScanner::THTMLScanner()
       .On("=", &T::EqualsRule)
       .On(">", &T::CloseRule);
 
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view THTMLScanner::SampleSource() const {
-  return kSample;
 }
 
 void THTMLScanner::Next() {

@@ -47,7 +47,6 @@ class THTMLScanner : public TTableScanner<THTMLScanner> {
 
   THTMLScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "HTML document"; }
 
   void Next() override;

@@ -36,6 +36,7 @@ TIniScanner::TIniScanner() {
   StringAttri = AddAttribute("String");
   SymbolAttri = AddAttribute("Symbol");
   ConnectAttributes();
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
 
   SetIdentifierChars(kIdentChars);
@@ -49,10 +50,6 @@ TIniScanner::TIniScanner() {
       .On(";", &T::CommentRule)
       .On("=", &T::EqualsRule)
       .On("[", &T::SectionRule);
-}
-
-std::string_view TIniScanner::SampleSource() const {
-  return kSample;
 }
 
 void TIniScanner::StringRule() {

@@ -23,7 +23,6 @@ class TIniScanner : public TTableScanner<TIniScanner> {
 
   TIniScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "INI file"; }
 
   TTokenAttributes* CommentAttri;

@@ -112,11 +112,8 @@ TJavaScanner::TJavaScanner() : keywords_(kKeywords, HashWord) {
       .On("_", &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule);
   Dispatch().On(kOperators, &T::OperatorRule).On("@", &T::InvalidRule).On("#", &T::InvalidRule);
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TJavaScanner::SampleSource() const {
-  return kSample;
 }
 
 void TJavaScanner::Next() {
@@ -181,13 +178,7 @@ void TJavaScanner::SlashRule() {
 }
 
 void TJavaScanner::ContinueComment() {
-  switch (Peek()) {
-    case '\0':
-      return EndOfLineRule();
-    case '\n':
-    case '\r':
-      return LineBreakRule();
-  }
+  if (LineEndRule()) return;
   kind_ = range_ == InDocumentation ? Documentation : Comment;
   ScanCommentBody();
 }

@@ -37,7 +37,6 @@ class TJavaScanner : public TTableScanner<TJavaScanner> {
 
   TJavaScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Java"; }
 
   void Next() override;

@@ -186,11 +186,8 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
       .On("!(),:;<=>?[]{}~", &T::SymbolRule)
       .On("#$@\\^`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TJScriptScanner::SampleSource() const {
-  return kSample;
 }
 
 void TJScriptScanner::Next() {

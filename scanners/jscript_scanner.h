@@ -37,7 +37,6 @@ class TJScriptScanner : public TTableScanner<TJScriptScanner> {
 
   TJScriptScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Javascript"; }
 
   void Next() override;

@@ -238,11 +238,8 @@ TPasScanner::TPasScanner()
       .On("|", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
 
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TPasScanner::SampleSource() const {
-  return kSample;
 }
 
 void TPasScanner::SetDelphiVersion(TDelphiVersion value) {
@@ -318,13 +315,7 @@ void TPasScanner::ParenOpenRule() {
 }
 
 void TPasScanner::ContinueParenComment() {
-  switch (Peek()) {
-    case '\0':
-      return EndOfLineRule();
-    case '\n':
-    case '\r':
-      return LineBreakRule();
-  }
+  if (LineEndRule()) return;
   kind_ = Comment;
   do {
     if (Match("*)")) {
@@ -460,13 +451,7 @@ void TPasScanner::BraceOpenRule() {
 }
 
 void TPasScanner::ContinueBraceComment(bool directive) {
-  switch (Peek()) {
-    case '\0':
-      return EndOfLineRule();
-    case '\n':
-    case '\r':
-      return LineBreakRule();
-  }
+  if (LineEndRule()) return;
   kind_ = directive ? Directive : Comment;
   do {
     if (Peek() == '}') {

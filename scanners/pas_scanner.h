@@ -56,7 +56,6 @@ class TPasScanner : public TTableScanner<TPasScanner> {
 
   TPasScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "ObjectPascal"; }
 
   void Next() override;

@@ -393,11 +393,8 @@ TPerlScanner::TPerlScanner() : keywords_(kWords, HashWord) {
       .On(".", &T::NumberRule)
       .On(kOperators, &T::OperatorRule)
       .On("(),;?[\\]{}~", &T::SymbolRule);
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TPerlScanner::SampleSource() const {
-  return kSample;
 }
 
 void TPerlScanner::CommentRule() {

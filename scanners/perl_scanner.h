@@ -32,7 +32,6 @@ class TPerlScanner : public TTableScanner<TPerlScanner> {
 
   TPerlScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Perl"; }
 
   TTokenAttributes* CommentAttri;

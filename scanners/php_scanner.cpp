@@ -146,11 +146,8 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
       .On("@", &T::InvalidSymbolRule)
       .On("\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TPHPScanner::SampleSource() const {
-  return kSample;
 }
 
 void TPHPScanner::Next() {
@@ -168,20 +165,6 @@ void TPHPScanner::Next() {
     default:
       range_ = Normal;
       ScanToken();
-  }
-}
-
-bool TPHPScanner::LineEndsHere() {
-  switch (Peek()) {
-    case '\0':
-      EndOfLineRule();
-      return true;
-    case '\n':
-    case '\r':
-      LineBreakRule();
-      return true;
-    default:
-      return false;
   }
 }
 
@@ -213,7 +196,7 @@ void TPHPScanner::StringRule(char quote) {
 // Unlike the first line of a string, a continued piece stops before the LF
 // or CR that ends it.
 void TPHPScanner::ContinueString(char quote) {
-  if (LineEndsHere()) return;
+  if (LineEndRule()) return;
   kind_ = String;
   for (;;) {
     const char c = Peek();
@@ -257,7 +240,7 @@ void TPHPScanner::SlashRule() {
 }
 
 void TPHPScanner::ContinueComment() {
-  if (LineEndsHere()) return;
+  if (LineEndRule()) return;
   kind_ = Comment;
   ScanToCommentEnd();
 }

@@ -40,7 +40,6 @@ class TPHPScanner : public TTableScanner<TPHPScanner> {
 
   TPHPScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "PHP"; }
 
   void Next() override;
@@ -86,7 +85,6 @@ class TPHPScanner : public TTableScanner<TPHPScanner> {
   void ScanToCommentEnd();
   // What a carried-over string or comment does first when the line (or
   // its current piece) ends at once; false when there is text to scan.
-  bool LineEndsHere();
 
   KeywordRoutineTable<kMaxHash> keywords_;
   int range_ = Normal;

@@ -189,11 +189,8 @@ TVBScanner::TVBScanner() : keywords_(kKeywords, HashWord) {
       .On("<", &T::LessRule)
       .On(">", &T::GreaterRule)
       .On("&()*+,-./:;=^{}", &T::SymbolRule);
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TVBScanner::SampleSource() const {
-  return kSample;
 }
 
 void TVBScanner::CommentRule() {

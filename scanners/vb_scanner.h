@@ -27,7 +27,6 @@ class TVBScanner : public TTableScanner<TVBScanner> {
 
   TVBScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "Visual Basic"; }
 
   TTokenAttributes* CommentAttri;

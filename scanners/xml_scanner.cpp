@@ -101,11 +101,8 @@ TXMLScanner::TXMLScanner() {
       &TXMLScanner::DocTypeRule,                // InDocTypeSubset
   };
 
+  SetSampleSource(kSample);
   SetDefaultFilter(std::string(kFilter));
-}
-
-std::string_view TXMLScanner::SampleSource() const {
-  return kSample;
 }
 
 void TXMLScanner::SetRange(int value) {

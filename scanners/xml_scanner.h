@@ -68,7 +68,6 @@ class TXMLScanner : public TTableScanner<TXMLScanner> {
 
   TXMLScanner();
 
-  std::string_view SampleSource() const override;
   std::string_view LanguageName() const override { return "XML document"; }
 
   void Next() override;
