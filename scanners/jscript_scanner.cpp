@@ -137,21 +137,16 @@ constexpr int HashWord(std::string_view word) {
   return hash;
 }
 
-// Operators of more than one byte, by first byte, longest first; a first
-// byte alone is always a token.
-struct OperatorTokens {
-  char first;
-  std::array<std::string_view, 3> longer;
-};
-constexpr std::array<OperatorTokens, 7> kOperators = {{
-    {'%', {"%="}},
-    {'&', {"&&", "&="}},
-    {'*', {"*="}},
-    {'+', {"++", "+="}},
-    {'-', {"--", "-=", "->"}},
-    {'.', {"..."}},
-    {'|', {"||", "|="}},
-}};
+// Operators; the other punctuation is one-byte symbols.
+constexpr OperatorTable kOperators({
+    {'%', {"%=", "%"}},
+    {'&', {"&&", "&=", "&"}},
+    {'*', {"*=", "*"}},
+    {'+', {"++", "+=", "+"}},
+    {'-', {"--", "-=", "->", "-"}},
+    {'.', {"...", "."}},
+    {'|', {"||", "|=", "|"}},
+});
 
 constexpr bool IsHexLetter(char c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -182,7 +177,7 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
       .On('A', 'Z', &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule)
       .On("_", &T::IdentifierRule)
-      .On("%&*+-.|", &T::OperatorRule)
+      .On(kOperators, &T::OperatorRule)
       .On("!(),:;<=>?[]{}~", &T::SymbolRule)
       .On("#$@\\^`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
@@ -300,21 +295,7 @@ void TJScriptScanner::IdentifierRule() {
 
 void TJScriptScanner::OperatorRule() {
   kind_ = Symbol;
-  const char* at = line_ + pos_;
-  for (const OperatorTokens& op : kOperators) {
-    if (op.first != *at) continue;
-    for (std::string_view token : op.longer) {
-      // Compared byte by byte: a mismatch at the line's NUL stops the loop.
-      std::size_t i = 0;
-      while (i < token.size() && at[i] == token[i]) ++i;
-      if (!token.empty() && i == token.size()) {
-        pos_ += token.size();
-        return;
-      }
-    }
-    break;
-  }
-  ++pos_;
+  pos_ += kOperators.LengthAt(line_ + pos_);
 }
 
 void TJScriptScanner::SymbolRule() {

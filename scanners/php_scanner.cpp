@@ -110,6 +110,33 @@ constexpr int KeywordHash(std::string_view word) {
   return hash;
 }
 
+// Operators; "#" and "/" have rules of their own.
+constexpr OperatorTable kOperators({
+    {'!', {"!=", "!"}},
+    {'%', {"%=", "%"}},
+    {'&', {"&&", "&=", "&"}},
+    {'*', {"*=", "*"}},
+    {'+', {"++", "+=", "+"}},
+    {'-', {"--", "-=", "->", "-"}},
+    {'<', {"<<=", "<<", "<=", "<"}},
+    {'=', {"==", "=>", "="}},
+    {'>', {">=", ">>", ">"}},
+    {'^', {"^=", "^"}},
+    {'|', {"||", "|=", "|"}},
+    {'(', {"("}},
+    {')', {")"}},
+    {',', {","}},
+    {'.', {"."}},
+    {':', {":"}},
+    {';', {";"}},
+    {'?', {"?"}},
+    {'[', {"["}},
+    {']', {"]"}},
+    {'{', {"{"}},
+    {'}', {"}"}},
+    {'~', {"~"}},
+});
+
 }  // namespace
 
 TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), KeywordHash) {
@@ -142,7 +169,7 @@ TPHPScanner::TPHPScanner() : keywords_(std::span<const corvane::Keyword>(), Keyw
       .On('A', 'Z', &T::IdentifierRule)
       .On('a', 'z', &T::IdentifierRule)
       .On("_", &T::IdentifierRule)
-      .On("!%&()*+,-.:;<=>?[]^{|}~", &T::OperatorRule)
+      .On(kOperators, &T::OperatorRule)
       .On("@", &T::InvalidSymbolRule)
       .On("\\`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
@@ -288,39 +315,7 @@ void TPHPScanner::IdentifierRule() {
 // The longest operator that starts here.
 void TPHPScanner::OperatorRule() {
   kind_ = Symbol;
-  const char next = Peek(1);
-  std::size_t length = 1;
-  switch (Peek()) {
-    case '!':  // != !
-    case '%':  // %= %
-    case '*':  // *= *
-    case '^':  // ^= ^
-      length = next == '=' ? 2 : 1;
-      break;
-    case '&':  // && &= &
-    case '+':  // ++ += +
-    case '|':  // |= || |
-      length = next == Peek() || next == '=' ? 2 : 1;
-      break;
-    case '-':  // -- -= -> -
-      length = next == '-' || next == '=' || next == '>' ? 2 : 1;
-      break;
-    case '<':  // <<= << <= <
-      if (next == '<')
-        length = Peek(2) == '=' ? 3 : 2;
-      else
-        length = next == '=' ? 2 : 1;
-      break;
-    case '=':  // == => =
-      length = next == '=' || next == '>' ? 2 : 1;
-      break;
-    case '>':  // >= >> >
-      length = next == '=' || next == '>' ? 2 : 1;
-      break;
-    default:  // ( ) , . : ; ? [ ] { } ~
-      break;
-  }
-  pos_ += length;
+  pos_ += kOperators.LengthAt(line_ + pos_);
 }
 
 void TPHPScanner::InvalidSymbolRule() {
