@@ -22,9 +22,6 @@ string(REPLACE ";" ":" _corvane_bindirs "${_corvane_bindirs}")
 set_property(SOURCE app/settings_location.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "CORVANE_INSTALL_BINDIRS=\"${_corvane_bindirs}\"")
 
-# The headers need C++20 of whoever includes them.
-target_compile_features(corvane_core PUBLIC cxx_std_20)
-
 # Manual pages are installed compressed, as Debian has them.
 find_program(CORVANE_GZIP gzip)
 function(corvane_install_man page)
@@ -55,8 +52,9 @@ if(TARGET corvane-gui)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# --- The library: headers with their paths, CMake package, pkg-config ---
-install(TARGETS corvane_core EXPORT CorvaneTargets
+# --- The library: the layer archives, headers with their paths, CMake
+# package, pkg-config ---
+install(TARGETS ${CORVANE_LAYERS} corvane_library EXPORT CorvaneTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY core scanners export DESTINATION ${CORVANE_INCLUDE_DESTINATION}
   FILES_MATCHING PATTERN "*.h")
@@ -97,7 +95,8 @@ Setup script, Visual Basic and FoxPro) into tokens and writes them as \
 syntax-coloured HTML (also HTML5 with CSS, terminal colours or RTF), with \
 colours set per language. It comes as the \
 corvane command line, the corvane-gui desktop program (Qt 6) and the \
-corvane_core C++ library with its headers, CMake package and pkg-config file.")
+Corvane C++20 library (static archives, headers, CMake package and \
+pkg-config file).")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CORVANE_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
