@@ -52,14 +52,26 @@ if(TARGET corvane-gui)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# --- The library: the layer archives, headers with their paths, CMake
-# package, pkg-config ---
+# --- The library: the layer archives, the public headers with their paths,
+# CMake package, pkg-config ---
 install(TARGETS ${CORVANE_LAYERS} corvane_library EXPORT CorvaneTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY core scanners export DESTINATION ${CORVANE_INCLUDE_DESTINATION}
-  FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY app DESTINATION ${CORVANE_INCLUDE_DESTINATION}
-  FILES_MATCHING PATTERN "*.h" PATTERN gui EXCLUDE)
+# Only what a program over the library includes, and what that includes.
+# Internals stay out: the engine's buffer and escaping table, the command
+# line, the window, the instance factories, the line reader, the settings
+# folder rules, the window's workflow. tests/library checks that every
+# installed header compiles on its own from the installed folder.
+set(CORVANE_PUBLIC_HEADERS
+  core/colors.h core/encoding.h core/errors.h core/ini_file.h core/keyword_table.h
+  core/scanner.h core/table_scanner.h core/token_attributes.h
+  export/exporter.h export/formats.h export/html_writer.h export/html5_writer.h
+  export/ansi_writer.h export/rtf_writer.h
+  app/catalogue.h app/convert.h app/languages.h app/token_dump.h)
+file(GLOB CORVANE_SCANNER_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS scanners/*.h)
+foreach(header IN LISTS CORVANE_PUBLIC_HEADERS CORVANE_SCANNER_HEADERS)
+  cmake_path(GET header PARENT_PATH folder)
+  install(FILES ${header} DESTINATION ${CORVANE_INCLUDE_DESTINATION}/${folder})
+endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/generated/core/version.h
   DESTINATION ${CORVANE_INCLUDE_DESTINATION}/core)
 
