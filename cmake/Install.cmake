@@ -22,21 +22,20 @@ string(REPLACE ";" ":" _corvane_bindirs "${_corvane_bindirs}")
 set_property(SOURCE app/settings_location.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "CORVANE_INSTALL_BINDIRS=\"${_corvane_bindirs}\"")
 
-# Manual pages are installed compressed, as Debian has them.
+# Manual pages are installed compressed, as Debian has them, with the
+# version in their title line (cmake/ManPage.cmake).
 find_program(CORVANE_GZIP gzip)
 function(corvane_install_man page)
+  set(made ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+  set(steps COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/man/${page} -DOUT=${made}
+                    -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ManPage.cmake)
   if(CORVANE_GZIP)
-    set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
-    add_custom_command(OUTPUT ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory man
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} man/${page}
-      COMMAND ${CORVANE_GZIP} -9nf man/${page}
-      DEPENDS man/${page} VERBATIM)
-    add_custom_target(corvane_man_${page} ALL DEPENDS ${packed})
-    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND steps COMMAND ${CORVANE_GZIP} -9nf ${made})
+    set(made ${made}.gz)
   endif()
+  add_custom_command(OUTPUT ${made} ${steps} DEPENDS man/${page} cmake/ManPage.cmake VERBATIM)
+  add_custom_target(corvane_man_${page} ALL DEPENDS ${made})
+  install(FILES ${made} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 # --- Programs and desktop integration ---
