@@ -4,31 +4,17 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 
+#include "app/convert.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "core/encoding.h"
 #include "core/scanner.h"
-#include "export/formats.h"
-#include "export/html_writer.h"
 
 namespace corvane {
 
 class TScannerCatalogue;
-
-// The format and how it looks; the same for every file of a run.
-struct OutputLook {
-  OutputFormat format = OutputFormat::Html;
-  FormatOptions options;  // of the formats other than Html
-  THTMLFontSize size = fs02;
-  bool full = false;
-  bool noBackground = false;
-  std::optional<std::string> title;
-  std::optional<std::string> font;  // else the default face in the file's encoding
-};
 
 // The second pass over the input: calls fn with each line (NUL-terminated
 // in place, see LineReader::Next) of the bytes the first pass read (it is
@@ -36,11 +22,12 @@ struct OutputLook {
 // the file changed.
 void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::string_view)>& fn);
 
-// Configures the format's writer (the catalogue's for Html, else a new one)
-// for the scanner, the look and the encoding, then streams the input's lines (from its start) to
-// write, piece by piece. The bytes converted are those the input's first pass read (it is run first
-// when it has not been); throws the input's "changed" error, before the end
-// of the document is written, when the file changed.
+// Configures the format's writer (PrepareConversion) for the scanner, the
+// look and the encoding, then streams the input's lines (from its start) to
+// write, piece by piece. The bytes converted are those the input's first
+// pass read (it is run first when it has not been); throws the input's
+// "changed" error, before the end of the document is written, when the file
+// changed.
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write);

@@ -8,45 +8,6 @@ namespace corvane {
 
 namespace {
 
-struct Alias {
-  std::string_view name;
-  std::string_view instance;
-};
-
-// By instance, in the order `corvane languages` shows them.
-constexpr Alias kAliases[] = {
-    {"dfm", "BORLANDFORM"},
-    {"c", "CPP"},
-    {"cpp", "CPP"},
-    {"c++", "CPP"},
-    {"cxx", "CPP"},
-    {"h", "CPP"},
-    {"prg", "FOXPRO"},
-    {"foxpro", "FOXPRO"},
-    {"vfp", "FOXPRO"},
-    {"html", "HTML"},
-    {"htm", "HTML"},
-    {"ini", "INI"},
-    {"iss", "INNO"},
-    {"inno", "INNO"},
-    {"java", "JAVA"},
-    {"js", "JAVASCRIPT"},
-    {"javascript", "JAVASCRIPT"},
-    {"pas", "PASCAL"},
-    {"pascal", "PASCAL"},
-    {"delphi", "PASCAL"},
-    {"objectpascal", "PASCAL"},
-    {"pl", "PERL"},
-    {"perl", "PERL"},
-    {"php", "PHP"},
-    {"vb", "VisualBasic"},
-    {"bas", "VisualBasic"},
-    {"vb6", "VisualBasic"},
-    {"visualbasic", "VisualBasic"},
-    {"xml", "XML"},
-    {"xsl", "XML"},
-};
-
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
@@ -56,10 +17,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (Lower(s[i]) != Lower(prefix[i])) return false;
   return true;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
 // The program a "#!" line runs: the last component of its first word, or
@@ -91,23 +48,6 @@ bool Names(std::string_view program, std::string_view name) {
 }
 
 }  // namespace
-
-TCustomScanner* FindLanguage(const TScannerCatalogue& catalogue, std::string_view name) {
-  if (TCustomScanner* scanner = catalogue.FindOffered(name)) return scanner;
-  for (const Alias& a : kAliases)
-    if (EqualNoCase(a.name, name)) return catalogue.FindOffered(a.instance);
-  return nullptr;
-}
-
-std::string AliasesOf(std::string_view instance) {
-  std::string out;
-  for (const Alias& a : kAliases)
-    if (a.instance == instance) {
-      if (!out.empty()) out += ',';
-      out += a.name;
-    }
-  return out;
-}
 
 std::optional<std::string_view> InstanceByFirstLine(std::string_view start) {
   const std::string_view line = start.substr(0, start.find_first_of("\r\n"));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/languages.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
 #include "cli/batch.h"
@@ -167,22 +168,11 @@ std::string_view ExtensionOf(std::string_view path) {
   return path.substr(dot);
 }
 
-std::string ValidNames(const TScannerCatalogue& catalogue) {
-  std::string names;
-  for (const auto& [language, scanner] : catalogue.ByLanguage()) {
-    names += "  ";
-    names += scanner->Name();
-    names += " (";
-    names += language;
-    names += ")\n";
-  }
-  return names;
-}
-
 TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::string& name) {
   TCustomScanner* scanner = FindLanguage(catalogue, name);
   if (!scanner)
-    throw UsageError{"unknown language \"" + name + "\"; valid names are:", ValidNames(catalogue)};
+    throw UsageError{"unknown language \"" + name + "\"; valid names are:",
+                     LanguageList(catalogue)};
   return *scanner;
 }
 
@@ -214,11 +204,11 @@ TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOpti
       throw UsageError{
           "no language claims standard input by its first line; choose one with "
           "--lang NAME:",
-          ValidNames(catalogue)};
+          LanguageList(catalogue)};
     if (!scanner)
       throw UsageError{"no language claims the file \"" + file +
                            "\" by its extension or its first line; choose one with --lang NAME:",
-                       ValidNames(catalogue)};
+                       LanguageList(catalogue)};
   }
   const std::string settings = SettingsFileOf(SettingsFolder(o), *scanner);
   if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);

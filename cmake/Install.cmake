@@ -22,24 +22,20 @@ string(REPLACE ";" ":" _corvane_bindirs "${_corvane_bindirs}")
 set_property(SOURCE app/settings_location.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "CORVANE_INSTALL_BINDIRS=\"${_corvane_bindirs}\"")
 
-# The headers need C++20 of whoever includes them.
-target_compile_features(corvane_core PUBLIC cxx_std_20)
-
-# Manual pages are installed compressed, as Debian has them.
+# Manual pages are installed compressed, as Debian has them, with the
+# version in their title line (cmake/ManPage.cmake).
 find_program(CORVANE_GZIP gzip)
 function(corvane_install_man page)
+  set(made ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+  set(steps COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/man/${page} -DOUT=${made}
+                    -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ManPage.cmake)
   if(CORVANE_GZIP)
-    set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
-    add_custom_command(OUTPUT ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory man
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} man/${page}
-      COMMAND ${CORVANE_GZIP} -9nf man/${page}
-      DEPENDS man/${page} VERBATIM)
-    add_custom_target(corvane_man_${page} ALL DEPENDS ${packed})
-    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND steps COMMAND ${CORVANE_GZIP} -9nf ${made})
+    set(made ${made}.gz)
   endif()
+  add_custom_command(OUTPUT ${made} ${steps} DEPENDS man/${page} cmake/ManPage.cmake VERBATIM)
+  add_custom_target(corvane_man_${page} ALL DEPENDS ${made})
+  install(FILES ${made} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 # --- Programs and desktop integration ---
@@ -55,13 +51,26 @@ if(TARGET corvane-gui)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# --- The library: headers with their paths, CMake package, pkg-config ---
-install(TARGETS corvane_core EXPORT CorvaneTargets
+# --- The library: the layer archives, the public headers with their paths,
+# CMake package, pkg-config ---
+install(TARGETS ${CORVANE_LAYERS} corvane_library EXPORT CorvaneTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY core scanners export DESTINATION ${CORVANE_INCLUDE_DESTINATION}
-  FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY app DESTINATION ${CORVANE_INCLUDE_DESTINATION}
-  FILES_MATCHING PATTERN "*.h" PATTERN gui EXCLUDE)
+# Only what a program over the library includes, and what that includes.
+# Internals stay out: the engine's buffer and escaping table, the command
+# line, the window, the instance factories, the line reader, the settings
+# folder rules, the window's workflow. tests/library checks that every
+# installed header compiles on its own from the installed folder.
+set(CORVANE_PUBLIC_HEADERS
+  core/colors.h core/encoding.h core/errors.h core/ini_file.h core/keyword_table.h
+  core/scanner.h core/table_scanner.h core/token_attributes.h
+  export/exporter.h export/formats.h export/html_writer.h export/html5_writer.h
+  export/ansi_writer.h export/rtf_writer.h
+  app/catalogue.h app/convert.h app/languages.h app/token_dump.h)
+file(GLOB CORVANE_SCANNER_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS scanners/*.h)
+foreach(header IN LISTS CORVANE_PUBLIC_HEADERS CORVANE_SCANNER_HEADERS)
+  cmake_path(GET header PARENT_PATH folder)
+  install(FILES ${header} DESTINATION ${CORVANE_INCLUDE_DESTINATION}/${folder})
+endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/generated/core/version.h
   DESTINATION ${CORVANE_INCLUDE_DESTINATION}/core)
 
@@ -97,7 +106,8 @@ Setup script, Visual Basic and FoxPro) into tokens and writes them as \
 syntax-coloured HTML (also HTML5 with CSS, terminal colours or RTF), with \
 colours set per language. It comes as the \
 corvane command line, the corvane-gui desktop program (Qt 6) and the \
-corvane_core C++ library with its headers, CMake package and pkg-config file.")
+Corvane C++20 library (static archives, headers, CMake package and \
+pkg-config file).")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CORVANE_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "export/exporter_output.h"
 #include "export/html_writer.h"
 
 namespace corvane {
@@ -374,12 +375,12 @@ void TAnsiWriter::Show(const Look& to) {
     put(ColorCode(to.foreground, false, to.background));
   if (to.background != from.background) put(ColorCode(to.background, true));
   sgr[n++] = 'm';
-  Append(std::string_view(sgr, n));
+  Out().Append(std::string_view(sgr, n));
   shown_ = to;
 }
 
 void TAnsiWriter::CloseLastAttribute() {
-  if (!(shown_ == Look{})) Append("\x1b[0m");
+  if (!(shown_ == Look{})) Out().Append("\x1b[0m");
   shown_ = Look{};
   settled_ = nullptr;
 }
@@ -388,7 +389,7 @@ void TAnsiWriter::WriteLineBreak() {
   // Every line ends in the terminal's defaults: nothing runs on into the
   // next line, or past the end of the output.
   CloseLastAttribute();
-  Append("\n");
+  Out().Append("\n");
 }
 
 }  // namespace corvane

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "export/exporter_output.h"
 
 namespace corvane {
 
@@ -21,8 +23,46 @@ inline bool IsSpaceToken(std::string_view text) {
 
 }  // namespace
 
-TCustomExporter::TCustomExporter() = default;
-TCustomExporter::~TCustomExporter() = default;
+TCustomExporter::TCustomExporter() {
+  static_assert(sizeof(Output) <= kOutputSize && alignof(Output) <= kOutputAlignment,
+                "TCustomExporter::Output grew: make kOutputSize larger");
+  new (output_) Output;
+}
+
+TCustomExporter::~TCustomExporter() {
+  Out().~Output();
+}
+
+void TCustomExporter::SetTextEncoding(Encoding e) {
+  encoding_ = e;
+  Out().escaper.SetEncoding(e);
+  TextEncodingChanged();
+}
+
+std::string_view TCustomExporter::Buffer() const {
+  return Out().buffer;
+}
+
+void TCustomExporter::Append(std::string_view text) {
+  Out().Append(text);
+}
+
+void TCustomExporter::SetReplacement(unsigned char byte, std::string_view text) {
+  Out().escaper.SetReplacement(byte, text);
+}
+
+void TCustomExporter::PassMultiByteThrough() {
+  Out().escaper.PassMultiByteThrough();
+}
+
+void TCustomExporter::SetHighBytePassed(unsigned char byte, bool passed) {
+  Out().escaper.SetHighBytePassed(byte, passed);
+}
+
+void TCustomExporter::ReencodeCharacters() {
+  reencode_ = true;
+  Out().escaper.ReencodeEveryHighByte();
+}
 
 void TCustomExporter::SetFont(const TFont* font) {
   font_ = font ? *font : TFont();
@@ -39,22 +79,23 @@ void TCustomExporter::SetTitle(std::string title) {
 }
 
 void TCustomExporter::ResetBuffer() {
-  buffer_.clear();
+  Out().buffer.clear();
   lastStyle_ = 0;
   lastBackground_ = clWindow;
   lastForeground_ = clWindowText;
 }
 
-void TCustomExporter::FlushPending() {
-  const std::size_t n = pendingSize_;
-  pendingSize_ = 0;
-  escaper_.EscapeBytes(buffer_, pending_, n);
+void TCustomExporter::Output::FlushPending() {
+  const std::size_t n = pendingSize;
+  pendingSize = 0;
+  escaper.EscapeBytes(buffer, pending, n);
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
-  escapeScratch_.clear();
-  EscapeInto(escapeScratch_, text, 0, text.size());
-  out.assign(escapeScratch_.view());
+  ByteBuffer& escaped = Out().escapeScratch;
+  escaped.clear();
+  EscapeInto(escaped, text, 0, text.size());
+  out.assign(escaped.view());
   return IsSpaceToken(text);
 }
 
@@ -102,9 +143,10 @@ void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
                              (u(f) * 0x27D4EB2Fu) ^
                              ((static_cast<std::uint32_t>(lastStyle_) << 4 | s) * 0x165667B1u);
   Transition& t = transitions_[hash >> 27];
+  Output& out = Out();
   if (t.valid && t.fromBackground == lastBackground_ && t.fromForeground == lastForeground_ &&
       t.fromStyle == lastStyle_ && t.toBackground == b && t.toForeground == f && t.toStyle == s) {
-    Append(std::string_view(t.markup, t.size));
+    out.Append(std::string_view(t.markup, t.size));
     lastBackground_ = b;
     lastForeground_ = f;
     lastStyle_ = s;
@@ -112,8 +154,8 @@ void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
   }
   const bool backgroundChanged = useBackground_ && b != lastBackground_;
   const bool foregroundChanged = f != lastForeground_;
-  if (pendingSize_ != 0) FlushPending();  // the markup is recorded from here
-  const std::size_t mark = buffer_.size();
+  if (out.pendingSize != 0) out.FlushPending();  // the markup is recorded from here
+  const std::size_t mark = out.buffer.size();
   t.valid = false;
   t.fromBackground = lastBackground_;
   t.fromForeground = lastForeground_;
@@ -124,9 +166,9 @@ void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
   lastForeground_ = f;
   lastStyle_ = s;
   OpenAttribute(backgroundChanged, foregroundChanged, added);
-  const std::size_t n = buffer_.size() - mark;
+  const std::size_t n = out.buffer.size() - mark;
   if (n <= sizeof t.markup) {
-    std::memcpy(t.markup, buffer_.view().data() + mark, n);
+    std::memcpy(t.markup, out.buffer.view().data() + mark, n);
     t.size = static_cast<unsigned char>(n);
     t.toBackground = b;
     t.toForeground = f;
@@ -146,28 +188,29 @@ void TCustomExporter::BeginExport() {
                                                                       std::string_view text,
                                                                       std::size_t from,
                                                                       std::size_t until) {
-  return escaper_.EscapeInto(out, text, from, until,
-                             [this](std::string_view character, ByteBuffer& to) {
-                               // A writer may encode multi-byte characters its own way.
-                               scratch_.clear();
-                               EncodeDoubleByte(character, scratch_);
-                               to.append(scratch_);
-                             });
+  return Out().escaper.EscapeInto(out, text, from, until,
+                                  [this](std::string_view character, ByteBuffer& to) {
+                                    // A writer may encode multi-byte characters its own way.
+                                    scratch_.clear();
+                                    EncodeDoubleByte(character, scratch_);
+                                    to.append(scratch_);
+                                  });
 }
 
 [[gnu::always_inline]] inline void TCustomExporter::Emit(std::string_view token) {
-  if (escaper_.PassesMultiByteThrough()) {
+  Output& out = Out();
+  if (out.escaper.PassesMultiByteThrough()) {
     // Escaped when markup comes between it and the next token, or at the
-    // end of the line (see Append).
-    if (token.data() != pending_ + pendingSize_) {
-      if (pendingSize_ != 0) FlushPending();
-      pending_ = token.data();
+    // end of the line (see Output::Append).
+    if (token.data() != out.pending + out.pendingSize) {
+      if (out.pendingSize != 0) out.FlushPending();
+      out.pending = token.data();
     }
-    pendingSize_ += token.size();
-    if (pendingSize_ + buffer_.size() >= flushAt_) FlushWithinLine();
+    out.pendingSize += token.size();
+    if (out.pendingSize + out.buffer.size() >= flushAt_) FlushWithinLine();
   } else if (!reencode_) {
-    if (token.size() + buffer_.size() < flushAt_)
-      EscapeInto(buffer_, token, 0, token.size());
+    if (token.size() + out.buffer.size() < flushAt_)
+      EscapeInto(out.buffer, token, 0, token.size());
     else
       EscapeWithinLine(token, 0, token.size());
   } else {
@@ -178,8 +221,8 @@ void TCustomExporter::BeginExport() {
         inLine ? std::string_view(token.data(), static_cast<std::size_t>(lineEnd_ - token.data()))
                : token;
     const std::size_t from = std::min(carried_, token.size());
-    const std::size_t next = token.size() + buffer_.size() < flushAt_
-                                 ? EscapeInto(buffer_, rest, from, token.size())
+    const std::size_t next = token.size() + out.buffer.size() < flushAt_
+                                 ? EscapeInto(out.buffer, rest, from, token.size())
                                  : EscapeWithinLine(rest, from, token.size());
     carried_ = carried_ > token.size() ? carried_ - token.size() : next - token.size();
   }
@@ -204,7 +247,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     Emit(token);
     s.Next();
   }
-  if (pendingSize_ != 0) FlushPending();
+  if (Out().pendingSize != 0) Out().FlushPending();
   WriteLineBreak();
 }
 
@@ -227,8 +270,9 @@ ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> 
   start.Char = std::clamp(start.Char, 1LL, lengthOf(start.Line) + 1);
   if (start.Line == stop.Line && start.Char >= stop.Char) return ExportResult::Aborted;
 
-  buffer_.clear();
-  buffer_.reserve(static_cast<std::size_t>(std::max(4096LL, (stop.Line - start.Line) * 128)));
+  ByteBuffer& buffer = Out().buffer;
+  buffer.clear();
+  buffer.reserve(static_cast<std::size_t>(std::max(4096LL, (stop.Line - start.Line) * 128)));
   sink_ = nullptr;  // a stream cut short by an exception is over
   flushAt_ = kNoFlush;
   BeginExport();
@@ -240,20 +284,20 @@ ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> 
     ExportLine(text, i);
   }
   if (!firstAttribute_) CloseLastAttribute();
-  buffer_.prepend(Header());
+  buffer.prepend(Header());
   Append(Footer());
   return ExportResult::Done;
 }
 
 void TCustomExporter::WriteToFile(const std::string& fileName) const {
-  if (const int err = ReplaceFileAtomically(fileName, buffer_))
+  if (const int err = ReplaceFileAtomically(fileName, Out().buffer))
     throw Error(Format("Cannot create file \"%s\". %s", {fileName, std::strerror(err)}));
 }
 
 void TCustomExporter::BeginStream(Sink sink, std::size_t chunk) {
   if (highlighter_ == nullptr) throw Error("No scanner to export with");
   sink_ = std::move(sink);
-  buffer_.clear();
+  Out().buffer.clear();
   streamLine_ = 0;
   streamChunk_ = std::max<std::size_t>(chunk, 1);
   flushAt_ = streamChunk_;
@@ -275,30 +319,32 @@ void TCustomExporter::EndStream() {
   if (!firstAttribute_) CloseLastAttribute();
   Append(Footer());
   flushAt_ = kNoFlush;
-  sink_(buffer_);
-  buffer_.clear();
+  sink_(Out().buffer);
+  Out().buffer.clear();
   sink_ = nullptr;
 }
 
 void TCustomExporter::FlushIfLarge() {
-  if (buffer_.size() < streamChunk_) return;
-  sink_(buffer_);
-  buffer_.clear();
+  ByteBuffer& buffer = Out().buffer;
+  if (buffer.size() < streamChunk_) return;
+  sink_(buffer);
+  buffer.clear();
 }
 
 void TCustomExporter::FlushWithinLine() {
   // Passed through, every byte is escaped on its own: any slice of the
   // pending text gives the same bytes.
-  while (pendingSize_ > streamChunk_) {
-    escaper_.EscapeBytes(buffer_, pending_, streamChunk_);
-    pending_ += streamChunk_;
-    pendingSize_ -= streamChunk_;
+  Output& out = Out();
+  while (out.pendingSize > streamChunk_) {
+    out.escaper.EscapeBytes(out.buffer, out.pending, streamChunk_);
+    out.pending += streamChunk_;
+    out.pendingSize -= streamChunk_;
     FlushIfLarge();
   }
-  if (pendingSize_ != 0) {
-    escaper_.EscapeBytes(buffer_, pending_, pendingSize_);
-    pending_ += pendingSize_;
-    pendingSize_ = 0;
+  if (out.pendingSize != 0) {
+    out.escaper.EscapeBytes(out.buffer, out.pending, out.pendingSize);
+    out.pending += out.pendingSize;
+    out.pendingSize = 0;
   }
   FlushIfLarge();
 }
@@ -307,7 +353,7 @@ std::size_t TCustomExporter::EscapeWithinLine(std::string_view text, std::size_t
                                               std::size_t until) {
   std::size_t i = from;
   while (i < until) {
-    i = EscapeInto(buffer_, text, i, std::min(until, i + streamChunk_));
+    i = EscapeInto(Out().buffer, text, i, std::min(until, i + streamChunk_));
     FlushIfLarge();
   }
   FlushIfLarge();

@@ -1,7 +1,7 @@
 // The export engine: drives a scanner over lines of text and hands every
-// token, escaped with the writer's table (export/escaper.h), to a format
-// writer, tracking colour and style from token to token so the writer only
-// emits markup where something changes.
+// token, escaped with the writer's table, to a format writer, tracking
+// colour and style from token to token so the writer only emits markup
+// where something changes.
 #pragma once
 
 #include <array>
@@ -15,10 +15,10 @@
 #include "core/encoding.h"
 #include "core/scanner.h"
 #include "core/token_attributes.h"
-#include "export/byte_buffer.h"
-#include "export/escaper.h"
 
 namespace corvane {
+
+class ByteBuffer;
 
 struct TFont {
   std::string Name = "Courier New";
@@ -43,6 +43,8 @@ class TCustomExporter : public TComponent {
 
   TCustomExporter();
   ~TCustomExporter() override;
+  TCustomExporter(const TCustomExporter&) = delete;
+  TCustomExporter& operator=(const TCustomExporter&) = delete;
 
   // --- Configuration ---
   TColor Color() const { return color_; }
@@ -60,18 +62,14 @@ class TCustomExporter : public TComponent {
   void SetUseBackground(bool v) { useBackground_ = v; }
   // Tells which bytes of token text form one multi-byte character.
   Encoding TextEncoding() const { return encoding_; }
-  void SetTextEncoding(Encoding e) {
-    encoding_ = e;
-    escaper_.SetEncoding(e);
-    TextEncodingChanged();
-  }
+  void SetTextEncoding(Encoding e);
 
   // --- Export into the buffer ---
   ExportResult ExportLines(std::span<const std::string_view> lines);
   ExportResult ExportLineRange(std::span<const std::string_view> lines, TBufferCoord start,
                                TBufferCoord stop);
   // The document built by the last export.
-  std::string_view Buffer() const { return buffer_; }
+  std::string_view Buffer() const;
   // Writes the buffer to the file, replacing it (through a temporary file, so
   // a failure leaves the old file as it was). Throws
   // Error("Cannot create file \"<name>\". <reason>").
@@ -92,10 +90,7 @@ class TCustomExporter : public TComponent {
   void EndStream();
 
   // Appends text at the buffer position; writers use it for all markup.
-  void Append(std::string_view text) {
-    if (pendingSize_ != 0) FlushPending();
-    buffer_.append(text);
-  }
+  void Append(std::string_view text);
 
  protected:
   // --- Supplied by the format writer ---
@@ -121,34 +116,37 @@ class TCustomExporter : public TComponent {
   // Escapes text into out with the replacement table; returns the is-space
   // flag (true for a token made of blanks only, or an empty one).
   bool EscapeText(std::string_view text, std::string& out);
-  // Escape text of one byte, or empty for none.
-  void SetReplacement(unsigned char byte, std::string_view text) {
-    escaper_.SetReplacement(byte, text);
-  }
+  // Escape text of one byte, or empty for none. The text must outlive the
+  // writer (writers pass literals).
+  void SetReplacement(unsigned char byte, std::string_view text);
   // For a writer that keeps multi-byte characters as they are and replaces
   // no byte that can end one (no byte from 0x40): every byte is then
   // escaped on its own, and the text of tokens that follow one another
   // without markup between them is escaped in one piece.
-  void PassMultiByteThrough() { escaper_.PassMultiByteThrough(); }
+  void PassMultiByteThrough();
   // For a writer that keeps the characters starting with some bytes as
-  // they are: those bytes are written without a call of EncodeDoubleByte
-  // (see TEscaper::SetHighBytePassed).
-  void SetHighBytePassed(unsigned char byte, bool passed) {
-    escaper_.SetHighBytePassed(byte, passed);
-  }
+  // they are: those bytes are written without a call of EncodeDoubleByte.
+  // Only for a table that replaces none of the bytes that can follow them
+  // in a character; a replaced byte stays replaced.
+  void SetHighBytePassed(unsigned char byte, bool passed);
   // For a writer that re-encodes every character past ASCII:
   // EncodeDoubleByte then also gets each byte from 0x80 that starts no
   // multi-byte character, on its own, and a character that the scanner cuts
   // between two tokens whole, with the first token's text (in its
   // formatting), instead of as stray bytes of each.
-  void ReencodeCharacters() {
-    reencode_ = true;
-    escaper_.ReencodeEveryHighByte();
-  }
+  void ReencodeCharacters();
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
   TFontStyles LastStyle() const { return lastStyle_; }
+
+  // The document being built: the buffer, the writer's escaping table and
+  // the token text held back to be escaped with the tokens after it. Its
+  // definition stays inside the engine (export/exporter_output.h), whose own
+  // writers append their markup through it inline; other writers use Append.
+  struct Output;
+  Output& Out() { return *reinterpret_cast<Output*>(output_); }
+  const Output& Out() const { return *reinterpret_cast<const Output*>(output_); }
 
  private:
   void BeginExport();
@@ -167,17 +165,18 @@ class TCustomExporter : public TComponent {
   // the change; replays it from the cache when the same change came before.
   void ChangeAttribute(TColor b, TColor f, TFontStyles s);
   // Escapes the characters of text that start in [from, until) onto out
-  // with the writer's table and its multi-byte encoding (see TEscaper).
+  // with the writer's table and its multi-byte encoding.
   std::size_t EscapeInto(ByteBuffer& out, std::string_view text, std::size_t from,
                          std::size_t until);
-  // Escapes the text of the tokens held back so far into the buffer.
-  void FlushPending();
 
-  ByteBuffer buffer_;
-  std::string line_;          // NUL-terminated copy of the line being scanned
-  std::string scratch_;       // a multi-byte character's output
-  ByteBuffer escapeScratch_;  // EscapeText's output before it is copied out
-  TEscaper escaper_;
+  // The Output, made in place by the constructor: the engine and its
+  // writers reach it at a fixed offset, as fast as a member of their own (a
+  // pointer to it would cost a load for every use). exporter.cpp checks
+  // that it fits.
+  static constexpr std::size_t kOutputSize = 4608, kOutputAlignment = 16;
+  alignas(kOutputAlignment) unsigned char output_[kOutputSize];
+  std::string line_;     // NUL-terminated copy of the line being scanned
+  std::string scratch_;  // a multi-byte character's output
   // The attribute of the last token when the tracked colours and style are
   // exactly its own: another token of it changes nothing.
   const TTokenAttributes* settled_ = nullptr;
@@ -193,10 +192,6 @@ class TCustomExporter : public TComponent {
     char markup[116];
   };
   std::array<Transition, 32> transitions_{};
-  // With multi-byte characters passed through: the token text not yet
-  // escaped, a piece of the current line.
-  const char* pending_ = nullptr;
-  std::size_t pendingSize_ = 0;
   // Re-encoding writers: the line being exported, and how many bytes at the
   // start of the next token went out with the character that ended the last.
   bool reencode_ = false;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "export/exporter_output.h"
 #include "export/html_writer.h"
 
 namespace corvane {
@@ -214,21 +215,21 @@ void THtml5Writer::BeginLine() {
   ++lineNumber_;
   if (!options_.lineNumbers) return;
   if (!options_.inlineStyles) {
-    Append(kLineOpen);
+    Out().Append(kLineOpen);
     return;
   }
   char number[32];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, lineNumber_);
   (void)ec;
   const auto digits = static_cast<std::size_t>(end - number);
-  Append(kNumberOpen);
-  if (digits < 4) Append(std::string_view("   ", 4 - digits));
-  Append(std::string_view(number, digits));
-  Append(" </span>");
+  Out().Append(kNumberOpen);
+  if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
+  Out().Append(std::string_view(number, digits));
+  Out().Append(" </span>");
 }
 
 void THtml5Writer::CloseSpan() {
-  Append(kSpanClose);
+  Out().Append(kSpanClose);
   open_ = -1;
 }
 
@@ -250,7 +251,7 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
   if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
   if (open_ >= 0) CloseSpan();
   if (!look.open.empty()) {
-    Append(look.open);
+    Out().Append(look.open);
     open_ = index;
   }
 }
@@ -258,8 +259,8 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
 void THtml5Writer::WriteLineBreak() {
   if (!lineOpen_) BeginLine();
   if (open_ >= 0) CloseSpan();
-  if (options_.lineNumbers && !options_.inlineStyles) Append(kSpanClose);
-  Append("\n");
+  if (options_.lineNumbers && !options_.inlineStyles) Out().Append(kSpanClose);
+  Out().Append("\n");
   lineOpen_ = false;
   settledValid_ = false;
 }

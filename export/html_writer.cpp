@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "export/exporter_output.h"
+
 namespace corvane {
 
 namespace {
@@ -164,22 +166,22 @@ void TOstrelExporter::OpenSpan() {
   WriteColorText(LastBackground(), tag + kPrefix.size() - 1);  // its quote replaces the blank
   tag[kPrefix.size() - 1] = ' ';
   tag[kPrefix.size() + 8] = '>';
-  Append(std::string_view(tag, sizeof(tag)));
+  Out().Append(std::string_view(tag, sizeof(tag)));
 }
 
 void TOstrelExporter::OpenFontColor() {
   char tag[] = "<font color=\"#RRGGBB\">";
   WriteColorText(LastForeground(), tag + 12);
-  Append(std::string_view(tag, sizeof(tag) - 1));
+  Out().Append(std::string_view(tag, sizeof(tag) - 1));
 }
 
 void TOstrelExporter::OpenStyles(TFontStyles styles) {
-  Append(kStyleMarkup.open[styles & 15]);
+  Out().Append(kStyleMarkup.open[styles & 15]);
   openStyles_ |= styles;
 }
 
 void TOstrelExporter::CloseStyles() {
-  Append(kStyleMarkup.close[openStyles_ & 15]);
+  Out().Append(kStyleMarkup.close[openStyles_ & 15]);
   openStyles_ = 0;
 }
 
@@ -198,8 +200,8 @@ void TOstrelExporter::CloseAttribute(bool backgroundChanged, bool foregroundChan
   openStyles_ = LastStyle();
   const bool colorChanged = backgroundChanged || foregroundChanged;
   if (colorChanged || removed) CloseStyles();
-  if (colorChanged && FontColorOpen()) Append("</font>");
-  if (backgroundChanged && SpanOpen()) Append("</span>");
+  if (colorChanged && FontColorOpen()) Out().Append("</font>");
+  if (backgroundChanged && SpanOpen()) Out().Append("</span>");
 }
 
 void TOstrelExporter::OpenAttribute(bool backgroundChanged, bool foregroundChanged,
@@ -221,8 +223,12 @@ void TOstrelExporter::OpenAttribute(bool backgroundChanged, bool foregroundChang
 void TOstrelExporter::CloseLastAttribute() {
   openStyles_ = LastStyle();
   CloseStyles();
-  if (FontColorOpen()) Append("</font>");
-  if (SpanOpen()) Append("</span>");
+  if (FontColorOpen()) Out().Append("</font>");
+  if (SpanOpen()) Out().Append("</span>");
+}
+
+void TOstrelExporter::WriteLineBreak() {
+  Out().Append("\r\n");
 }
 
 }  // namespace corvane

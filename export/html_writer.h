@@ -39,7 +39,7 @@ class TOstrelExporter : public TCustomExporter {
   void CloseLastAttribute() override;
   void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
                           TFontStyles styles) override;
-  void WriteLineBreak() override { Append("\r\n"); }
+  void WriteLineBreak() override;
 
  private:
   void OpenSpan();

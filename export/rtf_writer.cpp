@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text_codec.h"
+#include "export/exporter_output.h"
 #include "export/html_writer.h"
 
 namespace corvane {
@@ -222,7 +223,7 @@ void TRtfWriter::EncodeDoubleByte(std::string_view character, std::string& out) 
 }
 
 void TRtfWriter::EndControlWords() {
-  if (wroteControl_) Append(" ");
+  if (wroteControl_) Out().Append(" ");
   wroteControl_ = false;
 }
 
@@ -230,7 +231,7 @@ void TRtfWriter::WriteForeground() {
   const TColor f = LastForeground();
   std::string word = "\\cf";
   AppendNumber(word, f == Font().Color ? 0 : IndexOf(f));
-  Append(word);
+  Out().Append(word);
   wroteControl_ = true;
 }
 
@@ -243,14 +244,14 @@ void TRtfWriter::WriteBackground() {
   AppendNumber(words, index);
   words += "\\cb";
   AppendNumber(words, index);
-  Append(words);
+  Out().Append(words);
   wroteControl_ = true;
 }
 
 void TRtfWriter::WriteStyles(TFontStyles styles, bool on) {
   for (int bit = 0; bit < 4; ++bit)
     if (styles & (1 << bit)) {
-      Append(on ? kStyleOn[bit] : kStyleOff[bit]);
+      Out().Append(on ? kStyleOn[bit] : kStyleOff[bit]);
       wroteControl_ = true;
     }
 }
@@ -275,6 +276,10 @@ void TRtfWriter::OpenAttribute(bool backgroundChanged, bool foregroundChanged, T
   if (foregroundChanged) WriteForeground();
   WriteStyles(added, true);
   EndControlWords();
+}
+
+void TRtfWriter::WriteLineBreak() {
+  Out().Append("\\par\n");
 }
 
 }  // namespace corvane

@@ -33,7 +33,7 @@ class TRtfWriter : public TCustomExporter {
   void CloseLastAttribute() override {}
   void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
                           TFontStyles styles) override;
-  void WriteLineBreak() override { Append("\\par\n"); }
+  void WriteLineBreak() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
 
  private:

@@ -1,5 +1,6 @@
 // Uses the Corvane library: prints the tokens of a line of Pascal, then, when
-// given a file, converts it to a complete HTML document.
+// given a file, converts it to a complete HTML document titled with its
+// path, the bytes `corvane convert --full --title FILE FILE` writes.
 //   corvane_example [FILE [OUT.html]]
 // Build with the CMake package (see CMakeLists.txt beside this file) or with
 // pkg-config:
@@ -8,14 +9,10 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "app/catalogue.h"
-#include "app/token_dump.h"
-#include "core/encoding.h"
+#include "app/convert.h"
 #include "core/errors.h"
-#include "export/html_writer.h"
 
 namespace {
 
@@ -41,31 +38,32 @@ int ConvertFile(const corvane::TScannerCatalogue& catalogue, const std::string& 
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  // The extension picks the scanner, as in `corvane convert`.
+  // The extension picks the language, as in `corvane convert`.
   const std::size_t dot = path.rfind('.');
   const std::string extension = dot == std::string::npos ? "" : path.substr(dot);
-  corvane::TCustomScanner* scanner = corvane::FindByExtension(&catalogue.ByLanguage(), extension);
+  const corvane::TCustomScanner* scanner =
+      corvane::FindByExtension(&catalogue.ByLanguage(), extension);
   if (!scanner) {
     std::cerr << "no language claims " << path << '\n';
     return 2;
   }
 
-  corvane::TOstrelExporter& writer = catalogue.Writer();
-  corvane::PrepareWriter(writer, *scanner, corvane::DetectEncoding(text), corvane::fs02);
-  writer.SetCreateHTMLFragment(false);
-  writer.SetTitle(path);
-  const std::vector<std::string_view> lines = corvane::SplitLines(text);
-  if (writer.ExportLines(lines) == corvane::ExportResult::Aborted) {
-    std::cerr << path << " is empty\n";
-    return 1;
-  }
+  corvane::ConvertOptions options;  // encoding detected, built-in colours
+  options.full = true;
+  options.title = path;
+  const std::string html = corvane::ConvertToHtml(text, scanner->Name(), options);
   if (out.empty()) {
-    std::cout << writer.Buffer();
+    std::cout << html;
     return 0;
   }
-  writer.WriteToFile(out);  // throws corvane::Error when it cannot
-  std::cout << "wrote " << out << " (" << scanner->LanguageName() << ", " << lines.size()
-            << " lines)\n";
+  std::ofstream file(out, std::ios::binary);
+  file << html;
+  if (!file.flush()) {
+    std::cerr << "cannot write " << out << '\n';
+    return 1;
+  }
+  std::cout << "wrote " << out << " (" << scanner->LanguageName() << ", " << html.size()
+            << " bytes)\n";
   return 0;
 }
 
@@ -77,7 +75,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 0;
   try {
     return ConvertFile(catalogue, argv[1], argc > 2 ? argv[2] : "");
-  } catch (const corvane::Error& e) {
+  } catch (const corvane::Error& e) {  // a NUL byte in the file, say
     std::cerr << e.what() << '\n';
     return 1;
   }

@@ -1,0 +1,80 @@
+#include "app/convert.h"
+
+#include "app/catalogue.h"
+#include "app/languages.h"
+#include "app/token_dump.h"
+
+namespace corvane {
+
+TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
+                                   const OutputLook& look, Encoding encoding,
+                                   std::unique_ptr<TCustomExporter>& own) {
+  TCustomExporter* chosen = nullptr;
+  if (look.format == OutputFormat::Html) {
+    TOstrelExporter& html = catalogue.Writer();
+    PrepareWriter(html, scanner, encoding, look.size);
+    html.SetCreateHTMLFragment(!look.full);
+    chosen = &html;
+  } else {
+    FormatOptions options = look.options;
+    options.full = look.full;
+    own = MakeFormatWriter(look.format, options);
+    if (!own)
+      throw Error(Format("the %s format is not available", {std::string(FormatName(look.format))}));
+    own->SetHighlighter(&scanner);
+    own->SetTextEncoding(encoding);
+    scanner.SetTextEncoding(encoding);
+    chosen = own.get();
+  }
+  TCustomExporter& writer = *chosen;
+  if (look.font) {
+    TFont font = writer.Font();
+    font.Name = *look.font;
+    writer.SetFont(&font);
+  }
+  writer.SetUseBackground(!look.noBackground);
+  if (look.title) writer.SetTitle(*look.title);
+  return writer;
+}
+
+void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty) {
+  if (lines == 0 || (lines == 1 && firstLineEmpty))
+    for (int i = 0; i < 2; ++i) writer.StreamLine({});
+  writer.EndStream();
+}
+
+std::string ConvertToHtml(std::string_view text, std::string_view language,
+                          const ConvertOptions& options) {
+  const TScannerCatalogue catalogue;
+  TCustomScanner* scanner = FindLanguage(catalogue, language);
+  if (!scanner)
+    throw UnknownLanguageError(Format("unknown language \"%s\"; valid names are:\n%s",
+                                      {language, LanguageList(catalogue)}));
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    long long line = 0;
+    ForEachLine(text.substr(0, nul + 1), [&line](std::string_view) { ++line; });
+    throw RefusedTextError(
+        Format("the text holds a NUL byte in line %s; a NUL ends a line for every scanner, so "
+               "the rest of that line would be lost",
+               {std::to_string(line)}));
+  }
+  if (options.settingsFolder)
+    scanner->LoadSettings(SettingsFileOf(*options.settingsFolder, *scanner));
+  const Encoding encoding = options.encoding ? *options.encoding : DetectEncoding(text);
+
+  std::unique_ptr<TCustomExporter> own;
+  TCustomExporter& writer = PrepareConversion(catalogue, *scanner, options, encoding, own);
+  std::string out;
+  out.reserve(text.size() * 2 + 1024);
+  writer.BeginStream([&out](std::string_view piece) { out.append(piece); });
+  long long lines = 0;
+  bool firstLineEmpty = false;
+  ForEachLine(text, [&](std::string_view line) {
+    if (++lines == 1) firstLineEmpty = line.empty();
+    writer.StreamLine(line);
+  });
+  EndConversion(writer, lines, firstLineEmpty);
+  return out;
+}
+
+}  // namespace corvane

@@ -1,0 +1,91 @@
+// Conversion of a text to coloured output in one call, and the steps the
+// command line takes for every file: the writer of the chosen format
+// configured for the scanner, then the lines streamed through it. Both give
+// the bytes `corvane convert` writes for the same text and options.
+//
+//   corvane::ConvertOptions options;
+//   options.full = true;
+//   options.title = "main.pas";
+//   const std::string html = corvane::ConvertToHtml(text, "PASCAL", options);
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/encoding.h"
+#include "core/errors.h"
+#include "core/scanner.h"
+#include "export/exporter.h"
+#include "export/formats.h"
+#include "export/html_writer.h"
+
+namespace corvane {
+
+class TScannerCatalogue;
+
+// How the output looks, as the options of `corvane convert` set it.
+struct OutputLook {
+  // html: the font-tag HTML (the default); html5: classes and a stylesheet;
+  // ansi: terminal colours; rtf: for word processors.
+  OutputFormat format = OutputFormat::Html;
+  FormatOptions options;             // of html5, ansi and rtf (all but `full`, set below)
+  THTMLFontSize size = fs02;         // of html: the font size, fs01 to fs07, or fsDefault for none
+  bool full = false;                 // a complete document rather than a fragment
+  bool noBackground = false;         // no background colour behind the tokens
+  std::optional<std::string> title;  // of a complete document; else "Untitled"
+  // The font face; else the default face, written in the text's encoding.
+  std::optional<std::string> font;
+};
+
+// The options of ConvertToHtml: the look, and where the text's encoding and
+// colours come from.
+struct ConvertOptions : OutputLook {
+  // Else detected: UTF-8 when the text is valid UTF-8, else Shift-JIS.
+  std::optional<Encoding> encoding;
+  // The colours of <folder>/Settings/<INSTANCE>.ini (as `--settings-dir`);
+  // else, as when that file is missing or cannot be used, the built-in ones.
+  std::optional<std::string> settingsFolder;
+};
+
+// No offered language goes by the name. The message lists the valid names.
+class UnknownLanguageError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The text cannot be converted as it is: it holds a NUL byte, which ends a
+// line for every scanner. The message names the line.
+class RefusedTextError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The whole output for the text in the language: an instance name
+// ("PASCAL"), a language name ("ObjectPascal") or an alias ("pas"), case
+// ignored, as `corvane convert --lang` takes it. Lines end at CR LF, LF or
+// CR; the output is the same bytes `corvane convert` writes for the text.
+// Throws UnknownLanguageError or RefusedTextError (both corvane::Error).
+// Each call makes its own scanners and writer: calls on several threads at
+// once do not meet.
+std::string ConvertToHtml(std::string_view text, std::string_view language,
+                          const ConvertOptions& options = {});
+
+// --- The steps, for a caller that streams its own lines.
+
+// The writer of the look's format, configured for the scanner, the look and
+// the text's encoding (the scanner's encoding is set too): the catalogue's
+// for html, else a new one, kept in own. Throws Error when the format has no
+// writer.
+TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
+                                   const OutputLook& look, Encoding encoding,
+                                   std::unique_ptr<TCustomExporter>& own);
+
+// Ends the stream of a conversion that streamed `lines` lines, the first of
+// them empty or not. As the application converts an editor's text, a text
+// without lines converts as two empty lines, and a text of one empty line
+// as three.
+void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty);
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+#!/bin/sh
+# The library as `cmake --install` puts it in place, in a scratch prefix:
+# every installed header compiles on its own with nothing but the installed
+# headers (a public header that includes one left out fails here), and the
+# example program builds with the CMake package and with pkg-config, prints
+# tokens and converts a file to the bytes corvane writes for it.
+#   installed_library.sh BUILD SOURCE CXX CORVANE [FLAGS]
+# FLAGS: the compiler and linker flags the library was built with beyond the
+# usual ones (the sanitizers).
+set -eu
+build=$1 src=$2 cxx=$3 corvane=$4 flags=${5:-}
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/corvane-installed-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "installed library: FAIL: $*" >&2
+  exit 1
+}
+show() {
+  cat "$tmp/log" >&2
+  fail "$@"
+}
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/log" 2>&1 || show "cmake --install"
+include=$prefix/include/corvane
+[ -d "$include" ] || fail "no headers below $include"
+
+# Every header, alone in a file, with the installed folder as the only one.
+headers=$(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort)
+count=0
+for h in $headers; do
+  # shellcheck disable=SC2086
+  printf '#include "%s"\n' "$h" |
+    "$cxx" -std=c++20 -Wall -Wextra -Werror $flags -fsyntax-only -I "$include" -x c++ - \
+      >"$tmp/log" 2>&1 || show "$h does not compile on its own from the installed headers"
+  count=$((count + 1))
+done
+echo "$count installed headers compile on their own"
+
+cd "$src"
+mkdir "$tmp/no-settings"
+CORVANE_SETTINGS_DIR=$tmp/no-settings "$corvane" convert --full --title examples/example.pas \
+  examples/example.pas >"$tmp/cli.html" || fail "corvane convert"
+
+# The example with the CMake package.
+cmake -S examples/library -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+  >"$tmp/log" 2>&1 || show "configuring the example with find_package(Corvane)"
+cmake --build "$tmp/example" >"$tmp/log" 2>&1 || show "building the example"
+"$tmp/example/corvane_example" examples/example.pas "$tmp/library.html" >"$tmp/library.out" ||
+  fail "the example failed"
+grep -q "Reserved word" "$tmp/library.out" || fail "the example printed no tokens"
+cmp -s "$tmp/library.html" "$tmp/cli.html" || fail "the example's HTML differs from corvane's"
+echo "the example built with find_package(Corvane) converts as corvane does"
+
+# The same source with pkg-config.
+if ! command -v pkg-config >/dev/null; then
+  echo "pkg-config is not installed: the build with it is left out"
+  exit 0
+fi
+pc=$(find "$prefix" -name corvane.pc)
+[ -n "$pc" ] || fail "no corvane.pc installed"
+pcflags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs corvane) ||
+  fail "pkg-config --cflags --libs corvane"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 $flags -o "$tmp/pc_example" examples/library/corvane_example.cpp $pcflags \
+  >"$tmp/log" 2>&1 || show "building the example with pkg-config ($pcflags)"
+"$tmp/pc_example" >"$tmp/pc.out" || fail "the example built with pkg-config failed"
+[ -s "$tmp/pc.out" ] || fail "the example built with pkg-config printed nothing"
+head -n "$(wc -l <"$tmp/pc.out")" "$tmp/library.out" | cmp -s - "$tmp/pc.out" ||
+  fail "the example built with pkg-config prints other tokens"
+"$tmp/pc_example" examples/example.pas >"$tmp/pc.html" 2>"$tmp/log" || show "converting with it"
+tail -c "$(wc -c <"$tmp/cli.html")" "$tmp/pc.html" | cmp -s - "$tmp/cli.html" ||
+  fail "the example built with pkg-config converts otherwise"
+echo "the example built with pkg-config converts as corvane does"
