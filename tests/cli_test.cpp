@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli_run.h"
+#include "core/version.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -30,7 +31,7 @@ Result RunCli(std::vector<std::string> args, const std::string& input = "",
 TEST(Cli, VersionAndHelp) {
   Result r = RunCli({"--version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Corvane 1.20\n");
+  EXPECT_EQ(r.out, std::string(kNameAndVersion) + "\n");
   r = RunCli({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("tokens"), std::string::npos);

@@ -73,7 +73,7 @@ class GuiFaults : public testing::Test {
 
   void SetUp() override {
     fs::create_directory(dir / "preview");
-    platform.temp = dir / "preview/Corvane 1.20_TEMP.htm";
+    platform.temp = dir / ("preview/" + std::string(kNameAndVersion) + "_TEMP.htm");
     if (const char* old = std::getenv("TMPDIR")) savedTmp = old;
   }
   void TearDown() override {
@@ -208,7 +208,7 @@ TEST_F(GuiFaults, FullDiskAndUnreadableTemporaryFileRetry) {
   if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
   const std::string good = platform.temp;
-  platform.temp = disk + "/Corvane 1.20_TEMP.htm";
+  platform.temp = disk + "/" + std::string(kNameAndVersion) + "_TEMP.htm";
   test::WriteFile(disk + "/filler", std::string(60 * 1024, 'f'));
   w.PC->setCurrentIndex(1);
   ASSERT_EQ(platform.errors.size(), 1);
@@ -318,4 +318,5 @@ TEST_F(GuiFaults, BrowserGetsTheExactPathOfOddNames) {
 }  // namespace
 }  // namespace corvane::gui
 
+#include "core/version.h"
 #include "gui_fault_test.moc"

@@ -23,6 +23,7 @@
 
 #include "app/gui/Unit1.h"
 #include "core/errors.h"
+#include "core/version.h"
 #include "test_util.h"
 
 namespace corvane::gui {
@@ -93,7 +94,7 @@ class MainWindow : public testing::Test {
   std::unique_ptr<TMainFrm> window;
 
   void SetUp() override {
-    platform.temp = dir / "preview/Corvane 1.20_TEMP.htm";
+    platform.temp = dir / ("preview/" + std::string(kNameAndVersion) + "_TEMP.htm");
     fs::create_directory(dir / "preview");
   }
 
@@ -122,8 +123,8 @@ class MainWindow : public testing::Test {
 
 TEST_F(MainWindow, StartsEmptyAndConvertsTwoEmptyLines) {
   TMainFrm& w = Start();
-  EXPECT_EQ(w.windowTitle(), "Corvane 1.20");
-  EXPECT_EQ(w.TitleLabel->text(), "Corvane 1.20");
+  EXPECT_EQ(w.windowTitle().toStdString(), kNameAndVersion);
+  EXPECT_EQ(w.TitleLabel->text().toStdString(), kNameAndVersion);
   EXPECT_TRUE(w.TitleLabel->font().bold());
   EXPECT_EQ(w.minimumSize(), QSize(450, 250));
   const QStringList pages = {"ソース", "HTML", "強調設定", "バージョン情報"};
