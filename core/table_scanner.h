@@ -6,10 +6,13 @@
 //    called through member pointers of Derived, never virtually;
 //  - the kind table: one {name, attribute} row per token kind in ordinal
 //    order, which answers TokenKindName and TokenAttribute;
-//  - the roles DefaultAttribute answers;
+//  - what DefaultAttribute (the roles), IdentifierChars and SampleSource
+//    answer, set once by the scanner's constructor;
 //  - the rules for the end of the line, a run of blanks and a line break,
-//    which every language scans alike;
-//  - helpers that read the line at the scan position;
+//    which every language scans alike, and the check for them before a
+//    token carried over from the line before;
+//  - helpers that read the line at the scan position (Peek, Match,
+//    SkipPast, SkipToLineEnd);
 //  - OperatorTable, a language's operators as longest-match rows.
 //
 // Derived declares `enum Kind` with the enumerators EndOfLine and Space, and
