@@ -73,6 +73,22 @@ void TCustomScanner::SkipToEndOfLine() {
   while (!AtEndOfLine()) Next();
 }
 
+std::size_t TCustomScanner::ScanTokens(TokenMark* marks, std::size_t capacity) {
+  std::size_t n = 0;
+  while (n < capacity && !AtEndOfLine()) {
+    marks[n++] = {tokenPos_, TokenAttribute(), TokenKind()};
+    const std::size_t end = pos_;
+    Next();
+    // A scanner may leave bytes between its tokens: the batch ends there.
+    if (tokenPos_ != end) {
+      marks[n].start = end;
+      return n;
+    }
+  }
+  marks[n].start = tokenPos_;
+  return n;
+}
+
 TCustomScanner::ListenerId TCustomScanner::HookChange(Listener listener) {
   const ListenerId id = nextListenerId_++;
   listeners_.emplace_back(id, std::move(listener));

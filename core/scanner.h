@@ -85,6 +85,8 @@ class TCustomScanner : public TComponent {
   virtual void Next() = 0;
   std::string_view TokenText() const { return {line_ + tokenPos_, pos_ - tokenPos_}; }
   int TokenStart() const { return static_cast<int>(tokenPos_); }
+  // The same as a byte offset, for lines of any length.
+  std::size_t TokenOffset() const { return tokenPos_; }
   virtual int TokenKind() const = 0;
   // Name of a token kind of this scanner, as its enumeration spells it
   // ("Keyword", "EndOfLine", ...); empty for an ordinal it does not have.
@@ -95,6 +97,22 @@ class TCustomScanner : public TComponent {
   virtual void ResetRange() {}
   void SkipToEndOfLine();
   int LineNumber() const { return lineNumber_; }
+
+  // --- Many tokens per call ---
+  // A token of the current line: where it starts, its kind and attribute
+  // (what TokenStart, TokenKind and TokenAttribute tell while it is the
+  // current token). It ends where the next mark starts.
+  struct TokenMark {
+    std::size_t start;
+    const TTokenAttributes* attribute;
+    int kind;
+  };
+  // Writes the current token and those after it into marks, up to capacity
+  // tokens or the end of the line, moving on as Next does, and returns how
+  // many it wrote: 0 at the end of the line. marks holds capacity + 1
+  // entries: the start of the one after the last token written is where
+  // that token ends. The same tokens as the Next protocol, many per call.
+  virtual std::size_t ScanTokens(TokenMark* marks, std::size_t capacity);
 
   // --- Change notification ---
   ListenerId HookChange(Listener listener);

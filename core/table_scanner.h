@@ -158,6 +158,19 @@ class TTableScanner : public TCustomScanner {
   TTokenAttributes* TokenAttribute() const override {
     return kindAttri_[static_cast<std::size_t>(Self().ReportedKind())];
   }
+  // The rules of the whole batch run here, called by their own class's name
+  // (so without a virtual call per token, and inlined where they can be).
+  std::size_t ScanTokens(TokenMark* marks, std::size_t capacity) final {
+    Derived& self = Self();
+    std::size_t n = 0;
+    for (; n < capacity && kind_ != Derived::EndOfLine; ++n) {
+      const int kind = self.ReportedKind();
+      marks[n] = {tokenPos_, kindAttri_[static_cast<std::size_t>(kind)], kind};
+      self.Derived::Next();
+    }
+    marks[n].start = tokenPos_;
+    return n;
+  }
 
  protected:
   // The largest kind table a scanner may have.

@@ -321,7 +321,7 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behi
 }
 
 void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
-  if (settled_ != nullptr && attribute == settled_) return;
+  if (Settled(attribute)) return;
   Look to;
   if (attribute && UseBackground() && attribute->Background() != clNone) {
     const TColor b = ResolveColor(attribute->Background());
@@ -341,9 +341,12 @@ void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute
   if (to.background != kNone && to.foreground == kNone) to.foreground = ResolveColor(Font().Color);
   if (isSpace) {
     if (to == shown_) return;
-    settled_ = nullptr;
+    Unsettle();
+  } else if (attribute) {
+    Settle(attribute);
+    if (to == shown_) return;
   } else {
-    settled_ = attribute;
+    Unsettle();
     if (to == shown_) return;
   }
   Show(to);
@@ -382,7 +385,7 @@ void TAnsiWriter::Show(const Look& to) {
 void TAnsiWriter::CloseLastAttribute() {
   if (!(shown_ == Look{})) Out().Append("\x1b[0m");
   shown_ = Look{};
-  settled_ = nullptr;
+  Unsettle();
 }
 
 void TAnsiWriter::WriteLineBreak() {

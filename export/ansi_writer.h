@@ -81,8 +81,6 @@ class TAnsiWriter : public TCustomExporter {
 
   FormatOptions options_;
   Look shown_;
-  // The attribute of the last token when what is shown is exactly its own.
-  const TTokenAttributes* settled_ = nullptr;
   // The codes of recent colours, by RGB value.
   struct CachedCode {
     TColor rgb = kNone;

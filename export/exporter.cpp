@@ -15,6 +15,9 @@ namespace corvane {
 namespace {
 
 // Only a token of blanks (or an empty one) is a space token.
+// Tokens scanned per call of the scanner.
+constexpr std::size_t kMarks = 128;
+
 inline bool IsSpaceToken(std::string_view text) {
   for (char c : text)
     if (c != ' ') return false;
@@ -102,7 +105,7 @@ bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
 void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
   // Another token of the attribute whose values are tracked exactly changes
   // nothing.
-  if (settledValid_ && attribute == settled_) return;
+  if (Settled(attribute)) return;
   // A token without attribute shows in the document's defaults.
   TColor b = color_, f = font_.Color;
   TFontStyles s = 0;
@@ -241,11 +244,14 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   TCustomScanner& s = *highlighter_;
   s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
-  while (!s.AtEndOfLine()) {
-    const std::string_view token = s.TokenText();
-    TrackAttribute(IsSpaceToken(token), s.TokenAttribute());
-    Emit(token);
-    s.Next();
+  TCustomScanner::TokenMark marks[kMarks + 1];
+  while (const std::size_t n = s.ScanTokens(marks, kMarks)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t start = marks[i].start;
+      const std::string_view token(line + start, marks[i + 1].start - start);
+      if (!Settled(marks[i].attribute)) TrackAttribute(IsSpaceToken(token), marks[i].attribute);
+      Emit(token);
+    }
   }
   if (Out().pendingSize != 0) Out().FlushPending();
   WriteLineBreak();

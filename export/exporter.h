@@ -136,6 +136,19 @@ class TCustomExporter : public TComponent {
   // formatting), instead of as stray bytes of each.
   void ReencodeCharacters();
 
+  // The attribute of the last token when what the writer shows is exactly
+  // its own, so that another token of it changes nothing: the engine then
+  // passes such a token on without TrackAttribute. A writer with a
+  // TrackAttribute of its own keeps this up to date with Settle/Unsettle.
+  void Settle(const TTokenAttributes* attribute) {
+    settled_ = attribute;
+    settledValid_ = true;
+  }
+  void Unsettle() { settledValid_ = false; }
+  bool Settled(const TTokenAttributes* attribute) const {
+    return settledValid_ && attribute == settled_;
+  }
+
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
   TFontStyles LastStyle() const { return lastStyle_; }
@@ -177,10 +190,6 @@ class TCustomExporter : public TComponent {
   alignas(kOutputAlignment) unsigned char output_[kOutputSize];
   std::string line_;     // NUL-terminated copy of the line being scanned
   std::string scratch_;  // a multi-byte character's output
-  // The attribute of the last token when the tracked colours and style are
-  // exactly its own: another token of it changes nothing.
-  const TTokenAttributes* settled_ = nullptr;
-  bool settledValid_ = false;
   // The markup of recent changes of the tracked values. A writer's markup for
   // a change depends only on the values before and after it (and on settings
   // that stay put during an export), so it is built once and then copied.
@@ -192,6 +201,8 @@ class TCustomExporter : public TComponent {
     char markup[116];
   };
   std::array<Transition, 32> transitions_{};
+  const TTokenAttributes* settled_ = nullptr;
+  bool settledValid_ = false;
   // Re-encoding writers: the line being exported, and how many bytes at the
   // start of the next token went out with the character that ended the last.
   bool reencode_ = false;

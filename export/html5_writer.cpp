@@ -92,7 +92,7 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
 void THtml5Writer::Reset() {
   looks_.clear();
   open_ = -1;
-  settledValid_ = false;
+  Unsettle();
   lineOpen_ = false;
   lineNumber_ = 0;
 }
@@ -237,17 +237,16 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
   if (!lineOpen_) BeginLine();
   // Another token of the attribute the open span (or its absence) is made
   // for changes nothing.
-  if (settledValid_ && attribute == settled_) return;
+  if (Settled(attribute)) return;
   const int index = LookOf(attribute);
   const Look& look = looks_[static_cast<std::size_t>(index)];
   if (isSpace && !look.paintsBlanks) {
     // Blanks look the same inside any span that does not paint them.
     if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseSpan();
-    settledValid_ = false;
+    Unsettle();
     return;
   }
-  settled_ = attribute;
-  settledValid_ = true;
+  Settle(attribute);
   if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
   if (open_ >= 0) CloseSpan();
   if (!look.open.empty()) {
@@ -262,7 +261,7 @@ void THtml5Writer::WriteLineBreak() {
   if (options_.lineNumbers && !options_.inlineStyles) Out().Append(kSpanClose);
   Out().Append("\n");
   lineOpen_ = false;
-  settledValid_ = false;
+  Unsettle();
 }
 
 void THtml5Writer::EncodeDoubleByte(std::string_view character, std::string& out) {

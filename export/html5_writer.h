@@ -79,10 +79,6 @@ class THtml5Writer : public TCustomExporter {
   FormatOptions options_;
   std::vector<Look> looks_;  // one per attribute met, built on first use
   int open_ = -1;            // the look of the open span; -1: none
-  // The attribute whose look is exactly the open span: another of its
-  // tokens changes nothing.
-  const TTokenAttributes* settled_ = nullptr;
-  bool settledValid_ = false;
   bool lineOpen_ = false;
   long long lineNumber_ = 0;
 };

@@ -176,6 +176,33 @@ void ScanLine(const Info& info, const std::string& line, int number, int injecte
   tokens.push_back({s.TokenStart(), s.TokenKind(), {}, nullptr, end});
 }
 
+// Scans the line again from the range it started in, many tokens per call
+// (batches of 1 to 7 tokens), and checks that it gives the tokens of the
+// one-at-a-time scan and ends in the same range.
+void ScanLineInBatches(const Info& info, const std::string& line, int number, int before,
+                       const std::vector<Token>& tokens, std::size_t batch) {
+  TCustomScanner& s = *info.scanner;
+  const int after = s.GetRange();
+  s.SetRange(before);
+  s.SetLine(line, number);
+  TCustomScanner::TokenMark marks[8];
+  std::size_t count = 0;
+  while (const std::size_t n = s.ScanTokens(marks, 1 + batch++ % (std::size(marks) - 1))) {
+    for (std::size_t i = 0; i < n; ++i, ++count) {
+      // The one-at-a-time tokens end with the EndOfLine token.
+      if (count + 1 >= tokens.size()) Fail(s, number, "batches give more tokens");
+      const Token& t = tokens[count];
+      if (marks[i].start != static_cast<std::size_t>(t.start) || marks[i].kind != t.kind ||
+          marks[i].attribute != t.attribute || marks[i + 1].start - marks[i].start != t.text.size())
+        Fail(s, number, "batches give another token", static_cast<long long>(count), t.kind);
+    }
+  }
+  if (count + 1 != tokens.size()) Fail(s, number, "batches give fewer tokens");
+  if (s.TokenOffset() != static_cast<std::size_t>(tokens.back().start) || !s.AtEndOfLine())
+    Fail(s, number, "batches end elsewhere");
+  if (s.GetRange() != after) Fail(s, number, "batches end in another range", s.GetRange(), after);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -231,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++number;
     const int before = s.GetRange();
     ScanLine(info, line, number, injected, first);
+    ScanLineInBatches(info, line, number, before, first, flags);
     if (twice) {
       // The editor scans a line again from the state saved before it.
       const int after = s.GetRange();

@@ -5,8 +5,9 @@
 // the line up to its first NUL and are empty only as the scanner's rules
 // allow; every reported kind has a name and always the same attribute, one
 // of the scanner's; the end of the line stays the end; the line leaves a
-// range the scanner can start from; and a scanner handed the range a line
-// started in gives the same tokens and end range whatever it scanned before.
+// range the scanner can start from; a scanner handed the range a line
+// started in gives the same tokens and end range whatever it scanned before;
+// and scanning many tokens per call gives the tokens one at a time gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,7 +167,31 @@ class Checked {
     }
     const int after = s_.GetRange();
     EXPECT_TRUE(Listed(after) || after == before) << "ends in range " << after;
+    ExpectSameByTheBatch(line, number, before, tokens, after);
     return tokens;
+  }
+
+  // Scanned again from the same range many tokens per call, in batches of
+  // 1 to 5 (so that batches end everywhere), the line gives the same tokens
+  // and the same end range.
+  void ExpectSameByTheBatch(const std::string& line, int number, int before,
+                            const std::vector<Token>& tokens, int after) {
+    s_.SetRange(before);
+    s_.SetLine(line, number);
+    std::vector<Token> batched;
+    TCustomScanner::TokenMark marks[6];
+    while (const std::size_t n = s_.ScanTokens(marks, 1 + batch_++ % (std::size(marks) - 1))) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t end = marks[i + 1].start;
+        const TTokenAttributes* attribute = marks[i].attribute;
+        batched.push_back({static_cast<int>(marks[i].start), marks[i].kind,
+                           line.substr(marks[i].start, end - marks[i].start),
+                           attribute ? attribute->Name() : std::string()});
+      }
+    }
+    EXPECT_EQ(batched, tokens) << "many tokens per call";
+    EXPECT_TRUE(s_.AtEndOfLine());
+    EXPECT_EQ(s_.GetRange(), after) << "many tokens per call";
   }
 
   bool Listed(int range) const {
@@ -185,6 +210,7 @@ class Checked {
   const Allowance& allowance_;
   std::set<const TTokenAttributes*> attributes_;
   std::map<int, const TTokenAttributes*> kindAttribute_;
+  std::size_t batch_ = 0;
 };
 
 std::string RandomLine(std::mt19937& rng) {
