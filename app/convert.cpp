@@ -37,6 +37,20 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
   return writer;
 }
 
+ConversionThreads::ConversionThreads(unsigned count, const TCustomScanner& scanner,
+                                     const OutputLook& look, Encoding encoding) {
+  for (unsigned i = 0; i < count; ++i) {
+    auto& catalogue = catalogues_.emplace_back(std::make_unique<TScannerCatalogue>());
+    TCustomScanner* twin = catalogue->Instance(scanner.Name());
+    if (twin == nullptr) throw Error("No scanner named " + scanner.Name());
+    for (int a = 0; a < scanner.AttributeCount(); ++a)
+      twin->AttributeAt(a)->Assign(*scanner.AttributeAt(a));
+    writers_.push_back(&PrepareConversion(*catalogue, *twin, look, encoding, own_.emplace_back()));
+  }
+}
+
+ConversionThreads::~ConversionThreads() = default;
+
 void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty) {
   if (lines == 0 || (lines == 1 && firstLineEmpty))
     for (int i = 0; i < 2; ++i) writer.StreamLine({});

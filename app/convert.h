@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -87,5 +88,22 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
 // without lines converts as two empty lines, and a text of one empty line
 // as three.
 void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty);
+
+// The writers for the threads of a conversion on several threads (see
+// export/parallel_export.h): each with a catalogue and a scanner of its
+// own, coloured as the scanner given and configured as PrepareConversion
+// configures the writer of the stream.
+class ConversionThreads {
+ public:
+  ConversionThreads(unsigned count, const TCustomScanner& scanner, const OutputLook& look,
+                    Encoding encoding);
+  ~ConversionThreads();
+  const std::vector<TCustomExporter*>& Writers() const { return writers_; }
+
+ private:
+  std::vector<std::unique_ptr<TScannerCatalogue>> catalogues_;
+  std::vector<std::unique_ptr<TCustomExporter>> own_;
+  std::vector<TCustomExporter*> writers_;
+};
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "core/encoding.h"
 #include "core/scanner.h"
+#include "export/parallel_export.h"
 
 namespace corvane {
 
@@ -27,17 +28,20 @@ void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::strin
 // write, piece by piece. The bytes converted are those the input's first
 // pass read (it is run first when it has not been); throws the input's
 // "changed" error, before the end of the document is written, when the file
-// changed.
+// changed. With jobs above one, an input of two parts or more
+// (ParallelExport) is converted on that many threads, to the same bytes.
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,
-                  const std::function<void(std::string_view)>& write);
+                  const std::function<void(std::string_view)>& write, unsigned jobs = 1,
+                  std::size_t partBytes = ParallelExport::kPartBytes);
 
 // The same into the output.
 inline void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                          const OutputLook& look, Encoding encoding, ConvertInput& input,
-                         ConvertOutput& output) {
-  ConvertLines(catalogue, scanner, look, encoding, input,
-               [&output](std::string_view bytes) { output.Write(bytes); });
+                         ConvertOutput& output, unsigned jobs = 1) {
+  ConvertLines(
+      catalogue, scanner, look, encoding, input,
+      [&output](std::string_view bytes) { output.Write(bytes); }, jobs);
 }
 
 }  // namespace corvane

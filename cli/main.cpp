@@ -379,7 +379,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   const OutputLook look = LookOf(o, ParseSize(o.size));
   const std::string& file = o.paths.front();
   if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
-  ParseJobs(o.jobs);  // checked, though one file needs no threads
+  const unsigned jobs = ParseJobs(o.jobs);
   const std::optional<Encoding> forced = ForcedEncoding(o);
   CheckInputExists(file);
   const TScannerCatalogue catalogue;
@@ -395,7 +395,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   policy.force = o.force;
   std::unique_ptr<ConvertOutput> output =
       o.out ? std::make_unique<ConvertOutput>(*o.out, policy) : std::make_unique<ConvertOutput>();
-  ConvertLines(catalogue, scanner, look, encoding, input, *output);
+  ConvertLines(catalogue, scanner, look, encoding, input, *output, jobs);
   output->Commit();
   return kExitOk;
 }

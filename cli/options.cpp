@@ -43,7 +43,9 @@ constexpr OptionRow kOptions[] = {
      "html5 (classes and a stylesheet), ansi (terminal\n"
      "colours) or rtf (word processors)",
      &ScanOptions::format},
-    {"-j", "", "N", kConvertCommand, "convert N files at a time (default: one per processor)",
+    {"-j", "", "N", kConvertCommand,
+     "use N threads: N files at a time, or a file of 2 MB\n"
+     "or more in parts (default: one per processor)",
      &ScanOptions::jobs},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,
      &ScanOptions::force},

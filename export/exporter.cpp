@@ -295,6 +295,62 @@ ExportResult TCustomExporter::ExportLineRange(std::span<const std::string_view> 
   return ExportResult::Done;
 }
 
+TCustomExporter::LineState TCustomExporter::StateBetweenLines() const {
+  return {highlighter_->GetRange(), firstAttribute_, lastBackground_, lastForeground_, lastStyle_};
+}
+
+void TCustomExporter::RestoreState(const LineState& state, long long linesBefore) {
+  highlighter_->SetRange(state.range);
+  firstAttribute_ = state.first;
+  lastBackground_ = state.background;
+  lastForeground_ = state.foreground;
+  lastStyle_ = state.style;
+  Unsettle();
+  streamLine_ = linesBefore;
+  SetLinesBefore(linesBefore);
+}
+
+std::size_t TCustomExporter::ExportPart(std::span<const std::string_view> lines,
+                                        long long linesBefore, const LineState& from,
+                                        std::string& out, const AfterLine& after) {
+  if (highlighter_ == nullptr) throw Error("No scanner to export with");
+  const std::size_t base = out.size();
+  ByteBuffer& buffer = Out().buffer;
+  buffer.clear();
+  sink_ = [&out](std::string_view bytes) { out.append(bytes); };
+  streamChunk_ = kStreamChunk;
+  flushAt_ = streamChunk_;
+  BeginExport();
+  // A writer sets itself up for the document as it writes the header (a
+  // colour table, say): the header itself is not part of the part.
+  (void)Header();
+  RestoreState(from, linesBefore);
+  std::size_t done = 0;
+  while (done < lines.size()) {
+    ExportLine(lines[done], ++streamLine_, true);
+    FlushIfLarge();
+    if (after(done++, out.size() - base + buffer.size(), StateBetweenLines())) break;
+  }
+  out.append(buffer.view());
+  buffer.clear();
+  flushAt_ = kNoFlush;
+  sink_ = nullptr;
+  return done;
+}
+
+void TCustomExporter::StreamPart(std::string_view bytes) {
+  ByteBuffer& buffer = Out().buffer;
+  if (buffer.size() != 0) {
+    sink_(buffer);
+    buffer.clear();
+  }
+  sink_(bytes);
+}
+
+void TCustomExporter::ContinueStream(const LineState& state, long long linesBefore) {
+  RestoreState(state, linesBefore);
+}
+
 void TCustomExporter::WriteToFile(const std::string& fileName) const {
   if (const int err = ReplaceFileAtomically(fileName, Out().buffer))
     throw Error(Format("Cannot create file \"%s\". %s", {fileName, std::strerror(err)}));

@@ -92,6 +92,38 @@ class TCustomExporter : public TComponent {
   // Appends text at the buffer position; writers use it for all markup.
   void Append(std::string_view text);
 
+  // --- Export in parts ---
+  // What an export carries from one line to the next: the scanner's range
+  // and the colours and style the writer shows. Writers keep nothing else
+  // across a line break (but the count of lines), so lines exported from
+  // equal states give the same bytes.
+  struct LineState {
+    int range = 0;
+    bool first = true;  // no token written yet
+    TColor background = clWindow;
+    TColor foreground = clWindowText;
+    TFontStyles style = 0;
+    bool operator==(const LineState&) const = default;
+  };
+  LineState StateBetweenLines() const;
+  // Told after each line of a part: the line's index in the part, the
+  // bytes of the part so far and the state after the line; true stops the
+  // part after that line.
+  using AfterLine = std::function<bool(std::size_t, std::size_t, const LineState&)>;
+  // Exports lines (each followed by a readable NUL) as a piece of the
+  // middle of a document: no header or footer, from the state given, as the
+  // lines after linesBefore others. Appends the bytes to out; returns the
+  // number of lines exported. Uses the writer's buffer: not while a stream
+  // is open.
+  std::size_t ExportPart(std::span<const std::string_view> lines, long long linesBefore,
+                         const LineState& from, std::string& out, const AfterLine& after);
+  // For an open stream: hands bytes exported elsewhere (by ExportPart) to
+  // the sink, in order after what went before.
+  void StreamPart(std::string_view bytes);
+  // For an open stream: goes on after linesBefore lines, exported elsewhere,
+  // that ended in the state given.
+  void ContinueStream(const LineState& state, long long linesBefore);
+
  protected:
   // --- Supplied by the format writer ---
   virtual void CloseAttribute(bool backgroundChanged, bool foregroundChanged,
@@ -108,6 +140,9 @@ class TCustomExporter : public TComponent {
   // table depends on it (it sets the table for the default encoding in its
   // constructor).
   virtual void TextEncodingChanged() {}
+  // The number of lines already exported before the next, for a writer that
+  // counts them (set when an export goes on from a state).
+  virtual void SetLinesBefore(long long) {}
   virtual void EncodeDoubleByte(std::string_view character, std::string& out) {
     out.append(character);
   }
@@ -163,6 +198,7 @@ class TCustomExporter : public TComponent {
 
  private:
   void BeginExport();
+  void RestoreState(const LineState& state, long long linesBefore);
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   // Puts a token's text out: held back to be escaped with the tokens that
   // follow it when multi-byte characters pass through, else escaped now.

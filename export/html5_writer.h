@@ -72,6 +72,7 @@ class THtml5Writer : public TCustomExporter {
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
   void BeginLine();
+  void SetLinesBefore(long long lines) override { lineNumber_ = lines; }
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
   void Reset();

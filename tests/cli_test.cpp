@@ -305,6 +305,28 @@ TEST(Cli, OptionValuesMayBeAttached) {
   EXPECT_NE(RunCli({"convert", "-j"}).err.find("option -j needs a value"), std::string::npos);
 }
 
+// A file of several parts converts on several threads to the bytes of one
+// thread, into a file and through pipes.
+TEST(Cli, OneLargeFileOnSeveralThreadsGivesTheSameBytes) {
+  test::TempDir dir;
+  std::string text;
+  const std::string cpp = test::ReadFile(std::string(CORVANE_GOLDEN_DIR) + "/CPP/comments.in");
+  while (text.size() < 3'000'000) text += cpp;
+  test::WriteFile(dir / "big.cpp", text);
+  for (const char* format : {"html", "rtf"}) {
+    SCOPED_TRACE(format);
+    const Result one = RunCli({"convert", "--format", format, "-j", "1", dir / "big.cpp"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Result three = RunCli(
+        {"convert", "--format", format, "-j", "3", "-o", dir / "three.out", dir / "big.cpp"});
+    ASSERT_EQ(three.status, 0) << three.err;
+    EXPECT_TRUE(test::ReadFile(dir / "three.out") == one.out);
+    const Result piped = RunCli({"convert", "--lang", "CPP", "--format", format, "-j2", "-"}, text);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == one.out);
+  }
+}
+
 // Standard output that refuses the bytes fails every command with a
 // message, never silently.
 TEST(Cli, WriteErrorsOnStandardOutputAreReported) {

@@ -1,0 +1,226 @@
+#include "export/parallel_export.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace corvane {
+
+struct ParallelExport::Part {
+  std::string text;                                        // the lines, each followed by a NUL
+  std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset and size in text
+  long long linesBefore = 0;
+  bool startKnown = false;  // known when submitted
+  bool startReady = false;  // known now
+  TCustomExporter::LineState start;
+  Part* next = nullptr;  // the part that starts where this one ends, once submitted
+  std::string out;
+  TCustomExporter::LineState end;
+  bool done = false;
+};
+
+ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomExporter*>& workers,
+                               std::size_t partBytes)
+    : main_(main),
+      partBytes_(std::max<std::size_t>(partBytes, 1)),
+      maxParts_(2 * std::max<std::size_t>(workers.size(), 1)),
+      guess_(main.StateBetweenLines()),
+      last_(guess_) {
+  // A part in the middle of a text is guessed to start in the scanner's
+  // first range, after some token.
+  guess_.first = false;
+  try {
+    for (TCustomExporter* writer : workers)
+      threads_.emplace_back([this, writer] { Work(*writer); });
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+ParallelExport::~ParallelExport() {
+  Stop();
+}
+
+void ParallelExport::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+}
+
+void ParallelExport::Line(std::string_view line) {
+  if (line.size() >= partBytes_) {
+    // Exported here, in place, after everything before it.
+    Submit();
+    HandOn(true);
+    main_.ContinueStream(last_, lines_);
+    main_.StreamTerminatedLine(line);
+    last_ = main_.StateBetweenLines();
+    ++lines_;
+    startKnown_ = true;
+    return;
+  }
+  if (!current_) {
+    if (spare_.empty()) {
+      current_ = std::make_shared<Part>();
+      current_->text.reserve(partBytes_ + partBytes_ / 8);
+    } else {
+      current_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    current_->linesBefore = lines_;
+  }
+  Part& part = *current_;
+  part.lines.emplace_back(part.text.size(), line.size());
+  part.text.append(line);
+  part.text.push_back('\0');
+  ++lines_;
+  if (part.text.size() >= partBytes_) Submit();
+}
+
+void ParallelExport::Finish() {
+  Submit();
+  HandOn(true);
+  main_.ContinueStream(last_, lines_);
+}
+
+void ParallelExport::Submit() {
+  if (!current_) return;
+  std::shared_ptr<Part> part = std::move(current_);
+  current_.reset();
+  ++parts_;
+  {
+    std::unique_lock lock(mutex_);
+    if (startKnown_) {
+      part->startKnown = true;
+      part->startReady = true;
+      part->start = last_;
+      startKnown_ = false;
+    } else if (previous_->done) {
+      part->startReady = true;
+      part->start = previous_->end;
+    } else {
+      previous_->next = part.get();
+    }
+    previous_ = part;
+    inOrder_.push_back(part);
+    queue_.push_back(std::move(part));
+  }
+  changed_.notify_all();
+  HandOn(false);
+}
+
+void ParallelExport::HandOn(bool all) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (failure_) std::rethrow_exception(failure_);
+    if (!inOrder_.empty() && inOrder_.front()->done) {
+      const std::shared_ptr<Part> part = std::move(inOrder_.front());
+      inOrder_.pop_front();
+      lock.unlock();
+      main_.StreamPart(part->out);
+      last_ = part->end;
+      // Used again, buffers and all.
+      part->text.clear();
+      part->lines.clear();
+      part->out.clear();
+      part->startKnown = part->startReady = part->done = false;
+      part->next = nullptr;
+      spare_.push_back(part);
+      lock.lock();
+      continue;
+    }
+    if (inOrder_.empty() || (!all && inOrder_.size() < maxParts_)) break;
+    changed_.wait(lock);
+  }
+  // With every part handed on, the next starts in a known state.
+  if (inOrder_.empty()) {
+    previous_.reset();
+    startKnown_ = true;
+  }
+}
+
+void ParallelExport::Work(TCustomExporter& writer) {
+  for (;;) {
+    std::shared_ptr<Part> part;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      part = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      Export(writer, *part);
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      part->done = true;
+      if (part->next) {
+        part->next->start = part->end;
+        part->next->startReady = true;
+      }
+    }
+    changed_.notify_all();
+  }
+}
+
+void ParallelExport::Export(TCustomExporter& writer, Part& part) {
+  using State = TCustomExporter::LineState;
+  std::vector<std::string_view> lines;
+  lines.reserve(part.lines.size());
+  for (const auto& [offset, size] : part.lines) lines.emplace_back(part.text.data() + offset, size);
+
+  // The bytes and the state after each line, exported from the guess (or
+  // from the start, when it is known).
+  struct Mark {
+    std::size_t bytes;
+    State state;
+  };
+  std::vector<Mark> marks;
+  marks.reserve(lines.size());
+  const State from = part.startKnown ? part.start : guess_;
+  writer.ExportPart(lines, part.linesBefore, from, part.out,
+                    [&marks](std::size_t, std::size_t bytes, const State& state) {
+                      marks.push_back({bytes, state});
+                      return false;
+                    });
+  part.end = marks.back().state;
+  if (part.startKnown) return;
+
+  State start;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_ || part.startReady; });
+    if (stopping_ || failure_) return;
+    start = part.start;
+  }
+  if (start == from) return;
+  // Again from the right state, until the states meet.
+  std::string redone;
+  std::size_t met = marks.size();
+  const std::size_t count =
+      writer.ExportPart(lines, part.linesBefore, start, redone,
+                        [&marks, &met](std::size_t line, std::size_t, const State& state) {
+                          if (state != marks[line].state) return false;
+                          met = line;
+                          return true;
+                        });
+  if (met < marks.size())
+    redone.append(part.out, marks[met].bytes);
+  else
+    part.end = writer.StateBetweenLines();
+  part.out = std::move(redone);
+  const std::lock_guard lock(mutex_);
+  linesRedone_ += count;
+  ++partsRedone_;
+  mostLinesRedone_ = std::max<std::uint64_t>(mostLinesRedone_, count);
+}
+
+}  // namespace corvane

@@ -1,0 +1,91 @@
+// Export of one long text on several threads. The lines are cut into parts
+// at line boundaries; each part is exported on a thread of its own from a
+// guessed state (the scanner's first range), and the parts' bytes go out in
+// order through the writer of the open stream. When a part really starts in
+// another state than the guess, its first lines are exported again from
+// the right state until the state after a line is the one the guessed
+// export had there: from that line on the guessed bytes are right (a
+// scanner's state between lines settles within a few lines of real text).
+// So the output is the serial export's, byte for byte, and memory stays
+// within a few parts per thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "export/exporter.h"
+
+namespace corvane {
+
+class ParallelExport {
+ public:
+  static constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+
+  // main: the writer whose stream is open, at its start; workers: one
+  // writer per thread, each with a scanner of its own, set up as main and
+  // its scanner are. Lines of partBytes or more are exported by main on the
+  // calling thread (so a long line is never copied).
+  ParallelExport(TCustomExporter& main, const std::vector<TCustomExporter*>& workers,
+                 std::size_t partBytes = kPartBytes);
+  // Stops the threads; parts not handed on are dropped.
+  ~ParallelExport();
+  ParallelExport(const ParallelExport&) = delete;
+  ParallelExport& operator=(const ParallelExport&) = delete;
+
+  // The next line, followed by a readable NUL (line.data()[line.size()]).
+  // Hands on the bytes of the parts done so far; rethrows what a thread
+  // threw.
+  void Line(std::string_view line);
+  // Waits for every part and hands the rest on; main's stream then goes on
+  // after the last line (EndStream ends it).
+  void Finish();
+
+  // How soon the states meet: lines exported again because a part started
+  // in another state than the guess, the parts that did, and the most lines
+  // of one part exported again. Read after Finish.
+  std::uint64_t LinesRedone() const { return linesRedone_; }
+  std::uint64_t PartsRedone() const { return partsRedone_; }
+  std::uint64_t MostLinesRedone() const { return mostLinesRedone_; }
+  std::uint64_t Parts() const { return parts_; }
+
+ private:
+  struct Part;
+  void Stop();
+  void Submit();
+  // Hands on the finished parts at the front; waits for all of them, or
+  // (all false) while too many are in flight.
+  void HandOn(bool all);
+  void Work(TCustomExporter& writer);
+  void Export(TCustomExporter& writer, Part& part);
+
+  TCustomExporter& main_;
+  std::size_t partBytes_;
+  std::size_t maxParts_;  // parts in flight at most
+  TCustomExporter::LineState guess_;
+  TCustomExporter::LineState last_;  // after the lines handed on
+  long long lines_ = 0;
+  std::shared_ptr<Part> current_;
+  std::shared_ptr<Part> previous_;            // the last part submitted
+  std::vector<std::shared_ptr<Part>> spare_;  // handed on, to be used again
+  bool startKnown_ = true;                    // the next part starts in last_
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Part>> queue_;    // submitted, not yet taken
+  std::deque<std::shared_ptr<Part>> inOrder_;  // submitted, not yet handed on
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::uint64_t linesRedone_ = 0, partsRedone_ = 0, mostLinesRedone_ = 0, parts_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace corvane
