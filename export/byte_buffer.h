@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace corvane {
 
@@ -23,6 +24,11 @@ class ByteBuffer {
   std::string_view view() const { return {data_ ? data_ : "", size_}; }
   operator std::string_view() const { return view(); }
   void clear() { size_ = 0; }
+  void swap(ByteBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
 
   void reserve(std::size_t capacity) {
     if (capacity > capacity_) Grow(capacity);

@@ -312,29 +312,34 @@ void TCustomExporter::RestoreState(const LineState& state, long long linesBefore
 
 std::size_t TCustomExporter::ExportPart(std::span<const std::string_view> lines,
                                         long long linesBefore, const LineState& from,
-                                        std::string& out, const AfterLine& after) {
+                                        ByteBuffer& out, std::vector<PartMark>* marks,
+                                        const std::vector<PartMark>* meet) {
   if (highlighter_ == nullptr) throw Error("No scanner to export with");
-  const std::size_t base = out.size();
+  // The part is written straight into out, without a flush on the way.
   ByteBuffer& buffer = Out().buffer;
-  buffer.clear();
-  sink_ = [&out](std::string_view bytes) { out.append(bytes); };
-  streamChunk_ = kStreamChunk;
-  flushAt_ = streamChunk_;
+  buffer.swap(out);
+  sink_ = nullptr;
+  flushAt_ = kNoFlush;
   BeginExport();
   // A writer sets itself up for the document as it writes the header (a
   // colour table, say): the header itself is not part of the part.
   (void)Header();
   RestoreState(from, linesBefore);
   std::size_t done = 0;
-  while (done < lines.size()) {
-    ExportLine(lines[done], ++streamLine_, true);
-    FlushIfLarge();
-    if (after(done++, out.size() - base + buffer.size(), StateBetweenLines())) break;
+  try {
+    while (done < lines.size()) {
+      ExportLine(lines[done], ++streamLine_, true);
+      const LineState state = StateBetweenLines();
+      if (marks) marks->push_back({buffer.size(), state});
+      const bool met = meet && (*meet)[done].state == state;
+      ++done;
+      if (met) break;
+    }
+  } catch (...) {
+    buffer.swap(out);
+    throw;
   }
-  out.append(buffer.view());
-  buffer.clear();
-  flushAt_ = kNoFlush;
-  sink_ = nullptr;
+  buffer.swap(out);
   return done;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/colors.h"
 #include "core/encoding.h"
@@ -106,19 +107,8 @@ class TCustomExporter : public TComponent {
     bool operator==(const LineState&) const = default;
   };
   LineState StateBetweenLines() const;
-  // Told after each line of a part: the line's index in the part, the
-  // bytes of the part so far and the state after the line; true stops the
-  // part after that line.
-  using AfterLine = std::function<bool(std::size_t, std::size_t, const LineState&)>;
-  // Exports lines (each followed by a readable NUL) as a piece of the
-  // middle of a document: no header or footer, from the state given, as the
-  // lines after linesBefore others. Appends the bytes to out; returns the
-  // number of lines exported. Uses the writer's buffer: not while a stream
-  // is open.
-  std::size_t ExportPart(std::span<const std::string_view> lines, long long linesBefore,
-                         const LineState& from, std::string& out, const AfterLine& after);
-  // For an open stream: hands bytes exported elsewhere (by ExportPart) to
-  // the sink, in order after what went before.
+  // For an open stream: hands bytes exported elsewhere (see ParallelExport)
+  // to the sink, in order after what went before.
   void StreamPart(std::string_view bytes);
   // For an open stream: goes on after linesBefore lines, exported elsewhere,
   // that ended in the state given.
@@ -199,6 +189,22 @@ class TCustomExporter : public TComponent {
  private:
   void BeginExport();
   void RestoreState(const LineState& state, long long linesBefore);
+
+  // Exports lines (each followed by a readable NUL) as a piece of the
+  // middle of a document, for ParallelExport: no header or footer, from the
+  // state given, as the lines after linesBefore others; the bytes are
+  // appended to out. After each line its end in out and the state after it
+  // are added to marks, when given; with meet given, the part stops after
+  // the first line whose state is the one meet holds for it. Returns the
+  // number of lines exported. Not while a stream is open.
+  friend class ParallelExport;
+  struct PartMark {
+    std::size_t end;
+    LineState state;
+  };
+  std::size_t ExportPart(std::span<const std::string_view> lines, long long linesBefore,
+                         const LineState& from, ByteBuffer& out, std::vector<PartMark>* marks,
+                         const std::vector<PartMark>* meet);
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   // Puts a token's text out: held back to be escaped with the tokens that
   // follow it when multi-byte characters pass through, else escaped now.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "export/byte_buffer.h"
+
 namespace corvane {
 
 struct ParallelExport::Part {
@@ -13,7 +15,9 @@ struct ParallelExport::Part {
   bool startReady = false;  // known now
   TCustomExporter::LineState start;
   Part* next = nullptr;  // the part that starts where this one ends, once submitted
-  std::string out;
+  ByteBuffer out;
+  ByteBuffer redone;  // a second export's bytes
+  std::vector<TCustomExporter::PartMark> marks;
   TCustomExporter::LineState end;
   bool done = false;
 };
@@ -121,7 +125,7 @@ void ParallelExport::HandOn(bool all) {
       const std::shared_ptr<Part> part = std::move(inOrder_.front());
       inOrder_.pop_front();
       lock.unlock();
-      main_.StreamPart(part->out);
+      main_.StreamPart(part->out.view());
       last_ = part->end;
       // Used again, buffers and all.
       part->text.clear();
@@ -179,18 +183,11 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
 
   // The bytes and the state after each line, exported from the guess (or
   // from the start, when it is known).
-  struct Mark {
-    std::size_t bytes;
-    State state;
-  };
-  std::vector<Mark> marks;
+  std::vector<TCustomExporter::PartMark>& marks = part.marks;
+  marks.clear();
   marks.reserve(lines.size());
   const State from = part.startKnown ? part.start : guess_;
-  writer.ExportPart(lines, part.linesBefore, from, part.out,
-                    [&marks](std::size_t, std::size_t bytes, const State& state) {
-                      marks.push_back({bytes, state});
-                      return false;
-                    });
+  writer.ExportPart(lines, part.linesBefore, from, part.out, &marks, nullptr);
   part.end = marks.back().state;
   if (part.startKnown) return;
 
@@ -203,20 +200,16 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   }
   if (start == from) return;
   // Again from the right state, until the states meet.
-  std::string redone;
-  std::size_t met = marks.size();
+  ByteBuffer& redone = part.redone;
+  redone.clear();
   const std::size_t count =
-      writer.ExportPart(lines, part.linesBefore, start, redone,
-                        [&marks, &met](std::size_t line, std::size_t, const State& state) {
-                          if (state != marks[line].state) return false;
-                          met = line;
-                          return true;
-                        });
-  if (met < marks.size())
-    redone.append(part.out, marks[met].bytes);
+      writer.ExportPart(lines, part.linesBefore, start, redone, nullptr, &marks);
+  // Where the states met the guessed bytes go on; else the part is all new.
+  if (marks[count - 1].state == writer.StateBetweenLines())
+    redone.append(part.out.view().substr(marks[count - 1].end));
   else
     part.end = writer.StateBetweenLines();
-  part.out = std::move(redone);
+  part.out.swap(redone);
   const std::lock_guard lock(mutex_);
   linesRedone_ += count;
   ++partsRedone_;
