@@ -30,7 +30,7 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
   writer.BeginStream(write);
   long long lines = 0;
   bool firstLineEmpty = false;
-  if (jobs > 1 && input.Size() >= 2 * partBytes) {
+  if (jobs > 1 && input.Size() >= 4 * partBytes) {
     const ConversionThreads threads(jobs, scanner, look, encoding);
     ParallelExport parallel(writer, threads.Writers(), partBytes);
     ForEachCheckedLine(input, [&](std::string_view line) {

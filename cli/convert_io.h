@@ -28,7 +28,7 @@ void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::strin
 // write, piece by piece. The bytes converted are those the input's first
 // pass read (it is run first when it has not been); throws the input's
 // "changed" error, before the end of the document is written, when the file
-// changed. With jobs above one, an input of two parts or more
+// changed. With jobs above one, an input of four parts or more
 // (ParallelExport) is converted on that many threads, to the same bytes.
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,

@@ -22,19 +22,20 @@ struct ParallelExport::Part {
   bool done = false;
 };
 
-ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomExporter*>& workers,
+ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomExporter*>& writers,
                                std::size_t partBytes)
     : main_(main),
+      own_(*writers.at(0)),
       partBytes_(std::max<std::size_t>(partBytes, 1)),
-      maxParts_(2 * std::max<std::size_t>(workers.size(), 1)),
+      maxParts_(2 * writers.size()),
       guess_(main.StateBetweenLines()),
       last_(guess_) {
   // A part in the middle of a text is guessed to start in the scanner's
   // first range, after some token.
   guess_.first = false;
   try {
-    for (TCustomExporter* writer : workers)
-      threads_.emplace_back([this, writer] { Work(*writer); });
+    for (std::size_t i = 1; i < writers.size(); ++i)
+      threads_.emplace_back([this, writer = writers[i]] { Work(*writer); });
   } catch (...) {
     Stop();
     throw;
@@ -138,6 +139,15 @@ void ParallelExport::HandOn(bool all) {
       continue;
     }
     if (inOrder_.empty() || (!all && inOrder_.size() < maxParts_)) break;
+    // Rather than wait, this thread exports a part no other has taken.
+    if (!queue_.empty()) {
+      std::shared_ptr<Part> part = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      ExportAndFinish(own_, *part);
+      lock.lock();
+      continue;
+    }
     changed_.wait(lock);
   }
   // With every part handed on, the next starts in a known state.
@@ -157,22 +167,26 @@ void ParallelExport::Work(TCustomExporter& writer) {
       part = std::move(queue_.front());
       queue_.pop_front();
     }
-    try {
-      Export(writer, *part);
-    } catch (...) {
-      const std::lock_guard lock(mutex_);
-      if (!failure_) failure_ = std::current_exception();
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      part->done = true;
-      if (part->next) {
-        part->next->start = part->end;
-        part->next->startReady = true;
-      }
-    }
-    changed_.notify_all();
+    ExportAndFinish(writer, *part);
   }
+}
+
+void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
+  try {
+    Export(writer, part);
+  } catch (...) {
+    const std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    part.done = true;
+    if (part.next) {
+      part.next->start = part.end;
+      part.next->startReady = true;
+    }
+  }
+  changed_.notify_all();
 }
 
 void ParallelExport::Export(TCustomExporter& writer, Part& part) {

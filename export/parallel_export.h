@@ -28,13 +28,15 @@ namespace corvane {
 
 class ParallelExport {
  public:
-  static constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kPartBytes = std::size_t{256} << 10;
 
-  // main: the writer whose stream is open, at its start; workers: one
-  // writer per thread, each with a scanner of its own, set up as main and
-  // its scanner are. Lines of partBytes or more are exported by main on the
-  // calling thread (so a long line is never copied).
-  ParallelExport(TCustomExporter& main, const std::vector<TCustomExporter*>& workers,
+  // main: the writer whose stream is open, at its start; writers: one per
+  // thread (the first for the calling thread, which exports parts too while
+  // it would otherwise wait, the others each for a thread of its own), each
+  // with a scanner of its own, set up as main and its scanner are. Lines of
+  // partBytes or more are exported by main on the calling thread (so a long
+  // line is never copied).
+  ParallelExport(TCustomExporter& main, const std::vector<TCustomExporter*>& writers,
                  std::size_t partBytes = kPartBytes);
   // Stops the threads; parts not handed on are dropped.
   ~ParallelExport();
@@ -65,9 +67,13 @@ class ParallelExport {
   // (all false) while too many are in flight.
   void HandOn(bool all);
   void Work(TCustomExporter& writer);
+  // Exports the part and marks it done, telling the part after it where it
+  // starts.
+  void ExportAndFinish(TCustomExporter& writer, Part& part);
   void Export(TCustomExporter& writer, Part& part);
 
   TCustomExporter& main_;
+  TCustomExporter& own_;  // the calling thread's writer
   std::size_t partBytes_;
   std::size_t maxParts_;  // parts in flight at most
   TCustomExporter::LineState guess_;

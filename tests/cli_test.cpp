@@ -311,7 +311,7 @@ TEST(Cli, OneLargeFileOnSeveralThreadsGivesTheSameBytes) {
   test::TempDir dir;
   std::string text;
   const std::string cpp = test::ReadFile(std::string(CORVANE_GOLDEN_DIR) + "/CPP/comments.in");
-  while (text.size() < 3'000'000) text += cpp;
+  while (text.size() < 1'500'000) text += cpp;
   test::WriteFile(dir / "big.cpp", text);
   for (const char* format : {"html", "rtf"}) {
     SCOPED_TRACE(format);
