@@ -245,7 +245,8 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   TCustomScanner::TokenMark marks[kMarks + 1];
-  while (const std::size_t n = s.ScanTokens(marks, kMarks)) {
+  while (!s.AtEndOfLine()) {
+    const std::size_t n = s.ScanTokens(marks, kMarks);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t start = marks[i].start;
       const std::string_view token(line + start, marks[i + 1].start - start);

@@ -24,7 +24,8 @@
 // The output is parsed strictly (only the markup the writer makes, only its
 // four entities) and must be balanced and properly nested, give back exactly
 // the exported text, the title and the face, show every token in its own
-// colours and style, and match the streamed export byte for byte.
+// colours and style, and match the streamed export byte for byte, and (real
+// scanners) the export on two threads in parts of a few bytes.
 //
 // The same lines go through the terminal writer too (palette from the
 // colours byte modulo 3, a dark background with flag 6): its output may
@@ -56,6 +57,7 @@
 #include "export/ansi_writer.h"
 #include "export/html5_writer.h"
 #include "export/html_writer.h"
+#include "export/parallel_export.h"
 #include "export/rtf_writer.h"
 
 using namespace corvane;
@@ -802,18 +804,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::string_view> views(lines.begin(), lines.end());
 
-  TOstrelExporter w;
-  w.SetCreateHTMLFragment(flags & 1);
-  w.SetUseBackground(flags & 2);
-  w.SetColor(kPalette[colours % 16]);
   TFont font;
   font.Name = faceName;
   font.Color = kPalette[colours >> 4];
-  w.SetFont(&font);
-  w.SetTitle(title);
-  w.SetHTMLFontSize(static_cast<THTMLFontSize>(sizeByte % 8));
-  w.SetHighlighter(&scanner);
-  w.SetTextEncoding(encoding);
+  const auto configure = [&](TOstrelExporter& writer, TCustomScanner& with) {
+    writer.SetCreateHTMLFragment(flags & 1);
+    writer.SetUseBackground(flags & 2);
+    writer.SetColor(kPalette[colours % 16]);
+    writer.SetFont(&font);
+    writer.SetTitle(title);
+    writer.SetHTMLFontSize(static_cast<THTMLFontSize>(sizeByte % 8));
+    writer.SetHighlighter(&with);
+    writer.SetTextEncoding(encoding);
+  };
+  TOstrelExporter w;
+  configure(w, scanner);
 
   if (flags & 16) {
     // The range as the engine cuts it: 1-based columns and lines.
@@ -868,6 +873,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (streamed != whole)
     Fail("streamed export differs", static_cast<long long>(streamed.size()),
          static_cast<long long>(whole.size()));
+
+  // On two threads, in parts of a few bytes, so that parts start in states
+  // other than the guess: the same bytes again.
+  if (flags & 8) {
+    static const TScannerCatalogue twins[2];
+    TOstrelExporter partWriters[2];
+    std::vector<TCustomExporter*> writers;
+    for (int i = 0; i < 2; ++i) {
+      TCustomScanner* twin = twins[i].Instance(scanner.Name());
+      for (int a = 0; a < scanner.AttributeCount(); ++a)
+        twin->AttributeAt(a)->Assign(*scanner.AttributeAt(a));
+      twin->SetTextEncoding(encoding);
+      configure(partWriters[i], *twin);
+      writers.push_back(&partWriters[i]);
+    }
+    std::string split;
+    w.BeginStream([&](std::string_view piece) { split.append(piece); });
+    {
+      ParallelExport parallel(w, writers, 1 + title.size() % 8);
+      for (const std::string& l : lines) parallel.Line(l);
+      parallel.Finish();
+    }
+    w.EndStream();
+    if (split != whole) Fail("export on several threads differs");
+  }
 
   FormatOptions options;
   options.palette = static_cast<FormatOptions::Palette>(colours % 3);
