@@ -314,7 +314,7 @@ void TCustomExporter::RestoreState(const LineState& state, long long linesBefore
 std::size_t TCustomExporter::ExportPart(std::span<const std::string_view> lines,
                                         long long linesBefore, const LineState& from,
                                         ByteBuffer& out, std::vector<PartMark>* marks,
-                                        const std::vector<PartMark>* meet) {
+                                        std::size_t markLines, const std::vector<PartMark>* meet) {
   if (highlighter_ == nullptr) throw Error("No scanner to export with");
   // The part is written straight into out, without a flush on the way.
   ByteBuffer& buffer = Out().buffer;
@@ -328,14 +328,15 @@ std::size_t TCustomExporter::ExportPart(std::span<const std::string_view> lines,
   RestoreState(from, linesBefore);
   std::size_t done = 0;
   try {
-    while (done < lines.size()) {
+    const std::size_t watched = std::min(lines.size(), meet ? meet->size() : markLines);
+    bool met = false;
+    for (; !met && done < watched; ++done) {
       ExportLine(lines[done], ++streamLine_, true);
       const LineState state = StateBetweenLines();
       if (marks) marks->push_back({buffer.size(), state});
-      const bool met = meet && (*meet)[done].state == state;
-      ++done;
-      if (met) break;
+      met = meet && (*meet)[done].state == state;
     }
+    for (; !met && done < lines.size(); ++done) ExportLine(lines[done], ++streamLine_, true);
   } catch (...) {
     buffer.swap(out);
     throw;

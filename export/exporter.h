@@ -193,10 +193,11 @@ class TCustomExporter : public TComponent {
   // Exports lines (each followed by a readable NUL) as a piece of the
   // middle of a document, for ParallelExport: no header or footer, from the
   // state given, as the lines after linesBefore others; the bytes are
-  // appended to out. After each line its end in out and the state after it
-  // are added to marks, when given; with meet given, the part stops after
-  // the first line whose state is the one meet holds for it. Returns the
-  // number of lines exported. Not while a stream is open.
+  // appended to out. After each of the first markLines lines its end in out
+  // and the state after it are added to marks, when given; with meet given,
+  // the part stops after the first line whose state is the one meet holds
+  // for it. Returns the number of lines exported. Not while a stream is
+  // open.
   friend class ParallelExport;
   struct PartMark {
     std::size_t end;
@@ -204,7 +205,7 @@ class TCustomExporter : public TComponent {
   };
   std::size_t ExportPart(std::span<const std::string_view> lines, long long linesBefore,
                          const LineState& from, ByteBuffer& out, std::vector<PartMark>* marks,
-                         const std::vector<PartMark>* meet);
+                         std::size_t markLines, const std::vector<PartMark>* meet);
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   // Puts a token's text out: held back to be escaped with the tokens that
   // follow it when multi-byte characters pass through, else escaped now.

@@ -27,7 +27,7 @@ ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomE
     : main_(main),
       own_(*writers.at(0)),
       partBytes_(std::max<std::size_t>(partBytes, 1)),
-      maxParts_(2 * writers.size()),
+      maxParts_(writers.size() + 1),
       guess_(main.StateBetweenLines()),
       last_(guess_) {
   // A part in the middle of a text is guessed to start in the scanner's
@@ -72,6 +72,9 @@ void ParallelExport::Line(std::string_view line) {
     if (spare_.empty()) {
       current_ = std::make_shared<Part>();
       current_->text.reserve(partBytes_ + partBytes_ / 8);
+      // Room for markup, so that the first export of a part grows its
+      // buffer seldom.
+      current_->out.reserve(4 * partBytes_);
     } else {
       current_ = std::move(spare_.back());
       spare_.pop_back();
@@ -197,12 +200,15 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
 
   // The bytes and the state after each line, exported from the guess (or
   // from the start, when it is known).
+  // The first lines only: the states meet within a few lines of real
+  // text, and a part whose states do not meet by then is exported again
+  // whole.
   std::vector<TCustomExporter::PartMark>& marks = part.marks;
   marks.clear();
-  marks.reserve(lines.size());
+  marks.reserve(kMarkedLines);
   const State from = part.startKnown ? part.start : guess_;
-  writer.ExportPart(lines, part.linesBefore, from, part.out, &marks, nullptr);
-  part.end = marks.back().state;
+  writer.ExportPart(lines, part.linesBefore, from, part.out, &marks, kMarkedLines, nullptr);
+  part.end = writer.StateBetweenLines();
   if (part.startKnown) return;
 
   State start;
@@ -217,9 +223,9 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   ByteBuffer& redone = part.redone;
   redone.clear();
   const std::size_t count =
-      writer.ExportPart(lines, part.linesBefore, start, redone, nullptr, &marks);
+      writer.ExportPart(lines, part.linesBefore, start, redone, nullptr, 0, &marks);
   // Where the states met the guessed bytes go on; else the part is all new.
-  if (marks[count - 1].state == writer.StateBetweenLines())
+  if (count <= marks.size() && marks[count - 1].state == writer.StateBetweenLines())
     redone.append(part.out.view().substr(marks[count - 1].end));
   else
     part.end = writer.StateBetweenLines();

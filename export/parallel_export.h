@@ -28,7 +28,9 @@ namespace corvane {
 
 class ParallelExport {
  public:
-  static constexpr std::size_t kPartBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kPartBytes = std::size_t{128} << 10;
+  // Lines at the start of a part where a second export may meet the first.
+  static constexpr std::size_t kMarkedLines = 256;
 
   // main: the writer whose stream is open, at its start; writers: one per
   // thread (the first for the calling thread, which exports parts too while
