@@ -1,24 +1,8 @@
 #include "cli/convert_io.h"
 
-#include "app/line_reader.h"
 #include "core/errors.h"
 
 namespace corvane {
-
-void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::string_view)>& fn) {
-  if (!input.Checked()) input.CheckAndDetectUtf8();
-  LineReader reader(input.fd(), input.ReaderOptions());
-  reader.Rewind();
-  reader.SetLimit(input.Size());  // what the first pass checked, and no more
-  std::string_view line;
-  while (reader.Next(line)) {
-    // A NUL now would cut its line short; it is read with the block that
-    // holds it, before any of its lines is used.
-    if (reader.SawNul()) input.FailChanged();
-    fn(line);
-  }
-  input.ExpectUnchanged(reader);
-}
 
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/convert.h"
+#include "app/line_reader.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "core/encoding.h"
@@ -21,7 +22,21 @@ class TScannerCatalogue;
 // in place, see LineReader::Next) of the bytes the first pass read (it is
 // run first when it has not been); throws the input's "changed" error when
 // the file changed.
-void ForEachCheckedLine(ConvertInput& input, const std::function<void(std::string_view)>& fn);
+template <class Fn>
+void ForEachCheckedLine(ConvertInput& input, Fn&& fn) {
+  if (!input.Checked()) input.CheckAndDetectUtf8();
+  LineReader reader(input.fd(), input.ReaderOptions());
+  reader.Rewind();
+  reader.SetLimit(input.Size());  // what the first pass checked, and no more
+  std::string_view line;
+  while (reader.Next(line)) {
+    // A NUL now would cut its line short; it is read with the block that
+    // holds it, before any of its lines is used.
+    if (reader.SawNul()) input.FailChanged();
+    fn(line);
+  }
+  input.ExpectUnchanged(reader);
+}
 
 // Configures the format's writer (PrepareConversion) for the scanner, the
 // look and the encoding, then streams the input's lines (from its start) to

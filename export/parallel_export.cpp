@@ -1,6 +1,7 @@
 #include "export/parallel_export.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "export/byte_buffer.h"
@@ -8,8 +9,12 @@
 namespace corvane {
 
 struct ParallelExport::Part {
-  std::string text;                                        // the lines, each followed by a NUL
-  std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset and size in text
+  // The lines, each followed by a NUL: less than two parts' bytes, since a
+  // part ends at the first line that reaches its size and every line is
+  // shorter than that.
+  std::unique_ptr<char[]> text;
+  std::size_t size = 0;
+  std::vector<std::size_t> ends;  // where each line's NUL is
   long long linesBefore = 0;
   bool startKnown = false;  // known when submitted
   bool startReady = false;  // known now
@@ -71,7 +76,7 @@ void ParallelExport::Line(std::string_view line) {
   if (!current_) {
     if (spare_.empty()) {
       current_ = std::make_shared<Part>();
-      current_->text.reserve(partBytes_ + partBytes_ / 8);
+      current_->text = std::make_unique_for_overwrite<char[]>(2 * partBytes_);
       // Room for markup, so that the first export of a part grows its
       // buffer seldom.
       current_->out.reserve(4 * partBytes_);
@@ -82,11 +87,13 @@ void ParallelExport::Line(std::string_view line) {
     current_->linesBefore = lines_;
   }
   Part& part = *current_;
-  part.lines.emplace_back(part.text.size(), line.size());
-  part.text.append(line);
-  part.text.push_back('\0');
+  char* at = part.text.get() + part.size;
+  std::memcpy(at, line.data(), line.size());
+  at[line.size()] = '\0';
+  part.size += line.size() + 1;
+  part.ends.push_back(part.size - 1);
   ++lines_;
-  if (part.text.size() >= partBytes_) Submit();
+  if (part.size >= partBytes_) Submit();
 }
 
 void ParallelExport::Finish() {
@@ -132,8 +139,8 @@ void ParallelExport::HandOn(bool all) {
       main_.StreamPart(part->out.view());
       last_ = part->end;
       // Used again, buffers and all.
-      part->text.clear();
-      part->lines.clear();
+      part->size = 0;
+      part->ends.clear();
       part->out.clear();
       part->startKnown = part->startReady = part->done = false;
       part->next = nullptr;
@@ -195,8 +202,11 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
 void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   using State = TCustomExporter::LineState;
   std::vector<std::string_view> lines;
-  lines.reserve(part.lines.size());
-  for (const auto& [offset, size] : part.lines) lines.emplace_back(part.text.data() + offset, size);
+  lines.reserve(part.ends.size());
+  for (std::size_t start = 0; const std::size_t end : part.ends) {
+    lines.emplace_back(part.text.get() + start, end - start);
+    start = end + 1;
+  }
 
   // The bytes and the state after each line, exported from the guess (or
   // from the start, when it is known).
