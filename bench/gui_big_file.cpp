@@ -1,0 +1,173 @@
+// Measures the desktop program with a big file: the real window (run it
+// with QT_QPA_PLATFORM=offscreen, or under Xvfb), the file opened as a user
+// opens it, then the HTML page shown from inside the event loop.
+//   gui_big_file FILE [SAVED]
+// Prints, for the source page and for the HTML page: the time from the
+// page being asked for to its first coloured screen, the longest pause of
+// the event loop until the page is whole, the time until it is whole, and
+// the growth of the peak resident set while it loads. With SAVED, the HTML
+// page is then saved there (to compare the bytes across versions).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/gui/Unit1.h"
+
+namespace {
+
+using corvane::gui::TEditor;
+using corvane::gui::TMainFrm;
+
+class BenchPlatform : public corvane::gui::TPlatform {
+ public:
+  std::string temp;
+  QString saveName;
+  void ShowError(QWidget*, const QString& message) override {
+    std::fprintf(stderr, "error shown: %s\n", message.toUtf8().constData());
+  }
+  QString SaveFileName(QWidget*, const QString&) override { return saveName; }
+  std::string TemporaryFile() override { return temp; }
+};
+
+// A value in kB from /proc/self/status.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(in, line))
+    if (line.starts_with(prefix)) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+// Starts the peak resident set afresh (Linux: clear_refs 5).
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Paints of a widget's viewport.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The first line on screen carries colours.
+bool ColouredOnScreen(TEditor& e) {
+  const auto [first, last] = e.VisibleBlocks();
+  for (QTextBlock b = e.document()->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last;
+       b = b.next())
+    if (!b.layout()->formats().isEmpty()) return true;
+  return false;
+}
+
+struct Figures {
+  double firstScreen = -1, longestPause = 0, total = -1;
+  long peakGrowthKb = 0;
+};
+
+// Runs the event loop from act until the editor is whole, ticking a 0 ms
+// timer to see every pause of the loop.
+Figures Measure(TEditor& editor, const std::function<bool()>& shown,
+                const std::function<void()>& act, double limitSeconds) {
+  Figures f;
+  PaintCounter counter;
+  editor.viewport()->installEventFilter(&counter);
+  ResetPeak();
+  const long baseKb = StatusKb("VmRSS");
+  QEventLoop loop;
+  QElapsedTimer clock, sinceTick;
+  QTimer tick;
+  tick.setInterval(0);
+  bool started = false;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!started) return;
+    f.longestPause = std::max(f.longestPause, sinceTick.nsecsElapsed() / 1e6);
+    sinceTick.restart();
+    const double now = clock.nsecsElapsed() / 1e6;
+    if (f.firstScreen < 0 && shown() && counter.paints > 0 && ColouredOnScreen(editor))
+      f.firstScreen = now;
+    if (f.firstScreen >= 0 && shown() && !editor.Loading()) {
+      f.total = now;
+      loop.quit();
+    }
+    if (now > limitSeconds * 1000) loop.quit();
+  });
+  QTimer::singleShot(0, [&] {
+    started = true;
+    clock.start();
+    sinceTick.start();
+    counter.paints = 0;
+    act();
+  });
+  tick.start();
+  loop.exec();
+  tick.stop();
+  editor.viewport()->removeEventFilter(&counter);
+  f.peakGrowthKb = StatusKb("VmHWM") - baseKb;
+  return f;
+}
+
+void Print(const char* what, const Figures& f) {
+  std::printf("%s: first coloured screen %.0f ms, longest pause %.0f ms, whole after %.0f ms, "
+              "peak RSS growth %.1f MB\n",
+              what, f.firstScreen, f.longestPause, f.total, f.peakGrowthKb / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: gui_big_file FILE [SAVED]\n");
+    return 2;
+  }
+  const QString file = QString::fromLocal8Bit(argv[1]);
+  const long size = QFile(file).size();
+  std::printf("file %s: %.1f MB\n", argv[1], size / 1048576.0);
+  const QString folder = QDir::tempPath() + QStringLiteral("/gui_big_file_bench");
+  QDir().mkpath(folder);
+  BenchPlatform platform;
+  platform.temp = (folder + QStringLiteral("/preview.htm")).toStdString();
+  TMainFrm w({QStringLiteral("corvane-gui")}, (folder + QStringLiteral("/settings")).toStdString(),
+             &platform);
+  w.resize(1000, 700);
+  w.show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  std::printf("before: RSS %.1f MB\n", StatusKb("VmRSS") / 1024.0);
+
+  const Figures source = Measure(
+      *w.SE, [&] { return true; }, [&] { w.OpenFile(file); }, 600);
+  Print("source page", source);
+  std::printf("source loaded: RSS %.1f MB\n", StatusKb("VmRSS") / 1024.0);
+
+  const Figures html = Measure(
+      *w.HE, [&] { return w.PC->currentIndex() == 1 && w.HtmlStack->currentWidget() == w.HE; },
+      [&] { w.PC->setCurrentIndex(1); }, 600);
+  Print("html page", html);
+  std::printf("html loaded: RSS %.1f MB, page %d lines\n", StatusKb("VmRSS") / 1024.0,
+              w.HE->document()->blockCount());
+  std::printf("peak RSS growth for the html page / source size: %.2f\n",
+              html.peakGrowthKb * 1024.0 / static_cast<double>(size));
+  if (argc > 2) {
+    platform.saveName = QString::fromLocal8Bit(argv[2]);
+    w.SaveHtmlAs();
+    std::printf("saved %s (%.1f MB)\n", argv[2], QFile(platform.saveName).size() / 1048576.0);
+  }
+  std::fflush(stdout);
+  return 0;
+}
