@@ -145,6 +145,13 @@ int main(int argc, char** argv) {
   platform.temp = (folder + QStringLiteral("/preview.htm")).toStdString();
   TMainFrm w({QStringLiteral("corvane-gui")}, (folder + QStringLiteral("/settings")).toStdString(),
              &platform);
+#ifdef GUI_BIG_FILE_ROWS
+  // GUI_BIG_FILE_ROWS=n: rows of n characters on both pages.
+  if (const QByteArray rows = qgetenv("GUI_BIG_FILE_ROWS"); !rows.isEmpty()) {
+    w.SE->SetRowLength(rows.toLongLong());
+    w.HE->SetRowLength(rows.toLongLong());
+  }
+#endif
   w.resize(1000, 700);
   w.show();
   for (int i = 0; i < 20; ++i) QApplication::processEvents();

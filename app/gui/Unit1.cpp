@@ -137,10 +137,13 @@ class ConversionFeed : public TTextFeed {
         result = Result::Done;
         break;
       }
-      writer_.StreamLine(line_);
+      writer_.StreamTerminatedLine(line_);  // a string's bytes end with a NUL
     }
     range_ = scanner_.GetRange();
-    out += text_;
+    if (out.isEmpty())
+      out.swap(text_);
+    else
+      out += text_;
     text_.clear();
     if (error_) {
       failed_(Format("Cannot create file \"%s\". %s", {path_, std::strerror(error_)}));
@@ -989,17 +992,20 @@ std::optional<std::string> TMainFrm::SourceAs(OutputFormat format) const {
 
 std::unique_ptr<TTextFeed> TMainFrm::StartConversion() {
   SE->FinishLoading();
-  const bool selection = !SE->SelectedText().isEmpty();
+  // The editor's lines are taken one by one, as they are converted; a
+  // selection, or an editor too short for a line of its own, is split
+  // into lines before.
+  const bool byLine = SE->SelectedText().isEmpty() && SE->document()->characterCount() > 2;
   // A NUL ends a line for every scanner: rather than convert a cut text,
-  // the user is told where it is. The whole text is checked as it is
-  // converted, a selection before.
+  // the user is told where it is (lines taken one by one are checked as
+  // they are taken).
   const auto nulIn = [this](int line) {
     failure_ = Format(
         "Line %s holds a NUL character; a NUL ends a line for every scanner, so "
         "the rest of that line would be lost. Remove it and convert again.",
         {std::to_string(line)});
   };
-  if (selection) {
+  if (!byLine) {
     if (const int line = LineWithNul()) {
       nulIn(line);
       ShowError(failure_);
@@ -1017,8 +1023,7 @@ std::unique_ptr<TTextFeed> TMainFrm::StartConversion() {
   unencodable_ = 0;
   using Take = ConversionFeed::Take;
   ConversionFeed::Lines lines;
-  if (!selection && SE->document()->characterCount() > 2) {
-    // The editor's lines one by one, encoded as they are taken.
+  if (byLine) {
     lines = [this, nulIn, block = SE->document()->begin(), number = 0,
              codec = std::make_shared<TextCodec>(encoding_)](std::string& line) mutable {
       if (!block.isValid()) return Take::End;
@@ -1035,7 +1040,6 @@ std::unique_ptr<TTextFeed> TMainFrm::StartConversion() {
       return Take::Line;
     };
   } else {
-    // A selection, or an editor too short for a line of its own.
     auto all = std::make_shared<std::vector<std::string>>(SourceLines(&unencodable_));
     lines = [all, next = std::size_t{0}](std::string& line) mutable {
       if (next == all->size()) return Take::End;
