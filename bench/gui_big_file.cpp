@@ -2,15 +2,19 @@
 // with QT_QPA_PLATFORM=offscreen, or under Xvfb), the file opened as a user
 // opens it, then the HTML page shown from inside the event loop.
 //   gui_big_file FILE [SAVED]
+// With GUI_BIG_FILE_SHOTS=DIR (on a real display, e.g. Xvfb), the window is
+// grabbed into DIR at each page's first coloured screen and once it is
+// whole.
 // Prints, for the source page and for the HTML page: the time from the
 // page being asked for to its first coloured screen, the longest pause of
 // the event loop until the page is whole, the time until it is whole, and
 // the growth of the peak resident set while it loads. With SAVED, the HTML
 // page is then saved there (to compare the bytes across versions).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -69,10 +73,22 @@ class PaintCounter : public QObject {
 // The first line on screen carries colours.
 bool ColouredOnScreen(TEditor& e) {
   const auto [first, last] = e.VisibleBlocks();
-  for (QTextBlock b = e.document()->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last;
-       b = b.next())
+  for (QTextBlock b = e.document()->findBlockByNumber(first);
+       b.isValid() && b.blockNumber() <= last; b = b.next())
     if (!b.layout()->formats().isEmpty()) return true;
   return false;
+}
+
+// The window as the screen shows it, into GUI_BIG_FILE_SHOTS/name.png.
+void Shot(const QWidget& window, const char* name) {
+  const QByteArray dir = qgetenv("GUI_BIG_FILE_SHOTS");
+  if (dir.isEmpty()) return;
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const QRect frame = window.frameGeometry();
+  QGuiApplication::primaryScreen()
+      ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
+            QStringLiteral(".png"));
 }
 
 struct Figures {
@@ -83,7 +99,8 @@ struct Figures {
 // Runs the event loop from act until the editor is whole, ticking a 0 ms
 // timer to see every pause of the loop.
 Figures Measure(TEditor& editor, const std::function<bool()>& shown,
-                const std::function<void()>& act, double limitSeconds) {
+                const std::function<void()>& act, double limitSeconds,
+                const std::function<void()>& firstScreen = {}) {
   Figures f;
   PaintCounter counter;
   editor.viewport()->installEventFilter(&counter);
@@ -99,8 +116,13 @@ Figures Measure(TEditor& editor, const std::function<bool()>& shown,
     f.longestPause = std::max(f.longestPause, sinceTick.nsecsElapsed() / 1e6);
     sinceTick.restart();
     const double now = clock.nsecsElapsed() / 1e6;
-    if (f.firstScreen < 0 && shown() && counter.paints > 0 && ColouredOnScreen(editor))
+    if (f.firstScreen < 0 && shown() && counter.paints > 0 && ColouredOnScreen(editor)) {
       f.firstScreen = now;
+      if (firstScreen) {
+        firstScreen();
+        sinceTick.restart();  // the grab is no pause of the program's
+      }
+    }
     if (f.firstScreen >= 0 && shown() && !editor.Loading()) {
       f.total = now;
       loop.quit();
@@ -123,15 +145,17 @@ Figures Measure(TEditor& editor, const std::function<bool()>& shown,
 }
 
 void Print(const char* what, const Figures& f) {
-  std::printf("%s: first coloured screen %.0f ms, longest pause %.0f ms, whole after %.0f ms, "
-              "peak RSS growth %.1f MB\n",
-              what, f.firstScreen, f.longestPause, f.total, f.peakGrowthKb / 1024.0);
+  std::printf(
+      "%s: first coloured screen %.0f ms, longest pause %.0f ms, whole after %.0f ms, "
+      "peak RSS growth %.1f MB\n",
+      what, f.firstScreen, f.longestPause, f.total, f.peakGrowthKb / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
   if (argc < 2) {
     std::fprintf(stderr, "usage: gui_big_file FILE [SAVED]\n");
     return 2;
@@ -146,10 +170,14 @@ int main(int argc, char** argv) {
   TMainFrm w({QStringLiteral("corvane-gui")}, (folder + QStringLiteral("/settings")).toStdString(),
              &platform);
 #ifdef GUI_BIG_FILE_ROWS
-  // GUI_BIG_FILE_ROWS=n: rows of n characters on both pages.
+  // GUI_BIG_FILE_ROWS=n[,m]: lines over m characters cut into rows of n
+  // on both pages.
   if (const QByteArray rows = qgetenv("GUI_BIG_FILE_ROWS"); !rows.isEmpty()) {
-    w.SE->SetRowLength(rows.toLongLong());
-    w.HE->SetRowLength(rows.toLongLong());
+    const QList<QByteArray> n = rows.split(',');
+    const qsizetype row = n[0].toLongLong();
+    const qsizetype longLine = n.size() > 1 ? n[1].toLongLong() : TEditor::kLongLine;
+    w.SE->SetRowLength(row, longLine);
+    w.HE->SetRowLength(row, longLine);
   }
 #endif
   w.resize(1000, 700);
@@ -158,14 +186,17 @@ int main(int argc, char** argv) {
   std::printf("before: RSS %.1f MB\n", StatusKb("VmRSS") / 1024.0);
 
   const Figures source = Measure(
-      *w.SE, [&] { return true; }, [&] { w.OpenFile(file); }, 600);
+      *w.SE, [&] { return true; }, [&] { w.OpenFile(file); }, 600,
+      [&] { Shot(w, "source-first"); });
   Print("source page", source);
+  Shot(w, "source-whole");
   std::printf("source loaded: RSS %.1f MB\n", StatusKb("VmRSS") / 1024.0);
 
   const Figures html = Measure(
       *w.HE, [&] { return w.PC->currentIndex() == 1 && w.HtmlStack->currentWidget() == w.HE; },
-      [&] { w.PC->setCurrentIndex(1); }, 600);
+      [&] { w.PC->setCurrentIndex(1); }, 600, [&] { Shot(w, "html-first"); });
   Print("html page", html);
+  Shot(w, "html-whole");
   std::printf("html loaded: RSS %.1f MB, page %d lines\n", StatusKb("VmRSS") / 1024.0,
               w.HE->document()->blockCount());
   std::printf("peak RSS growth for the html page / source size: %.2f\n",

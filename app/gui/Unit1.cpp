@@ -1,5 +1,8 @@
 #include "app/gui/Unit1.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -15,9 +18,6 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -471,7 +471,10 @@ TMainFrm::~TMainFrm() {
       ShowError(e.what());
     }
   }
-  // The editors outlive the scanners (children go after the members).
+  // The editors outlive the scanners and the writer (children go after the
+  // members).
+  SE->StopLoading();
+  HE->StopLoading();
   SE->Highlighter().ReleaseScanner();
   HE->Highlighter().ReleaseScanner();
 }
@@ -1049,9 +1052,9 @@ std::unique_ptr<TTextFeed> TMainFrm::StartConversion() {
   }
   TOstrelExporter& writer = catalogue_->Writer();
   PrepareWriter(writer, *CurrentScanner(), encoding_, HtmlFontSizeOfEntry(SizeEntry()));
-  auto feed = std::make_unique<ConversionFeed>(
-      writer, encoding_, std::move(lines), temp,
-      [this](const std::string& message) { failure_ = message; });
+  auto feed =
+      std::make_unique<ConversionFeed>(writer, encoding_, std::move(lines), temp,
+                                       [this](const std::string& message) { failure_ = message; });
   if (const int err = feed->Open()) {
     failure_ = Format("Cannot create file \"%s\". %s", {temp, std::strerror(err)});
     ShowError(failure_);

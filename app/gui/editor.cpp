@@ -39,8 +39,8 @@ namespace {
 // Loading.
 constexpr qsizetype kLoadSlice = 128 * 1024;  // characters put in before LoadText returns
 constexpr qsizetype kLoadPiece = 64 * 1024;   // characters taken at a time
-constexpr qint64 kSliceMs = 20;               // a later slice ends after this long
-
+constexpr qsizetype kSliceMax = 256 * 1024;   // a later slice puts in at most this many
+constexpr qint64 kSliceMs = 20;               // or ends after this long
 
 // What a block's formats were made from: stale when any of it changed.
 struct FormatMark : QTextBlockUserData {
@@ -313,7 +313,6 @@ void AsPlainText(QString& text) {
   }
 }
 
-
 }  // namespace
 
 bool TEditor::ContinuesLine(const QTextBlock& block) {
@@ -349,8 +348,16 @@ QString TEditor::JoinedRange(int from, int to) const {
        b = b.next())
     if (ContinuesLine(b) && b.position() - 1 >= from && b.position() - 1 < to)
       cuts.push_back(b.position() - 1 - from);
-  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) text.remove(*it, 1);
-  return text;
+  if (cuts.empty()) return text;
+  QString joined;
+  joined.reserve(text.size() - static_cast<qsizetype>(cuts.size()));
+  qsizetype kept = 0;
+  for (const qsizetype cut : cuts) {
+    joined += QStringView(text).mid(kept, cut - kept);
+    kept = cut + 1;
+  }
+  joined += QStringView(text).mid(kept);
+  return joined;
 }
 
 QString TEditor::Text() const {
@@ -370,7 +377,8 @@ QString TEditor::SelectedText() const {
 
 QMimeData* TEditor::createMimeDataFromSelection() const {
   const QTextCursor c = textCursor();
-  if (rowsMade_ && document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd())) {
+  if (rowsMade_ &&
+      document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd())) {
     // Across rows: the lines whole, as plain text.
     QString text = JoinedRange(c.selectionStart(), c.selectionEnd());
     AsPlainText(text);
@@ -388,7 +396,8 @@ void TEditor::StartLoading() {
   setPlainText(QString());
   document()->setUndoRedoEnabled(false);  // the loading is no edit to undo
   loading_ = true;
-  afterCr_ = lastIsRow_ = rowsMade_ = false;
+  afterCr_ = cutting_ = lastIsRow_ = rowsMade_ = false;
+  held_.clear();
   rowFill_ = 0;
   slices_ = 0;
 }
@@ -455,7 +464,12 @@ void TEditor::LoadSlice(bool first, qint64 limit) {
       } else {
         break;
       }
-      if (limit >= 0 && (first ? put >= limit : clock.elapsed() >= limit)) break;
+      if (limit >= 0 && (first ? put >= limit : put >= kSliceMax || clock.elapsed() >= limit))
+        break;
+    }
+    if (!failed && !feed_ && pendingFrom_ >= pending_.size() && !held_.isEmpty()) {
+      end.insertText(held_);  // the last line, without a break after it
+      held_.clear();
     }
     end.endEditBlock();
   }
@@ -466,24 +480,7 @@ void TEditor::LoadSlice(bool first, qint64 limit) {
 }
 
 void TEditor::Put(QStringView text, QTextCursor& end) {
-  QString run;
-  const auto flush = [&] {
-    if (!run.isEmpty()) end.insertText(run);
-    run.clear();
-  };
-  // A break after the last row of a line comes with a block of its own, so
-  // the blocks after it are not marked as rows; so does a cut into a row.
-  const auto lineBreak = [&](bool row) {
-    if (row || lastIsRow_) {
-      flush();
-      end.insertBlock(row ? RowFormat() : QTextBlockFormat());
-      lastIsRow_ = row;
-      rowsMade_ = rowsMade_ || row;
-    } else {
-      run += QLatin1Char('\n');
-    }
-    rowFill_ = 0;
-  };
+  QString run;  // whole lines, put in with one insertion
   const qsizetype n = text.size();
   qsizetype i = 0;
   if (afterCr_ && n > 0 && text[0] == QLatin1Char('\n')) i = 1;  // the CR's LF
@@ -491,19 +488,17 @@ void TEditor::Put(QStringView text, QTextCursor& end) {
   while (i < n) {
     qsizetype j = i;
     while (j < n && text[j] != QLatin1Char('\n') && text[j] != QLatin1Char('\r')) ++j;
-    while (i < j) {
-      if (rowFill_ >= rowLength_) {
-        if (text[i].isLowSurrogate()) {  // a pair stays in one row
-          run += text[i++];
-          ++rowFill_;
-          continue;
-        }
-        lineBreak(true);
-      }
-      const qsizetype take = std::min(rowLength_ - rowFill_, j - i);
-      run += text.mid(i, take);
-      rowFill_ += take;
-      i += take;
+    const QStringView part = text.mid(i, j - i);
+    if (cutting_) {
+      PutRows(part, run, end);
+    } else if (held_.size() + part.size() <= longLine_) {
+      held_ += part;
+    } else {
+      // Too long for one block: into rows from the line's start.
+      cutting_ = true;
+      PutRows(held_, run, end);
+      held_.clear();
+      PutRows(part, run, end);
     }
     if (j == n) break;
     if (text[j] == QLatin1Char('\r')) {
@@ -512,10 +507,45 @@ void TEditor::Put(QStringView text, QTextCursor& end) {
       else if (j + 1 == n)
         afterCr_ = true;
     }
-    lineBreak(false);
+    // The line's end. A block after rows is a line, not a row, so it comes
+    // with a format of its own (blocks put in with run take the last's).
+    if (lastIsRow_) {
+      if (!run.isEmpty()) end.insertText(run);
+      run.clear();
+      end.insertBlock(LineFormat(end.blockFormat()));
+      lastIsRow_ = false;
+    } else {
+      run += held_;
+      run += QLatin1Char('\n');
+    }
+    held_.clear();
+    cutting_ = false;
+    rowFill_ = 0;
     i = j + 1;
   }
-  flush();
+  if (!run.isEmpty()) end.insertText(run);
+}
+
+void TEditor::PutRows(QStringView text, QString& run, QTextCursor& end) {
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (rowFill_ >= rowLength_) {
+      if (text[i].isLowSurrogate()) {  // a pair stays in one row
+        run += text[i++];
+        ++rowFill_;
+        continue;
+      }
+      if (!run.isEmpty()) end.insertText(run);
+      run.clear();
+      end.insertBlock(RowFormat());
+      lastIsRow_ = rowsMade_ = true;
+      rowFill_ = 0;
+    }
+    const qsizetype take = std::min(rowLength_ - rowFill_, text.size() - i);
+    run += text.mid(i, take);
+    rowFill_ += take;
+    i += take;
+  }
 }
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text_codec.h"
 #include "core/scanner.h"
+#include "core/text_codec.h"
 
 class QMimeData;
 class QTimer;
@@ -98,10 +98,10 @@ class TScannerHighlighter : public QObject {
   bool pending_ = false;
 };
 
-// The editor. A line longer than RowLength characters is shown cut into
-// rows of that many (Qt lays a block out whole, so one block of megabytes
-// would hold the window up): a row after the first is a block marked as
-// continuing the line. Only the view is cut: Lines, Text, SelectedText,
+// The editor. A loaded line longer than LongLine characters is shown cut
+// into rows of RowLength characters (Qt lays a block out whole, so one
+// block of megabytes would hold the window up): a row after the first is a
+// block marked as continuing the line. Only the view is cut: Lines, Text, SelectedText,
 // copying and dragging give the lines whole, Enter and pasted line breaks
 // end lines for real, and Backspace and Delete at the cut act on the
 // characters beside it.
@@ -163,10 +163,18 @@ class TEditor : public QPlainTextEdit {
   // The line that starts at the block, its rows joined; the block moves on
   // to the next line's.
   static QString LineFrom(QTextBlock& block);
-  // The rows' length: longer lines are cut into rows as they are loaded.
-  static constexpr qsizetype kRowLength = 4096;
+  // Loaded lines longer than LongLine characters are cut into rows of
+  // RowLength. Laying a row out takes some microseconds a character, so a
+  // screen of rows takes about 0.1 s, and a single line up to LongLine
+  // about as long.
+  static constexpr qsizetype kRowLength = 1024;
+  static constexpr qsizetype kLongLine = 16384;
   qsizetype RowLength() const { return rowLength_; }
-  void SetRowLength(qsizetype n) { rowLength_ = std::max<qsizetype>(n, 2); }
+  qsizetype LongLine() const { return longLine_; }
+  void SetRowLength(qsizetype row, qsizetype longLine) {
+    rowLength_ = std::max<qsizetype>(row, 2);
+    longLine_ = std::max(longLine, rowLength_);
+  }
 
   // Replaces the text with the lines; breaks of any kind (CR LF, LF, CR)
   // are read as line breaks. A long text shows its beginning at once and
@@ -237,8 +245,12 @@ class TEditor : public QPlainTextEdit {
   // else milliseconds (none when negative); ends the loading after the
   // last piece.
   void LoadSlice(bool first, qint64 limit);
-  // Puts text at the end, cutting lines into rows.
+  // Puts text at the end, cutting long lines into rows. The end of a line
+  // shorter than LongLine is held back until the line's end comes (or the
+  // text's).
   void Put(QStringView text, QTextCursor& end);
+  // Puts the text of a line being cut at the end.
+  void PutRows(QStringView text, QString& run, QTextCursor& end);
   void EndLoading(bool whole);
 
   TScannerHighlighter* highlighter_;
@@ -247,10 +259,13 @@ class TEditor : public QPlainTextEdit {
   qsizetype pendingFrom_ = 0;
   bool loading_ = false;
   bool afterCr_ = false;    // the text put in last ended with a CR
+  QString held_;            // the start of the last line, not put in yet
+  bool cutting_ = false;    // the last line is being cut into rows
   qsizetype rowFill_ = 0;   // characters in the last row
   bool lastIsRow_ = false;  // the last block continues the line before it
   bool rowsMade_ = false;   // a loading cut a line into rows
   qsizetype rowLength_ = kRowLength;
+  qsizetype longLine_ = kLongLine;
   int slices_ = 0;
   QTimer* slice_;
   QMenu* contextMenu_ = nullptr;

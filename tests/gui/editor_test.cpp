@@ -410,7 +410,8 @@ TEST_F(Editor, AFeedComesInOverSeveralTurnsAndEndsOnce) {
   for (const bool fail : {false, true}) {
     SCOPED_TRACE(fail ? "failing" : "whole");
     QList<bool> ended;
-    const auto c = QObject::connect(&e, &TEditor::LoadingEnded, [&](bool whole) { ended.append(whole); });
+    const auto c =
+        QObject::connect(&e, &TEditor::LoadingEnded, [&](bool whole) { ended.append(whole); });
     e.LoadFeed(std::make_unique<PieceFeed>(pieces, fail));
     EXPECT_TRUE(e.Loading());
     EXPECT_EQ(e.LoadSlices(), 1);
@@ -446,12 +447,12 @@ TEST_F(Editor, AFeedComesInOverSeveralTurnsAndEndsOnce) {
 }
 
 TEST_F(Editor, LongLinesShowInRowsButAreGivenWhole) {
-  e.SetRowLength(4);
-  // "𝄞" is a surrogate pair: it stays in one row.
-  e.LoadText(QStringLiteral("abcdefghij\r\n123\r\nxyz𝄞w\r"));
-  EXPECT_EQ(Blocks(e), QStringList({"abcd", "efgh", "ij", "123", "xyz𝄞", "w", ""}));
-  EXPECT_EQ(e.Lines(), QStringList({"abcdefghij", "123", "xyz𝄞w"}));
-  EXPECT_EQ(e.Text(), QStringLiteral("abcdefghij\n123\nxyz𝄞w\n"));
+  e.SetRowLength(4, 5);
+  // "𝄞" is a surrogate pair: it stays in one row. Lines of 5 stay whole.
+  e.LoadText(QStringLiteral("abcdefghij\r\n12345\r\nxyz𝄞w\r"));
+  EXPECT_EQ(Blocks(e), QStringList({"abcd", "efgh", "ij", "12345", "xyz𝄞", "w", ""}));
+  EXPECT_EQ(e.Lines(), QStringList({"abcdefghij", "12345", "xyz𝄞w"}));
+  EXPECT_EQ(e.Text(), QStringLiteral("abcdefghij\n12345\nxyz𝄞w\n"));
 
   // A selection across a cut, copied, is the text itself.
   QTextCursor c(e.document());
@@ -482,11 +483,11 @@ TEST_F(Editor, LongLinesShowInRowsButAreGivenWhole) {
   c.setPosition(e.document()->findBlockByNumber(3).position() + 1);  // "i|j"
   e.setTextCursor(c);
   e.paste();
-  EXPECT_EQ(e.Lines(), QStringList({"abcf", "ghiP", "Q", "Rj", "123", "xyz𝄞w"}));
+  EXPECT_EQ(e.Lines(), QStringList({"abcf", "ghiP", "Q", "Rj", "12345", "xyz𝄞w"}));
   // Undo brings the rows back as they were.
   e.undo();
   e.undo();
-  EXPECT_EQ(e.Lines(), QStringList({"abcfghij", "123", "xyz𝄞w"}));
+  EXPECT_EQ(e.Lines(), QStringList({"abcfghij", "12345", "xyz𝄞w"}));
 }
 
 }  // namespace
