@@ -164,10 +164,10 @@ class TEditor : public QPlainTextEdit {
   // to the next line's.
   static QString LineFrom(QTextBlock& block);
   // Loaded lines longer than LongLine characters are cut into rows of
-  // RowLength. Laying a row out takes some microseconds a character, so a
-  // screen of rows takes about 0.1 s, and a single line up to LongLine
-  // about as long.
-  static constexpr qsizetype kRowLength = 1024;
+  // RowLength. Laying out and painting take a few microseconds a character
+  // of a block (however little of it shows), so a screen of rows stays
+  // well under 0.1 s, and a single line up to LongLine about that.
+  static constexpr qsizetype kRowLength = 512;
   static constexpr qsizetype kLongLine = 16384;
   qsizetype RowLength() const { return rowLength_; }
   qsizetype LongLine() const { return longLine_; }
