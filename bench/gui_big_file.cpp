@@ -5,6 +5,10 @@
 // With GUI_BIG_FILE_SHOTS=DIR (on a real display, e.g. Xvfb), the window is
 // grabbed into DIR at each page's first coloured screen and once it is
 // whole.
+//   gui_big_file --document FILE
+// Puts the file's text (UTF-8) into a bare QTextDocument the way the pages
+// load text, and prints what the document holds: the resident memory it
+// took, its characters and blocks.
 // Prints, for the source page and for the HTML page: the time from the
 // page being asked for to its first coloured screen, the longest pause of
 // the event loop until the page is whole, the time until it is whole, and
@@ -14,10 +18,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextDocumentLayout>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdio>
@@ -151,6 +158,33 @@ void Print(const char* what, const Figures& f) {
       what, f.firstScreen, f.longestPause, f.total, f.peakGrowthKb / 1024.0);
 }
 
+// The memory of a document holding the text: what a page costs at least.
+int DocumentOnly(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return 2;
+  const QByteArray bytes = in.readAll();
+  const long bytesKb = StatusKb("VmRSS");
+  QString text = QString::fromUtf8(bytes);
+  const long textKb = StatusKb("VmRSS");
+  QTextDocument doc;
+  doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
+  doc.setUndoRedoEnabled(false);
+  const long emptyKb = StatusKb("VmRSS");
+  QTextCursor end(&doc);
+  for (qsizetype i = 0; i < text.size(); i += 64 * 1024) end.insertText(text.mid(i, 64 * 1024));
+  const long fullKb = StatusKb("VmRSS");
+  const double mb = (fullKb - emptyKb) / 1024.0;
+  std::printf("file %.1f MB; as a QString %.1f MB; %lld characters in %d blocks\n",
+              bytes.size() / 1048576.0, (textKb - bytesKb) / 1024.0,
+              static_cast<long long>(text.size()), doc.blockCount());
+  std::printf(
+      "the document: %.1f MB resident = %.2f bytes a character, or 2 bytes a character "
+      "and %.0f bytes a block\n",
+      mb, mb * 1048576.0 / static_cast<double>(text.size()),
+      (mb * 1048576.0 - 2.0 * static_cast<double>(text.size())) / doc.blockCount());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +194,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gui_big_file FILE [SAVED]\n");
     return 2;
   }
+  if (QByteArray(argv[1]) == "--document" && argc > 2)
+    return DocumentOnly(QString::fromLocal8Bit(argv[2]));
   const QString file = QString::fromLocal8Bit(argv[1]);
   const long size = QFile(file).size();
   std::printf("file %s: %.1f MB\n", argv[1], size / 1048576.0);
@@ -197,6 +233,10 @@ int main(int argc, char** argv) {
       [&] { w.PC->setCurrentIndex(1); }, 600, [&] { Shot(w, "html-first"); });
   Print("html page", html);
   Shot(w, "html-whole");
+  if (qEnvironmentVariableIsSet("GUI_BIG_FILE_SHOTS")) {
+    w.HE->moveCursor(QTextCursor::End);
+    Shot(w, "html-end");
+  }
   std::printf("html loaded: RSS %.1f MB, page %d lines\n", StatusKb("VmRSS") / 1024.0,
               w.HE->document()->blockCount());
   std::printf("peak RSS growth for the html page / source size: %.2f\n",
