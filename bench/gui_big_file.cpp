@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/gui/Unit1.h"
 
@@ -100,6 +101,7 @@ void Shot(const QWidget& window, const char* name) {
 
 struct Figures {
   double firstScreen = -1, longestPause = 0, total = -1;
+  std::vector<std::pair<double, double>> pauses;  // (from, ms) of those over 50 ms
   long peakGrowthKb = 0;
 };
 
@@ -120,7 +122,9 @@ Figures Measure(TEditor& editor, const std::function<bool()>& shown,
   bool started = false;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     if (!started) return;
-    f.longestPause = std::max(f.longestPause, sinceTick.nsecsElapsed() / 1e6);
+    const double pause = sinceTick.nsecsElapsed() / 1e6;
+    f.longestPause = std::max(f.longestPause, pause);
+    if (pause > 50) f.pauses.emplace_back(clock.nsecsElapsed() / 1e6 - pause, pause);
     sinceTick.restart();
     const double now = clock.nsecsElapsed() / 1e6;
     if (f.firstScreen < 0 && shown() && counter.paints > 0 && ColouredOnScreen(editor)) {
@@ -156,6 +160,8 @@ void Print(const char* what, const Figures& f) {
       "%s: first coloured screen %.0f ms, longest pause %.0f ms, whole after %.0f ms, "
       "peak RSS growth %.1f MB\n",
       what, f.firstScreen, f.longestPause, f.total, f.peakGrowthKb / 1024.0);
+  for (const auto& [from, ms] : f.pauses)
+    std::printf("  a pause of %.0f ms from %.0f ms\n", ms, from);
 }
 
 // The memory of a document holding the text: what a page costs at least.

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string_view>
 #include <utility>
 
@@ -121,9 +122,16 @@ class ConversionFeed : public TTextFeed {
     return 0;
   }
 
-  Result Next(QString& out, qsizetype want) override {
+  Result Next(QString& out, qsizetype want, bool wait) override {
+    if (committing_.valid()) {
+      // The file goes to disk away from the window.
+      if (!wait && committing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return Result::More;
+      error_ = committing_.get();
+      if (error_) return Fail();
+      return Result::Done;
+    }
     scanner_.SetRange(range_);
-    Result result = Result::More;
     while (text_.size() < want && !error_) {
       const Take take = lines_(line_);
       if (take == Take::Failed) {
@@ -132,9 +140,9 @@ class ConversionFeed : public TTextFeed {
       }
       if (take == Take::End) {
         writer_.EndStream();
-        if (!error_) error_ = file_.Commit();
         decoder_.End(text_);
-        result = Result::Done;
+        if (!error_)
+          committing_ = std::async(std::launch::async, [this] { return file_.Commit(); });
         break;
       }
       writer_.StreamTerminatedLine(line_);  // a string's bytes end with a NUL
@@ -145,11 +153,8 @@ class ConversionFeed : public TTextFeed {
     else
       out += text_;
     text_.clear();
-    if (error_) {
-      failed_(Format("Cannot create file \"%s\". %s", {path_, std::strerror(error_)}));
-      return Result::Failed;
-    }
-    return result;
+    if (error_) return Fail();
+    return Result::More;
   }
 
  private:
@@ -164,6 +169,12 @@ class ConversionFeed : public TTextFeed {
   int range_ = 0;
   std::string line_;
   QString text_;  // decoded, not yet handed out
+  std::future<int> committing_;
+
+  Result Fail() {
+    failed_(Format("Cannot create file \"%s\". %s", {path_, std::strerror(error_)}));
+    return Result::Failed;
+  }
 };
 
 // The temporary file read back piece by piece. UTF-8 with a byte order mark
@@ -193,7 +204,7 @@ class PageFileFeed : public TTextFeed {
     return 0;
   }
 
-  Result Next(QString& out, qsizetype want) override {
+  Result Next(QString& out, qsizetype want, bool) override {
     if (!start_.empty()) {
       decoder_->Add(start_, out);
       start_ = std::string();

@@ -38,9 +38,10 @@ namespace {
 
 // Loading.
 constexpr qsizetype kLoadSlice = 128 * 1024;  // characters put in before LoadText returns
-constexpr qsizetype kLoadPiece = 64 * 1024;   // characters taken at a time
+constexpr qsizetype kLoadPiece = 16 * 1024;   // characters taken at a time
 constexpr qsizetype kSliceMax = 256 * 1024;   // a later slice puts in at most this many
 constexpr qint64 kSliceMs = 20;               // or ends after this long
+constexpr int kIdleMs = 5;                    // a feed with nothing ready is asked again after
 
 // What a block's formats were made from: stale when any of it changed.
 struct FormatMark : QTextBlockUserData {
@@ -441,6 +442,7 @@ void TEditor::LoadSlice(bool first, qint64 limit) {
   clock.start();
   qsizetype put = 0;
   bool failed = false;
+  bool idle = false;
   {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
@@ -454,12 +456,15 @@ void TEditor::LoadSlice(bool first, qint64 limit) {
       } else if (feed_) {
         pending_.clear();
         pendingFrom_ = 0;
-        const TTextFeed::Result r = feed_->Next(pending_, kLoadPiece);
+        // A text that comes whole at once is whole when LoadFeed returns.
+        const TTextFeed::Result r = feed_->Next(pending_, kLoadPiece, first || limit < 0);
         if (r == TTextFeed::Result::Failed) {
           failed = true;
           break;
         }
         if (r == TTextFeed::Result::Done) feed_.reset();
+        idle = r == TTextFeed::Result::More && pending_.isEmpty();
+        if (idle) break;  // the next slice looks again, a little later
         continue;
       } else {
         break;
@@ -476,7 +481,7 @@ void TEditor::LoadSlice(bool first, qint64 limit) {
   if (first) moveCursor(QTextCursor::Start);  // where a loaded text is entered
   if (failed) return EndLoading(false);
   if (!feed_ && pendingFrom_ >= pending_.size()) return EndLoading(true);
-  slice_->start();
+  slice_->start(idle ? kIdleMs : 0);
 }
 
 void TEditor::Put(QStringView text, QTextCursor& end) {

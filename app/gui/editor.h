@@ -27,9 +27,11 @@ class TTextFeed {
   virtual ~TTextFeed() = default;
   // Appends the next piece of text to out, about want characters (a piece
   // may be shorter, or longer when it cannot be cut); line breaks may be CR
-  // LF, LF or CR. Done: out holds the last piece. Failed: the text cannot
-  // be had whole (the feed has told why).
-  virtual Result Next(QString& out, qsizetype want) = 0;
+  // LF, LF or CR. More with nothing appended: nothing is ready yet (never
+  // so when wait is set: the feed then waits for it). Done: out holds the
+  // last piece. Failed: the text cannot be had whole (the feed has told
+  // why).
+  virtual Result Next(QString& out, qsizetype want, bool wait) = 0;
 };
 
 // The screen colour of a colour value; invalid for clNone.

@@ -376,7 +376,7 @@ namespace {
 class PieceFeed : public TTextFeed {
  public:
   PieceFeed(QStringList pieces, bool fail) : pieces_(std::move(pieces)), fail_(fail) {}
-  Result Next(QString& out, qsizetype) override {
+  Result Next(QString& out, qsizetype, bool) override {
     if (next_ < pieces_.size()) out += pieces_[next_++];
     if (next_ < pieces_.size()) return Result::More;
     return fail_ ? Result::Failed : Result::Done;
