@@ -194,6 +194,9 @@ int DocumentOnly(const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program itself does; GUI_BIG_FILE_MALLOC=default measures
+  // without.
+  if (qgetenv("GUI_BIG_FILE_MALLOC") != "default") corvane::gui::SetMemoryPolicy();
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
   if (argc < 2) {

@@ -38,7 +38,7 @@ namespace {
 
 // Loading.
 constexpr qsizetype kLoadSlice = 128 * 1024;  // characters put in before LoadText returns
-constexpr qsizetype kLoadPiece = 16 * 1024;   // characters taken at a time
+constexpr qsizetype kLoadPiece = 64 * 1024;   // characters taken at a time
 constexpr qsizetype kSliceMax = 256 * 1024;   // a later slice puts in at most this many
 constexpr qint64 kSliceMs = 20;               // or ends after this long
 constexpr int kIdleMs = 5;                    // a feed with nothing ready is asked again after
