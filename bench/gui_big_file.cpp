@@ -194,9 +194,11 @@ int DocumentOnly(const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef GUI_BIG_FILE_CURRENT
   // As the program itself does; GUI_BIG_FILE_MALLOC=default measures
   // without.
   if (qgetenv("GUI_BIG_FILE_MALLOC") != "default") corvane::gui::SetMemoryPolicy();
+#endif
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
   if (argc < 2) {
@@ -214,7 +216,7 @@ int main(int argc, char** argv) {
   platform.temp = (folder + QStringLiteral("/preview.htm")).toStdString();
   TMainFrm w({QStringLiteral("corvane-gui")}, (folder + QStringLiteral("/settings")).toStdString(),
              &platform);
-#ifdef GUI_BIG_FILE_ROWS
+#ifdef GUI_BIG_FILE_CURRENT  // what the window code measured here offers
   // GUI_BIG_FILE_ROWS=n[,m]: lines over m characters cut into rows of n
   // on both pages.
   if (const QByteArray rows = qgetenv("GUI_BIG_FILE_ROWS"); !rows.isEmpty()) {
