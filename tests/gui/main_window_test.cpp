@@ -404,6 +404,39 @@ TEST_F(MainWindow, ABigPageComesInSlicesAndEndsAsADirectConversion) {
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
 }
 
+// A big page read back in pieces (the file's own, in Shift-JIS, and the
+// browser copy, UTF-8 with a byte order mark) is the page converted:
+// characters cut between two reads come out whole.
+TEST_F(MainWindow, ABigPageReadBackInPiecesKeepsEveryCharacter) {
+  std::vector<std::string> lines;  // in Shift-JIS
+  std::string source;
+  for (int i = 0; i < 20000; ++i) {
+    lines.push_back("[\x93\xfa\x96\x7b" + std::to_string(i) + "]");  // [日本i]
+    source += lines.back() + "\r\nk=\x93\xfa\x96\x7b\x8c\xea\r\n";   // k=日本語
+    lines.push_back("k=\x93\xfa\x96\x7b\x8c\xea");
+  }
+  TMainFrm& w = Start({Q(WriteSource("sjis.ini", source))});
+  ASSERT_EQ(w.DocumentEncoding(), Encoding::ShiftJis);
+  const std::u16string decoded =
+      TextCodec(Encoding::ShiftJis).Decode(Converted("INI", lines, fs02, Encoding::ShiftJis));
+  QString page = QString::fromUtf16(decoded.data(), static_cast<qsizetype>(decoded.size()));
+  page.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  page += Q(GeneratedByLine());
+  ShowHtml();  // converted
+  w.HE->FinishLoading();
+  EXPECT_TRUE(w.HE->Text() == page);
+  ShowHtml();  // read back
+  EXPECT_TRUE(w.HE->Loading());
+  w.HE->FinishLoading();
+  EXPECT_TRUE(w.HE->Text() == page);
+  w.OpenInBrowser();
+  ASSERT_TRUE(test::ReadFile(platform.temp).starts_with("\xEF\xBB\xBF"));
+  ShowHtml();  // the browser copy read back
+  w.HE->FinishLoading();
+  EXPECT_TRUE(w.HE->Text() == page + QLatin1Char('\n') + Q(GeneratedByLine()));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
 // A NUL far down a big text stops the page when the conversion gets there:
 // the line is named and nothing is written.
 TEST_F(MainWindow, ANulFarDownStopsTheBigPageAndNamesItsLine) {
