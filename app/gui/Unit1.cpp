@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -116,48 +117,72 @@ class ConversionFeed : public TTextFeed {
     if (const int err = file_.Open(path_)) return err;
     writer_.BeginStream([this](std::string_view bytes) {
       if (!error_) error_ = file_.Write(bytes);
-      decoder_.Add(bytes, text_);
+      Decoded([&](QString& to) { decoder_.Add(bytes, to); });
     });
     range_ = scanner_.GetRange();
     return 0;
   }
 
   Result Next(QString& out, qsizetype want, bool wait) override {
-    if (committing_.valid()) {
-      // The file goes to disk away from the window.
-      if (!wait && committing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return Result::More;
-      error_ = committing_.get();
+    if (!ended_) {
+      scanner_.SetRange(range_);
+      while (readySize_ < want && !error_ && !ended_) {
+        const Take take = lines_(line_);
+        if (take == Take::Failed) {
+          file_.Abandon();
+          return Result::Failed;
+        }
+        if (take == Take::End) {
+          writer_.EndStream();
+          Decoded([&](QString& to) { decoder_.End(to); });
+          ended_ = true;
+          if (!error_)  // to disk away from the window
+            committing_ = std::async(std::launch::async, [this] { return file_.Commit(); });
+          break;
+        }
+        writer_.StreamTerminatedLine(line_);                   // a string's bytes end with a NUL
+        if (line_.capacity() > kPiece) line_ = std::string();  // no huge line kept
+      }
+      range_ = scanner_.GetRange();
       if (error_) return Fail();
-      return Result::Done;
     }
-    scanner_.SetRange(range_);
-    while (text_.size() < want && !error_) {
-      const Take take = lines_(line_);
-      if (take == Take::Failed) {
-        file_.Abandon();
-        return Result::Failed;
-      }
-      if (take == Take::End) {
-        writer_.EndStream();
-        decoder_.End(text_);
-        if (!error_)
-          committing_ = std::async(std::launch::async, [this] { return file_.Commit(); });
-        break;
-      }
-      writer_.StreamTerminatedLine(line_);  // a string's bytes end with a NUL
+    // The text in pieces, so what is handed out is freed as it goes.
+    while (!ready_.empty() && out.size() < want) {
+      readySize_ -= ready_.front().size();
+      if (out.isEmpty())
+        out.swap(ready_.front());
+      else
+        out += ready_.front();
+      ready_.pop_front();
     }
-    range_ = scanner_.GetRange();
-    if (out.isEmpty())
-      out.swap(text_);
-    else
-      out += text_;
-    text_.clear();
+    if (!out.isEmpty() || !ended_) return Result::More;
+    if (!wait && committing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return Result::More;
+    error_ = committing_.get();
     if (error_) return Fail();
-    return Result::More;
+    return Result::Done;
   }
 
  private:
+  // Pieces of 2 MB: memory of that size comes from the system and goes back
+  // to it when freed (see SetMemoryPolicy), so a huge line's text does not
+  // stay on the heap beside the page it went into.
+  static constexpr qsizetype kPiece = 1024 * 1024;
+
+  // Decodes into the last piece of the text not handed out yet.
+  template <typename Decode>
+  void Decoded(Decode decode) {
+    if (ready_.empty() || ready_.back().size() >= kPiece) ready_.emplace_back();
+    const qsizetype before = ready_.back().size();
+    decode(ready_.back());
+    readySize_ += ready_.back().size() - before;
+  }
+
+  Result Fail() {
+    failed_(Format("Cannot create file \"%s\". %s", {path_, std::strerror(error_)}));
+    return Result::Failed;
+  }
+
   TCustomExporter& writer_;
   TCustomScanner& scanner_;
   PieceDecoder decoder_;
@@ -167,14 +192,11 @@ class ConversionFeed : public TTextFeed {
   FileReplacement file_;
   int error_ = 0;
   int range_ = 0;
+  bool ended_ = false;
   std::string line_;
-  QString text_;  // decoded, not yet handed out
-  std::future<int> committing_;
-
-  Result Fail() {
-    failed_(Format("Cannot create file \"%s\". %s", {path_, std::strerror(error_)}));
-    return Result::Failed;
-  }
+  std::deque<QString> ready_;  // decoded, not yet handed out
+  qsizetype readySize_ = 0;
+  std::future<int> committing_;  // after file_: ends (waits) first
 };
 
 // The temporary file read back piece by piece. UTF-8 with a byte order mark
