@@ -1137,6 +1137,7 @@ void TMainFrm::ShowHtmlPage() {
   RetryButton->hide();
   // A page still coming in and up to date shows as far as it has come.
   if (!HE->Loading() || flag_.Needed()) {
+    HE->StopLoading();  // what came in so far stays until the new page starts
     CP->setText(QStringLiteral("変換中・・・"));
     CP->repaint();
     std::unique_ptr<TTextFeed> feed;
