@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace corvane {
 
@@ -94,6 +95,18 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  FileReplacement file;
+  if (const int err = file.Open(path)) return err;
+  if (const int err = file.Write(bytes)) return err;
+  return file.Commit();
+}
+
+FileReplacement::~FileReplacement() {
+  Abandon();
+}
+
+int FileReplacement::Open(const std::string& path) {
+  Abandon();
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
@@ -117,15 +130,40 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
                     ".corvane-XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return errno;
+  fd_ = fd;
+  target_ = std::move(target);
+  tmp_ = std::move(tmp);
+  if (::fchmod(fd_, mode) != 0) {
+    const int err = errno;
+    Abandon();
+    return err;
+  }
+  return 0;
+}
 
-  int err = 0;
-  if (::fchmod(fd, mode) != 0) err = errno;
-  if (!err) err = WriteAll(fd, bytes);
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err) ::unlink(tmp.c_str());
+int FileReplacement::Write(std::string_view bytes) {
+  if (fd_ < 0) return EBADF;
+  const int err = WriteAll(fd_, bytes);
+  if (err) Abandon();
   return err;
+}
+
+int FileReplacement::Commit() {
+  if (fd_ < 0) return EBADF;
+  int err = 0;
+  if (::fsync(fd_) != 0) err = errno;
+  if (::close(std::exchange(fd_, -1)) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err) ::unlink(tmp_.c_str());
+  tmp_.clear();
+  return err;
+}
+
+void FileReplacement::Abandon() {
+  if (fd_ < 0) return;
+  ::close(std::exchange(fd_, -1));
+  ::unlink(tmp_.c_str());
+  tmp_.clear();
 }
 
 }  // namespace corvane

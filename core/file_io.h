@@ -64,4 +64,28 @@ RegularFileResult ReadRegularFile(const std::string& path, std::string& data, st
 // errno value.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// The same replacement written piece by piece: Open makes the temporary
+// file beside the target (the same checks), Write appends, Commit flushes
+// it to disk and renames it over the target. Every call returns 0 or the
+// errno value; after a failure, or without a Commit, the temporary file is
+// removed and the target stays as it was.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  int Open(const std::string& path);
+  int Write(std::string_view bytes);
+  int Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  std::string target_;
+  std::string tmp_;
+};
+
 }  // namespace corvane

@@ -1,5 +1,8 @@
 #include "app/gui/Unit1.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -18,8 +21,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string_view>
 #include <utility>
 
@@ -40,6 +45,228 @@ std::string S(const QString& s) {
 std::u16string_view U16(const QString& s) {
   return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
 }
+
+// Bytes of the page's encoding turned into text piece by piece. A piece is
+// cut after its last byte below 0x40: such a byte is a character of its own
+// in either encoding (none continues a character), so the pieces decode
+// exactly as the whole would.
+class PieceDecoder {
+ public:
+  explicit PieceDecoder(Encoding e) : codec_(e) {}
+  void Add(std::string_view bytes, QString& out) {
+    std::size_t cut = bytes.size();
+    while (cut > 0 && static_cast<unsigned char>(bytes[cut - 1]) >= 0x40) --cut;
+    if (cut == 0) {
+      carry_.append(bytes);
+      return;
+    }
+    if (carry_.empty()) {
+      Decode(bytes.substr(0, cut), out);
+    } else {
+      carry_.append(bytes.substr(0, cut));
+      Decode(carry_, out);
+    }
+    carry_.assign(bytes.substr(cut));
+  }
+  void Finish(QString& out) {
+    Decode(carry_, out);
+    carry_.clear();
+  }
+  // The page's end: a line break unless the text ends with one (a final
+  // break starts no line), and the generated-by line.
+  void End(QString& out) {
+    Finish(out);
+    if (last_ != 0 && last_ != u'\n' && last_ != u'\r') out += QLatin1Char('\n');
+    out += QString::fromUtf8(GeneratedByLine());
+  }
+
+ private:
+  void Decode(std::string_view bytes, QString& out) {
+    if (bytes.empty()) return;
+    const std::u16string text = codec_.Decode(bytes);
+    if (text.empty()) return;
+    out.append(QStringView(text.data(), static_cast<qsizetype>(text.size())));
+    last_ = text.back();
+  }
+  TextCodec codec_;
+  std::string carry_;
+  char16_t last_ = 0;  // the last character decoded; 0: none yet
+};
+
+// A conversion streamed into the temporary file (through a temporary file
+// beside it, renamed over it at the end) and into the page. The lines come
+// from the source one by one; between pieces the scanner may colour
+// something else, so its range is kept here.
+class ConversionFeed : public TTextFeed {
+ public:
+  // Takes the next line's bytes; End after the last, Failed when the text
+  // cannot be converted (the feed's failure told why).
+  enum class Take { Line, End, Failed };
+  using Lines = std::function<Take(std::string& line)>;
+  ConversionFeed(TCustomExporter& writer, Encoding e, Lines lines, std::string path,
+                 std::function<void(const std::string&)> failed)
+      : writer_(writer),
+        scanner_(*writer.Highlighter()),
+        decoder_(e),
+        lines_(std::move(lines)),
+        path_(std::move(path)),
+        failed_(std::move(failed)) {}
+
+  // Makes the file's temporary file; 0 or the errno value.
+  int Open() {
+    if (const int err = file_.Open(path_)) return err;
+    writer_.BeginStream([this](std::string_view bytes) {
+      if (!error_) error_ = file_.Write(bytes);
+      Decoded([&](QString& to) { decoder_.Add(bytes, to); });
+    });
+    range_ = scanner_.GetRange();
+    return 0;
+  }
+
+  Result Next(QString& out, qsizetype want, bool wait) override {
+    if (!ended_) {
+      scanner_.SetRange(range_);
+      while (readySize_ < want && !error_ && !ended_) {
+        const Take take = lines_(line_);
+        if (take == Take::Failed) {
+          file_.Abandon();
+          return Result::Failed;
+        }
+        if (take == Take::End) {
+          writer_.EndStream();
+          Decoded([&](QString& to) { decoder_.End(to); });
+          ended_ = true;
+          if (!error_)  // to disk away from the window
+            committing_ = std::async(std::launch::async, [this] { return file_.Commit(); });
+          break;
+        }
+        writer_.StreamTerminatedLine(line_);                   // a string's bytes end with a NUL
+        if (line_.capacity() > kPiece) line_ = std::string();  // no huge line kept
+      }
+      range_ = scanner_.GetRange();
+      if (error_) return Fail();
+    }
+    // The text in pieces, so what is handed out is freed as it goes.
+    while (!ready_.empty() && out.size() < want) {
+      readySize_ -= ready_.front().size();
+      if (out.isEmpty())
+        out.swap(ready_.front());
+      else
+        out += ready_.front();
+      ready_.pop_front();
+    }
+    if (!out.isEmpty() || !ended_) return Result::More;
+    if (!wait && committing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return Result::More;
+    error_ = committing_.get();
+    if (error_) return Fail();
+    return Result::Done;
+  }
+
+ private:
+  // Pieces of 2 MB: memory of that size comes from the system and goes back
+  // to it when freed (see SetMemoryPolicy), so a huge line's text does not
+  // stay on the heap beside the page it went into.
+  static constexpr qsizetype kPiece = 1024 * 1024;
+
+  // Decodes into the last piece of the text not handed out yet.
+  template <typename Decode>
+  void Decoded(Decode decode) {
+    if (ready_.empty() || ready_.back().size() >= kPiece) ready_.emplace_back();
+    const qsizetype before = ready_.back().size();
+    decode(ready_.back());
+    readySize_ += ready_.back().size() - before;
+  }
+
+  Result Fail() {
+    failed_(Format("Cannot create file \"%s\". %s", {path_, std::strerror(error_)}));
+    return Result::Failed;
+  }
+
+  TCustomExporter& writer_;
+  TCustomScanner& scanner_;
+  PieceDecoder decoder_;
+  Lines lines_;
+  std::string path_;
+  std::function<void(const std::string&)> failed_;
+  FileReplacement file_;
+  int error_ = 0;
+  int range_ = 0;
+  bool ended_ = false;
+  std::string line_;
+  std::deque<QString> ready_;  // decoded, not yet handed out
+  qsizetype readySize_ = 0;
+  std::future<int> committing_;  // after file_: ends (waits) first
+};
+
+// The temporary file read back piece by piece. UTF-8 with a byte order mark
+// (the browser copy) is read as UTF-8, anything else in the document's
+// encoding.
+class PageFileFeed : public TTextFeed {
+ public:
+  PageFileFeed(std::string path, Encoding e, std::function<void(const std::string&)> failed)
+      : path_(std::move(path)), encoding_(e), failed_(std::move(failed)) {}
+  ~PageFileFeed() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Opens the file and reads its start (so a file that cannot be read at
+  // all is known before the page is touched); 0 or the errno value.
+  int Open() {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    while (start_.size() < 3) {
+      const int got = Read(start_);
+      if (got < 0) return -got;
+      if (got == 0) break;
+    }
+    const bool bom = std::string_view(start_).starts_with("\xEF\xBB\xBF");
+    decoder_.emplace(bom ? Encoding::Utf8 : encoding_);
+    if (bom) start_.erase(0, 3);
+    return 0;
+  }
+
+  Result Next(QString& out, qsizetype want, bool) override {
+    if (!start_.empty()) {
+      decoder_->Add(start_, out);
+      start_ = std::string();
+    }
+    std::string bytes;
+    while (out.size() < want) {
+      bytes.clear();
+      const int got = Read(bytes);
+      if (got < 0) {
+        failed_(Format("Cannot open file \"%s\". %s", {path_, std::strerror(-got)}));
+        return Result::Failed;
+      }
+      if (got == 0) {
+        decoder_->End(out);
+        return Result::Done;
+      }
+      decoder_->Add(bytes, out);
+    }
+    return Result::More;
+  }
+
+ private:
+  // Appends what one read gives; its size, or minus the errno value.
+  int Read(std::string& to) {
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -errno;
+      to.append(buf, static_cast<std::size_t>(n));
+      return static_cast<int>(n);
+    }
+  }
+  std::string path_;
+  Encoding encoding_;
+  std::function<void(const std::string&)> failed_;
+  int fd_ = -1;
+  std::string start_;
+  std::optional<PieceDecoder> decoder_;
+};
 
 // The first of the families the machine has, else the fallback.
 QString FirstFamily(std::initializer_list<const char*> names, const QString& fallback) {
@@ -277,7 +504,10 @@ TMainFrm::~TMainFrm() {
       ShowError(e.what());
     }
   }
-  // The editors outlive the scanners (children go after the members).
+  // The editors outlive the scanners and the writer (children go after the
+  // members).
+  SE->StopLoading();
+  HE->StopLoading();
   SE->Highlighter().ReleaseScanner();
   HE->Highlighter().ReleaseScanner();
 }
@@ -446,6 +676,7 @@ void TMainFrm::BuildHtmlPage() {
   heCopy->setEnabled(false);
   connect(HE, &QPlainTextEdit::copyAvailable, heCopy, &QAction::setEnabled);
   HE->SetContextMenu(HEMenu);
+  connect(HE, &TEditor::LoadingEnded, this, &TMainFrm::PageLoaded);
   BusyPanel = new QWidget(HtmlStack);
   BusyPanel->setObjectName(QStringLiteral("BusyPanel"));
   BusyPanel->setAutoFillBackground(true);
@@ -614,6 +845,11 @@ void TMainFrm::SelectLanguageEntry(int index) {
 
 void TMainFrm::MarkConversionNeeded() {
   flag_.Mark();
+  HE->StopLoading();  // a page coming in is out of date already
+  ShowBusyPanel();
+}
+
+void TMainFrm::ShowBusyPanel() {
   TB->hide();
   HtmlStack->setCurrentWidget(BusyPanel);
   // Only converting again acts on a page that is not up to date.
@@ -748,9 +984,12 @@ int TMainFrm::LineWithNul() const {
   const int to = selection ? c.selectionEnd() : SE->document()->characterCount();
   for (QTextBlock b = SE->document()->findBlock(from); b.isValid() && b.position() < to;
        b = b.next()) {
-    const QString text = b.text();
-    const qsizetype at = text.indexOf(QChar(0));
-    if (at >= 0 && b.position() + at >= from && b.position() + at < to) return b.blockNumber() + 1;
+    const qsizetype at = b.text().indexOf(QChar(0));
+    if (at < 0 || b.position() + at < from || b.position() + at >= to) continue;
+    int line = 0;  // the rows of a line count once
+    for (QTextBlock a = SE->document()->begin(); a.isValid() && a != b.next(); a = a.next())
+      if (!TEditor::ContinuesLine(a)) ++line;
+    return line;
   }
   return 0;
 }
@@ -787,43 +1026,89 @@ std::optional<std::string> TMainFrm::SourceAs(OutputFormat format) const {
   return std::string(writer->Buffer());
 }
 
-bool TMainFrm::ConvertIfNeeded() {
-  if (!flag_.Needed()) return true;
+std::unique_ptr<TTextFeed> TMainFrm::StartConversion() {
   SE->FinishLoading();
+  // The editor's lines are taken one by one, as they are converted; a
+  // selection, or an editor too short for a line of its own, is split
+  // into lines before.
+  const bool byLine = SE->SelectedText().isEmpty() && SE->document()->characterCount() > 2;
   // A NUL ends a line for every scanner: rather than convert a cut text,
-  // the user is told where it is.
-  if (const int line = LineWithNul()) {
+  // the user is told where it is (lines taken one by one are checked as
+  // they are taken).
+  const auto nulIn = [this](int line) {
     failure_ = Format(
         "Line %s holds a NUL character; a NUL ends a line for every scanner, so "
         "the rest of that line would be lost. Remove it and convert again.",
         {std::to_string(line)});
-    ShowError(failure_);
-    return false;
+  };
+  if (!byLine) {
+    if (const int line = LineWithNul()) {
+      nulIn(line);
+      ShowError(failure_);
+      return nullptr;
+    }
   }
-  std::size_t unencodable = 0;
-  const std::vector<std::string> lines = SourceLines(&unencodable);
-
-  TOstrelExporter& writer = catalogue_->Writer();
-  PrepareWriter(writer, *CurrentScanner(), encoding_, HtmlFontSizeOfEntry(SizeEntry()));
-  std::vector<std::string_view> views(lines.begin(), lines.end());
-  writer.ExportLines(views);
+  std::string temp;
   try {
-    const std::string temp = platform_->TemporaryFile();
-    writer.WriteToFile(temp);
-    tempFile_ = temp;
+    temp = platform_->TemporaryFile();
   } catch (const Error& e) {
     failure_ = e.what();
     ShowError(failure_);
-    return false;
+    return nullptr;
   }
+  unencodable_ = 0;
+  using Take = ConversionFeed::Take;
+  ConversionFeed::Lines lines;
+  if (byLine) {
+    lines = [this, nulIn, block = SE->document()->begin(), number = 0,
+             codec = std::make_shared<TextCodec>(encoding_)](std::string& line) mutable {
+      if (!block.isValid()) return Take::End;
+      const QString text = TEditor::LineFrom(block);
+      if (!block.isValid() && text.isEmpty()) return Take::End;  // no line after the last break
+      ++number;
+      if (text.contains(QChar(0))) {
+        nulIn(number);
+        return Take::Failed;
+      }
+      std::size_t n = 0;
+      line = codec->Encode(U16(text), &n);
+      unencodable_ += n;
+      return Take::Line;
+    };
+  } else {
+    auto all = std::make_shared<std::vector<std::string>>(SourceLines(&unencodable_));
+    lines = [all, next = std::size_t{0}](std::string& line) mutable {
+      if (next == all->size()) return Take::End;
+      line = std::move((*all)[next++]);
+      return Take::Line;
+    };
+  }
+  TOstrelExporter& writer = catalogue_->Writer();
+  PrepareWriter(writer, *CurrentScanner(), encoding_, HtmlFontSizeOfEntry(SizeEntry()));
+  auto feed =
+      std::make_unique<ConversionFeed>(writer, encoding_, std::move(lines), temp,
+                                       [this](const std::string& message) { failure_ = message; });
+  if (const int err = feed->Open()) {
+    failure_ = Format("Cannot create file \"%s\". %s", {temp, std::strerror(err)});
+    ShowError(failure_);
+    return nullptr;
+  }
+  converting_ = true;
+  convertingTo_ = temp;
   flag_.Clear();
-  ++conversions_;
-  if (unencodable > 0)
-    ShowError(
-        Format("%s characters cannot be written in shift_jis and were converted as \"?\". "
-               "Choose UTF-8 to keep them.",
-               {std::to_string(unencodable)}));
-  return true;
+  return feed;
+}
+
+std::unique_ptr<TTextFeed> TMainFrm::ReadPage(const std::string& path) {
+  auto feed = std::make_unique<PageFileFeed>(
+      path, encoding_, [this](const std::string& message) { failure_ = message; });
+  if (const int err = feed->Open()) {
+    failure_ = Format("Cannot open file \"%s\". %s", {path, std::strerror(err)});
+    ShowError(failure_);
+    return nullptr;
+  }
+  converting_ = false;
+  return feed;
 }
 
 void TMainFrm::PageChanged(int index) {
@@ -850,56 +1135,86 @@ void TMainFrm::PageChanged(int index) {
 
 void TMainFrm::ShowHtmlPage() {
   RetryButton->hide();
-  CP->setText(QStringLiteral("変換中・・・"));
-  CP->repaint();
-  if (!ConvertIfNeeded()) return ShowFailure(failure_);
-  CP->setText(QStringLiteral("ロード中・・・"));
-  CP->repaint();
-  std::optional<std::string> read = ReadOrTell(tempFile_);
-  if (!read) return ShowFailure(failure_);
-  std::string bytes = std::move(*read);
-  // The browser copy is UTF-8 with a byte order mark; a conversion's own
-  // output is in the document's encoding.
-  std::u16string text;
-  if (bytes.starts_with("\xEF\xBB\xBF"))
-    text = TextCodec(Encoding::Utf8).Decode(std::string_view(bytes).substr(3));
-  else
-    text = TextCodec(encoding_).Decode(bytes);
-  // The page's lines and one line more (a final break starts no line).
-  QString page = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-  text = std::u16string();
-  bytes = std::string();
-  if (!page.isEmpty() && !page.endsWith(QLatin1Char('\n')) && !page.endsWith(QLatin1Char('\r')))
-    page += QLatin1Char('\n');
-  page += Q(GeneratedByLine());
-  HE->LoadText(page);
+  // A page still coming in and up to date shows as far as it has come.
+  if (!HE->Loading() || flag_.Needed()) {
+    HE->StopLoading();  // what came in so far stays until the new page starts
+    CP->setText(QStringLiteral("変換中・・・"));
+    CP->repaint();
+    std::unique_ptr<TTextFeed> feed;
+    if (flag_.Needed()) {
+      feed = StartConversion();
+    } else {
+      CP->setText(QStringLiteral("ロード中・・・"));
+      CP->repaint();
+      feed = ReadPage(tempFile_);
+    }
+    if (!feed) return ShowFailure(failure_);
+    pageFailed_ = false;
+    HE->LoadFeed(std::move(feed));
+    if (pageFailed_) return;  // told, with the busy panel
+  }
   HtmlStack->setCurrentWidget(HE);
   TB->show();
   for (QAction* a : {CopyAllAction, SaveAction, BrowserAction}) a->setEnabled(true);
   HE->setFocus();
 }
 
+void TMainFrm::PageLoaded(bool whole) {
+  const bool conversion = std::exchange(converting_, false);
+  if (!whole) {
+    // The page cannot come whole: told as a conversion that failed.
+    pageFailed_ = true;
+    ShowError(failure_);
+    if (conversion) flag_.Mark();
+    ShowBusyPanel();
+    ShowFailure(failure_);
+    return;
+  }
+  if (!conversion) return;
+  tempFile_ = convertingTo_;
+  ++conversions_;
+  if (unencodable_ > 0)
+    ShowError(
+        Format("%s characters cannot be written in shift_jis and were converted as \"?\". "
+               "Choose UTF-8 to keep them.",
+               {std::to_string(unencodable_)}));
+}
+
 // --- HTML page actions -------------------------------------------------
 
-std::string TMainFrm::EncodedLinesOf(TEditor& editor, bool utf8Bom) {
-  editor.FinishLoading();
+bool TMainFrm::FinishPage() {
+  if (!HE->Loading()) return true;
+  HE->FinishLoading();
+  return !pageFailed_;
+}
+
+int TMainFrm::SavePage(const std::string& path, bool utf8Bom) {
   const TextCodec codec(utf8Bom ? Encoding::Utf8 : encoding_);
+  FileReplacement file;
+  if (const int err = file.Open(path)) return err;
   std::string out = utf8Bom ? "\xEF\xBB\xBF" : "";
-  for (const QString& line : editor.Lines()) {
+  for (QTextBlock b = HE->document()->begin(); b.isValid();) {
+    const QString line = TEditor::LineFrom(b);
+    if (!b.isValid() && line.isEmpty()) break;  // no line after the last break
     out += codec.Encode(U16(line));
     out += "\r\n";
+    if (out.size() >= (1u << 20)) {
+      if (const int err = file.Write(out)) return err;
+      out.clear();
+    }
   }
-  return out;
+  if (const int err = file.Write(out)) return err;
+  return file.Commit();
 }
 
 void TMainFrm::SelectAllAndCopy() {
-  HE->FinishLoading();
+  if (!FinishPage()) return;
   HE->selectAll();
   // A plain-text target gets the HTML source; one that takes rich text
   // gets the code itself, coloured, as HTML with its styles inline and as
   // RTF.
   auto* data = new QMimeData;
-  data->setText(HE->toPlainText());
+  data->setText(HE->Text());
   if (const std::optional<std::string> html = SourceAs(OutputFormat::Html5)) {
     const std::u16string text = TextCodec(encoding_).Decode(*html);
     data->setHtml(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
@@ -918,8 +1233,8 @@ void TMainFrm::SaveHtmlAs() {
   if (!fileName_.isEmpty())
     proposed += QLatin1Char('/') + QFileInfo(fileName_).fileName() + QStringLiteral(".htm");
   const QString name = platform_->SaveFileName(this, proposed);
-  if (name.isEmpty()) return;
-  if (const int err = ReplaceFileAtomically(S(name), EncodedLinesOf(*HE, false)))
+  if (name.isEmpty() || !FinishPage()) return;
+  if (const int err = SavePage(S(name), false))
     ShowError(Format("Cannot create file \"%s\". %s", {S(name), std::strerror(err)}));
 }
 
@@ -927,6 +1242,7 @@ void TMainFrm::OpenInBrowser() {
   // Written as UTF-8 with a byte order mark, so a browser reads non-ASCII
   // text right whatever the document's encoding; what is saved or copied
   // is not affected.
+  if (!FinishPage()) return;
   std::string path;
   try {
     path = platform_->TemporaryFile();
@@ -934,7 +1250,7 @@ void TMainFrm::OpenInBrowser() {
     ShowError(e.what());
     return;
   }
-  if (const int err = ReplaceFileAtomically(path, EncodedLinesOf(*HE, true))) {
+  if (const int err = SavePage(path, true)) {
     ShowError(Format("Cannot create file \"%s\". %s", {path, std::strerror(err)}));
     return;
   }

@@ -38,9 +38,6 @@ class TMainFrm : public QWidget {
   void OpenFile(const QString& path);
   void MarkConversionNeeded();
   bool ConversionNeeded() const { return flag_.Needed(); }
-  // Converts when the flag is set; false when the conversion failed (the
-  // user has been told).
-  bool ConvertIfNeeded();
   TCustomScanner* CurrentScanner() const;
   const TScannerCatalogue& Catalogue() const { return *catalogue_; }
   Encoding DocumentEncoding() const { return encoding_; }
@@ -126,7 +123,27 @@ class TMainFrm : public QWidget {
   // The size box's entry, an index into the font size lists.
   int SizeEntry() const;
   void PageChanged(int index);
+  // Shows the HTML page: converts when the flag is set, else reads the
+  // temporary file again. The page's first screen is there when this
+  // returns, the rest follows in slices of the event loop (a conversion
+  // writes the temporary file as it goes).
   void ShowHtmlPage();
+  // A conversion of the source into the temporary file and the page, or
+  // nothing when it cannot start (the user has been told).
+  std::unique_ptr<TTextFeed> StartConversion();
+  // The temporary file read back, or nothing when it cannot be read (the
+  // user has been told).
+  std::unique_ptr<TTextFeed> ReadPage(const std::string& path);
+  // The end of the page's loading.
+  void PageLoaded(bool whole);
+  // The busy panel in place of the page, and its actions off.
+  void ShowBusyPanel();
+  // Puts in the rest of a loading page; false when it could not come whole
+  // (the user has been told).
+  bool FinishPage();
+  // Writes the HTML page's lines with CR LF (UTF-8 with a byte order mark,
+  // else in the document's encoding); 0 or the errno value.
+  int SavePage(const std::string& path, bool utf8Bom);
   void ElementSelected();
   void StyleChosen(StyleChoice choice);
   void ColorChosen(bool foreground, int index);
@@ -145,7 +162,6 @@ class TMainFrm : public QWidget {
   // Where the open and save dialogs start: the current file's folder, else
   // the home folder.
   QString DialogFolder() const;
-  std::string EncodedLinesOf(TEditor& editor, bool utf8Bom);
   void ShowError(const std::string& message);
   // The file's bytes, or nothing after telling the user why not.
   std::optional<std::string> ReadOrTell(const std::string& path);
@@ -171,6 +187,12 @@ class TMainFrm : public QWidget {
   bool settingsSaved_ = false;
   QString missingArgument_;  // a file named at start that could not be opened
   std::string failure_;      // what went wrong in the last conversion
+  // The page loading: a conversion into that file (else the file read
+  // back), the characters it could not encode, and whether it failed.
+  bool converting_ = false;
+  std::string convertingTo_;
+  std::size_t unencodable_ = 0;
+  bool pageFailed_ = false;
 };
 
 }  // namespace corvane::gui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <vector>
 
 #include "export/html_writer.h"
 
@@ -33,6 +35,13 @@ TColor FromQColor(const QColor& c) {
 // --- TScannerHighlighter ---
 
 namespace {
+
+// Loading.
+constexpr qsizetype kLoadSlice = 128 * 1024;  // characters put in before LoadText returns
+constexpr qsizetype kLoadPiece = 64 * 1024;   // characters taken at a time
+constexpr qsizetype kSliceMax = 256 * 1024;   // a later slice puts in at most this many
+constexpr qint64 kSliceMs = 20;               // or ends after this long
+constexpr int kIdleMs = 5;                    // a feed with nothing ready is asked again after
 
 // What a block's formats were made from: stale when any of it changed.
 struct FormatMark : QTextBlockUserData {
@@ -218,6 +227,10 @@ void TScannerHighlighter::ColourVisible() {
 TEditor::TEditor(QWidget* parent)
     : QPlainTextEdit(parent), highlighter_(nullptr), blink_(new QTimer(this)) {
   highlighter_ = new TScannerHighlighter(this);
+  slice_ = new QTimer(this);
+  slice_->setSingleShot(true);
+  slice_->setInterval(0);
+  connect(slice_, &QTimer::timeout, this, [this] { LoadSlice(false, kSliceMs); });
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setAcceptDrops(true);
   // A caret past the end of its line goes back to the end when something
@@ -265,64 +278,279 @@ void TEditor::paintEvent(QPaintEvent* event) {
   }
 }
 
+namespace {
+
+// Marks a block that continues the line of the block before it.
+constexpr int kRowProperty = QTextFormat::UserProperty + 0x2C0;
+
+QTextBlockFormat RowFormat() {
+  QTextBlockFormat f;
+  f.setProperty(kRowProperty, true);
+  return f;
+}
+
+// The format of a block that starts a line.
+QTextBlockFormat LineFormat(QTextBlockFormat f) {
+  f.clearProperty(kRowProperty);
+  return f;
+}
+
+// What toPlainText makes of the document's own characters.
+void AsPlainText(QString& text) {
+  for (QChar& c : text) {
+    switch (c.unicode()) {
+      case 0xFDD0:  // beginning and end of a frame
+      case 0xFDD1:
+      case QChar::ParagraphSeparator:
+      case QChar::LineSeparator:
+        c = QLatin1Char('\n');
+        break;
+      case QChar::Nbsp:
+        c = QLatin1Char(' ');
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool TEditor::ContinuesLine(const QTextBlock& block) {
+  return block.blockFormat().boolProperty(kRowProperty);
+}
+
+QString TEditor::LineFrom(QTextBlock& block) {
+  QString line = block.text();
+  block = block.next();
+  while (block.isValid() && ContinuesLine(block)) {
+    line += block.text();
+    block = block.next();
+  }
+  return line;
+}
+
 QStringList TEditor::Lines() const {
   QStringList lines;
-  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) lines.append(b.text());
+  for (QTextBlock b = document()->begin(); b.isValid();) lines.append(LineFrom(b));
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return lines;
 }
 
+QString TEditor::JoinedRange(int from, int to) const {
+  QTextCursor c(document());
+  c.setPosition(from);
+  c.setPosition(to, QTextCursor::KeepAnchor);
+  QString text = c.selectedText();
+  if (!rowsMade_) return text;
+  // The break before a row is the character just before the row's start.
+  std::vector<qsizetype> cuts;
+  for (QTextBlock b = document()->findBlock(from).next(); b.isValid() && b.position() <= to;
+       b = b.next())
+    if (ContinuesLine(b) && b.position() - 1 >= from && b.position() - 1 < to)
+      cuts.push_back(b.position() - 1 - from);
+  if (cuts.empty()) return text;
+  QString joined;
+  joined.reserve(text.size() - static_cast<qsizetype>(cuts.size()));
+  qsizetype kept = 0;
+  for (const qsizetype cut : cuts) {
+    joined += QStringView(text).mid(kept, cut - kept);
+    kept = cut + 1;
+  }
+  joined += QStringView(text).mid(kept);
+  return joined;
+}
+
+QString TEditor::Text() const {
+  if (!rowsMade_) return toPlainText();
+  QString text = JoinedRange(0, document()->characterCount() - 1);
+  AsPlainText(text);
+  return text;
+}
+
 QString TEditor::SelectedText() const {
-  QString s = textCursor().selectedText();
+  const QTextCursor c = textCursor();
+  QString s = JoinedRange(c.selectionStart(), c.selectionEnd());
   s.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   s.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
   return s;
 }
 
-namespace {
-constexpr qsizetype kLoadSlice = 128 * 1024;  // characters per slice
-}  // namespace
+QMimeData* TEditor::createMimeDataFromSelection() const {
+  const QTextCursor c = textCursor();
+  if (rowsMade_ &&
+      document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd())) {
+    // Across rows: the lines whole, as plain text.
+    QString text = JoinedRange(c.selectionStart(), c.selectionEnd());
+    AsPlainText(text);
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+  }
+  return QPlainTextEdit::createMimeDataFromSelection();
+}
+
+// --- Loading ---
+
+void TEditor::StartLoading() {
+  StopLoading();
+  setPlainText(QString());
+  document()->setUndoRedoEnabled(false);  // the loading is no edit to undo
+  loading_ = true;
+  afterCr_ = cutting_ = lastIsRow_ = rowsMade_ = false;
+  held_.clear();
+  rowFill_ = 0;
+  slices_ = 0;
+}
 
 void TEditor::LoadText(const QString& text) {
-  QString t = text;
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  pendingText_.clear();
-  pendingFrom_ = 0;
-  if (t.size() <= kLoadSlice) {
-    setPlainText(t);
-    return;
-  }
-  // The first slice ends at a line break, so the rest goes in whole lines.
-  qsizetype cut = t.lastIndexOf(QLatin1Char('\n'), kLoadSlice);
-  if (cut < 0) cut = kLoadSlice;
-  setPlainText(t.left(cut));
-  pendingText_ = std::move(t);
-  pendingFrom_ = cut;
-  document()->setUndoRedoEnabled(false);  // the loading is no edit to undo
-  QTimer::singleShot(0, this, &TEditor::LoadSlice);
+  StartLoading();
+  pending_ = text;  // shared, not copied
+  LoadSlice(true, kLoadSlice);
 }
 
-void TEditor::AppendPending(qsizetype n) {
-  QTextCursor end(document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(pendingText_.mid(pendingFrom_, n));
-  pendingFrom_ += n;
-  if (pendingFrom_ < pendingText_.size()) return;
-  pendingText_.clear();
+void TEditor::LoadFeed(std::unique_ptr<TTextFeed> feed) {
+  StartLoading();
+  feed_ = std::move(feed);
+  LoadSlice(true, kLoadSlice);
+}
+
+void TEditor::StopLoading() {
+  slice_->stop();
+  feed_.reset();
+  pending_.clear();
   pendingFrom_ = 0;
+  if (!loading_) return;
+  loading_ = false;
   document()->setUndoRedoEnabled(true);
-  document()->setModified(false);
-}
-
-void TEditor::LoadSlice() {
-  if (!Loading()) return;
-  AppendPending(std::min(kLoadSlice, pendingText_.size() - pendingFrom_));
-  if (Loading()) QTimer::singleShot(0, this, &TEditor::LoadSlice);
 }
 
 void TEditor::FinishLoading() {
-  if (Loading()) AppendPending(pendingText_.size() - pendingFrom_);
+  if (loading_) LoadSlice(false, -1);
+}
+
+void TEditor::EndLoading(bool whole) {
+  StopLoading();
+  document()->setModified(false);
+  emit LoadingEnded(whole);
+}
+
+void TEditor::LoadSlice(bool first, qint64 limit) {
+  slice_->stop();
+  ++slices_;
+  QElapsedTimer clock;
+  clock.start();
+  qsizetype put = 0;
+  bool failed = false;
+  bool idle = false;
+  {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    for (;;) {
+      if (pendingFrom_ < pending_.size()) {
+        const qsizetype n = std::min(kLoadPiece, pending_.size() - pendingFrom_);
+        Put(QStringView(pending_).mid(pendingFrom_, n), end);
+        pendingFrom_ += n;
+        put += n;
+      } else if (feed_) {
+        pending_.clear();
+        pendingFrom_ = 0;
+        // A text that comes whole at once is whole when LoadFeed returns.
+        const TTextFeed::Result r = feed_->Next(pending_, kLoadPiece, first || limit < 0);
+        if (r == TTextFeed::Result::Failed) {
+          failed = true;
+          break;
+        }
+        if (r == TTextFeed::Result::Done) feed_.reset();
+        idle = r == TTextFeed::Result::More && pending_.isEmpty();
+        if (idle) break;  // the next slice looks again, a little later
+        continue;
+      } else {
+        break;
+      }
+      if (limit >= 0 && (first ? put >= limit : put >= kSliceMax || clock.elapsed() >= limit))
+        break;
+    }
+    if (!failed && !feed_ && pendingFrom_ >= pending_.size() && !held_.isEmpty()) {
+      end.insertText(held_);  // the last line, without a break after it
+      held_.clear();
+    }
+    end.endEditBlock();
+  }
+  if (first) moveCursor(QTextCursor::Start);  // where a loaded text is entered
+  if (failed) return EndLoading(false);
+  if (!feed_ && pendingFrom_ >= pending_.size()) return EndLoading(true);
+  slice_->start(idle ? kIdleMs : 0);
+}
+
+void TEditor::Put(QStringView text, QTextCursor& end) {
+  QString run;  // whole lines, put in with one insertion
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  if (afterCr_ && n > 0 && text[0] == QLatin1Char('\n')) i = 1;  // the CR's LF
+  afterCr_ = false;
+  while (i < n) {
+    qsizetype j = i;
+    while (j < n && text[j] != QLatin1Char('\n') && text[j] != QLatin1Char('\r')) ++j;
+    const QStringView part = text.mid(i, j - i);
+    if (cutting_) {
+      PutRows(part, run, end);
+    } else if (held_.size() + part.size() <= longLine_) {
+      held_ += part;
+    } else {
+      // Too long for one block: into rows from the line's start.
+      cutting_ = true;
+      PutRows(held_, run, end);
+      held_.clear();
+      PutRows(part, run, end);
+    }
+    if (j == n) break;
+    if (text[j] == QLatin1Char('\r')) {
+      if (j + 1 < n && text[j + 1] == QLatin1Char('\n'))
+        ++j;
+      else if (j + 1 == n)
+        afterCr_ = true;
+    }
+    // The line's end. A block after rows is a line, not a row, so it comes
+    // with a format of its own (blocks put in with run take the last's).
+    if (lastIsRow_) {
+      if (!run.isEmpty()) end.insertText(run);
+      run.clear();
+      end.insertBlock(LineFormat(end.blockFormat()));
+      lastIsRow_ = false;
+    } else {
+      run += held_;
+      run += QLatin1Char('\n');
+    }
+    held_.clear();
+    cutting_ = false;
+    rowFill_ = 0;
+    i = j + 1;
+  }
+  if (!run.isEmpty()) end.insertText(run);
+}
+
+void TEditor::PutRows(QStringView text, QString& run, QTextCursor& end) {
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (rowFill_ >= rowLength_) {
+      if (text[i].isLowSurrogate()) {  // a pair stays in one row
+        run += text[i++];
+        ++rowFill_;
+        continue;
+      }
+      if (!run.isEmpty()) end.insertText(run);
+      run.clear();
+      end.insertBlock(RowFormat());
+      lastIsRow_ = rowsMade_ = true;
+      rowFill_ = 0;
+    }
+    const qsizetype take = std::min(rowLength_ - rowFill_, text.size() - i);
+    run += text.mid(i, take);
+    rowFill_ += take;
+    i += take;
+  }
 }
 
 namespace {
@@ -340,7 +568,7 @@ void TEditor::InsertLineBreak() {
   int indent = 0;
   while (indent < lineText.size() && IsBlankChar(lineText[indent])) ++indent;
   indent = std::min(indent, c.positionInBlock());
-  c.insertBlock();
+  c.insertBlock(LineFormat(c.blockFormat()));  // a line of its own, never a row
   c.insertText(lineText.left(indent));
   // Trim the blanks left at the end of the line just left.
   const QTextBlock left = c.block().previous();
@@ -380,7 +608,28 @@ void TEditor::InsertTab() {
   setTextCursor(c);
 }
 
+bool TEditor::RowKey(QKeyEvent* event) {
+  if (isReadOnly() || beyond_ > 0 || textCursor().hasSelection()) return false;
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool back = event->key() == Qt::Key_Backspace;
+  if (mods != Qt::NoModifier || !(back || event->key() == Qt::Key_Delete)) return false;
+  // The cut is no character: the key acts on the one beyond it.
+  QTextCursor c = textCursor();
+  if (back ? !(c.atBlockStart() && ContinuesLine(c.block()))
+           : !(c.atBlockEnd() && ContinuesLine(c.block().next())))
+    return false;
+  c.movePosition(back ? QTextCursor::PreviousBlock : QTextCursor::NextBlock);
+  if (back) c.movePosition(QTextCursor::EndOfBlock);
+  if (back ? c.atBlockStart() : c.atBlockEnd()) return false;  // an empty row: joined as Qt does
+  c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                 QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  setTextCursor(c);
+  return true;
+}
+
 void TEditor::keyPressEvent(QKeyEvent* event) {
+  if (RowKey(event)) return;
   if (caretPastEnd_ && !isReadOnly() && PastEndKey(event)) return;
   const auto mods = event->modifiers() & ~Qt::KeypadModifier;
   if (!isReadOnly() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -688,7 +937,30 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TEditor::insertFromMimeData(const QMimeData* source) {
-  PadThen([&] { QPlainTextEdit::insertFromMimeData(source); });
+  PadThen([&] {
+    const QString text = source && source->hasText() ? source->text() : QString();
+    qsizetype brk = 0;
+    while (brk < text.size() && text[brk] != QLatin1Char('\r') && text[brk] != QLatin1Char('\n') &&
+           text[brk] != QChar::ParagraphSeparator)
+      ++brk;
+    if (brk == text.size()) brk = -1;
+    QTextCursor c = textCursor();
+    if (brk < 0 || !ContinuesLine(c.block()) || isReadOnly()) {
+      QPlainTextEdit::insertFromMimeData(source);
+      return;
+    }
+    // Into a row: the blocks after the first break are lines of their own,
+    // not rows.
+    c.beginEditBlock();
+    c.removeSelectedText();
+    c.insertText(text.left(brk));
+    const qsizetype rest = brk + (text.mid(brk, 2) == QLatin1String("\r\n") ? 2 : 1);
+    c.insertBlock(LineFormat(c.blockFormat()));
+    c.insertText(text.mid(rest));
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
+  });
 }
 
 void TEditor::contextMenuEvent(QContextMenuEvent* event) {

@@ -12,12 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "core/text_codec.h"
 #include "core/scanner.h"
+#include "core/text_codec.h"
 
+class QMimeData;
 class QTimer;
 
 namespace corvane::gui {
+
+// Text handed to a loading editor piece by piece (see TEditor::LoadFeed).
+class TTextFeed {
+ public:
+  enum class Result { More, Done, Failed };
+  virtual ~TTextFeed() = default;
+  // Appends the next piece of text to out, about want characters (a piece
+  // may be shorter, or longer when it cannot be cut); line breaks may be CR
+  // LF, LF or CR. More with nothing appended: nothing is ready yet (never
+  // so when wait is set: the feed then waits for it). Done: out holds the
+  // last piece. Failed: the text cannot be had whole (the feed has told
+  // why).
+  virtual Result Next(QString& out, qsizetype want, bool wait) = 0;
+};
 
 // The screen colour of a colour value; invalid for clNone.
 QColor ToQColor(TColor c);
@@ -85,7 +100,15 @@ class TScannerHighlighter : public QObject {
   bool pending_ = false;
 };
 
-// The editor. Editing behaviour: new lines take the previous line's
+// The editor. A loaded line longer than LongLine characters is shown cut
+// into rows of RowLength characters (Qt lays a block out whole, so one
+// block of megabytes would hold the window up): a row after the first is a
+// block marked as continuing the line. Only the view is cut: Lines, Text, SelectedText,
+// copying and dragging give the lines whole, Enter and pasted line breaks
+// end lines for real, and Backspace and Delete at the cut act on the
+// characters beside it.
+//
+// Editing behaviour: new lines take the previous line's
 // indent, trailing blanks are trimmed from a line when it is left with
 // Enter, the tab key inserts spaces (to the next word start of the line
 // above, else the next tab stop), and dropped files are announced instead
@@ -129,22 +152,52 @@ class TEditor : public QPlainTextEdit {
   // Where the caret is drawn, in viewport coordinates.
   QRect CaretRect() const;
 
-  // The editor's lines: its blocks, without an empty last one (so a text
-  // ending with a line break has no further line, and an empty editor has
-  // no lines at all).
+  // The editor's lines, without an empty last one (so a text ending with a
+  // line break has no further line, and an empty editor has no lines at
+  // all).
   QStringList Lines() const;
+  // The whole text as toPlainText gives it, with LF between lines.
+  QString Text() const;
   // The selected text with CR LF line breaks; empty without a selection.
   QString SelectedText() const;
+  // Whether the block is a row continuing the line of the block before.
+  static bool ContinuesLine(const QTextBlock& block);
+  // The line that starts at the block, its rows joined; the block moves on
+  // to the next line's.
+  static QString LineFrom(QTextBlock& block);
+  // Loaded lines longer than LongLine characters are cut into rows of
+  // RowLength. Laying out and painting take a few microseconds a character
+  // of a block (however little of it shows), so a screen of rows stays
+  // well under 0.1 s, and a single line up to LongLine about that.
+  static constexpr qsizetype kRowLength = 512;
+  static constexpr qsizetype kLongLine = 16384;
+  qsizetype RowLength() const { return rowLength_; }
+  qsizetype LongLine() const { return longLine_; }
+  void SetRowLength(qsizetype row, qsizetype longLine) {
+    rowLength_ = std::max<qsizetype>(row, 2);
+    longLine_ = std::max(longLine, rowLength_);
+  }
+
   // Replaces the text with the lines; breaks of any kind (CR LF, LF, CR)
   // are read as line breaks. A long text shows its beginning at once and
   // the rest follows in slices while the window stays responsive.
   void LoadText(const QString& text);
+  // The same with text that a feed hands over piece by piece: its first
+  // pieces before this returns, the rest in slices of the event loop.
+  // LoadingEnded tells how it ended (at once for a short text).
+  void LoadFeed(std::unique_ptr<TTextFeed> feed);
   // Puts in whatever of a loading text is still to come.
   void FinishLoading();
-  bool Loading() const { return !pendingText_.isEmpty(); }
+  // Ends a loading where it is, without LoadingEnded.
+  void StopLoading();
+  bool Loading() const { return loading_; }
+  // Turns of the event loop that put loaded text in (the first included).
+  int LoadSlices() const { return slices_; }
 
  signals:
   void FileDropped(const QString& path);
+  // whole: the text came in whole; else the feed failed.
+  void LoadingEnded(bool whole);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -161,6 +214,7 @@ class TEditor : public QPlainTextEdit {
   using QPlainTextEdit::inputMethodQuery;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   void InsertLineBreak();
@@ -183,14 +237,39 @@ class TEditor : public QPlainTextEdit {
   QPointF BlockOrigin(const QTextBlock& block) const;
   void PlaceFromClick(const QPointF& pos);
 
-  void LoadSlice();
-  // Puts the next n characters of the loading text in; ends the loading
-  // after the last.
-  void AppendPending(qsizetype n);
+  // Backspace and Delete at the cut between two rows: true when handled.
+  bool RowKey(QKeyEvent* event);
+  // The document's text from..to with the breaks between rows taken out.
+  QString JoinedRange(int from, int to) const;
+
+  void StartLoading();
+  // Puts loaded text in until the limit: characters for the first slice,
+  // else milliseconds (none when negative); ends the loading after the
+  // last piece.
+  void LoadSlice(bool first, qint64 limit);
+  // Puts text at the end, cutting long lines into rows. The end of a line
+  // shorter than LongLine is held back until the line's end comes (or the
+  // text's).
+  void Put(QStringView text, QTextCursor& end);
+  // Puts the text of a line being cut at the end.
+  void PutRows(QStringView text, QString& run, QTextCursor& end);
+  void EndLoading(bool whole);
 
   TScannerHighlighter* highlighter_;
-  QString pendingText_;  // the rest of a text being loaded
+  std::unique_ptr<TTextFeed> feed_;
+  QString pending_;  // text taken in but not yet put in
   qsizetype pendingFrom_ = 0;
+  bool loading_ = false;
+  bool afterCr_ = false;    // the text put in last ended with a CR
+  QString held_;            // the start of the last line, not put in yet
+  bool cutting_ = false;    // the last line is being cut into rows
+  qsizetype rowFill_ = 0;   // characters in the last row
+  bool lastIsRow_ = false;  // the last block continues the line before it
+  bool rowsMade_ = false;   // a loading cut a line into rows
+  qsizetype rowLength_ = kRowLength;
+  qsizetype longLine_ = kLongLine;
+  int slices_ = 0;
+  QTimer* slice_;
   QMenu* contextMenu_ = nullptr;
   bool acceptFiles_ = false;
   bool dragText_ = true;

@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
       return 0;
     }
   }
+  corvane::gui::SetMemoryPolicy();
   QApplication app(argc, argv);
   // The window class and desktop file the dock matches the window with.
   QApplication::setApplicationName(QStringLiteral("corvane-gui"));

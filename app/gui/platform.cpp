@@ -1,5 +1,9 @@
 #include "app/gui/platform.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -63,6 +67,12 @@ bool TPlatform::OpenDocument(const QString& path) {
 
 std::string TPlatform::TemporaryFile() {
   return PrivateTempFile(TemporaryFileName());
+}
+
+void SetMemoryPolicy() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 QString InstallQtTranslations(const QLocale& locale) {

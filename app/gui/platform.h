@@ -39,6 +39,14 @@ class TPlatform {
   virtual std::string TemporaryFile();
 };
 
+// Big blocks of memory (a page's text, the editors' block tables) come
+// straight from the system, at a fixed size from 1 MB: they then grow
+// without being copied and go back when freed. (By default the C library
+// raises that size after freeing big blocks, and a page's tables then grow
+// by copying on the heap: pauses of tens of milliseconds, and a third more
+// memory at the peak.) Call first thing.
+void SetMemoryPolicy();
+
 // Loads Qt's own translations (the standard dialogs and buttons) for the
 // locale, else Japanese, the window's language. The language loaded, or
 // empty when none could be.

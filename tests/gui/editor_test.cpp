@@ -366,3 +366,129 @@ TEST_F(Editor, TextCanBeDraggedOnlyWhenAllowed) {
 
 }  // namespace
 }  // namespace corvane::gui
+
+// --- Loading, and lines cut into rows ---
+
+namespace corvane::gui {
+namespace {
+
+// Hands its pieces over one per call; fails after them when told to.
+class PieceFeed : public TTextFeed {
+ public:
+  PieceFeed(QStringList pieces, bool fail) : pieces_(std::move(pieces)), fail_(fail) {}
+  Result Next(QString& out, qsizetype, bool) override {
+    if (next_ < pieces_.size()) out += pieces_[next_++];
+    if (next_ < pieces_.size()) return Result::More;
+    return fail_ ? Result::Failed : Result::Done;
+  }
+
+ private:
+  QStringList pieces_;
+  qsizetype next_ = 0;
+  bool fail_;
+};
+
+// The blocks' texts, rows and all.
+QStringList Blocks(const TEditor& e) {
+  QStringList blocks;
+  for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) blocks.append(b.text());
+  return blocks;
+}
+
+TEST_F(Editor, AFeedComesInOverSeveralTurnsAndEndsOnce) {
+  // Pieces of 100 KB: the first slice takes two, the rest follow as the
+  // event loop turns. A CR LF cut between two pieces is one break.
+  const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\r');
+  QStringList pieces;
+  QString whole;
+  for (int i = 0; i < 40; ++i) {
+    QString piece = QStringLiteral("\n") + line.repeated(1000);
+    if (i == 0) piece.remove(0, 1);
+    pieces.append(piece);
+    whole += piece;
+  }
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing" : "whole");
+    QList<bool> ended;
+    const auto c =
+        QObject::connect(&e, &TEditor::LoadingEnded, [&](bool whole) { ended.append(whole); });
+    e.LoadFeed(std::make_unique<PieceFeed>(pieces, fail));
+    EXPECT_TRUE(e.Loading());
+    EXPECT_EQ(e.LoadSlices(), 1);
+    EXPECT_GT(e.document()->blockCount(), 100);  // a screen and more
+    EXPECT_EQ(e.textCursor().position(), 0);
+    while (e.Loading()) QApplication::processEvents();
+    EXPECT_GT(e.LoadSlices(), 2);
+    EXPECT_EQ(ended, QList<bool>{!fail});
+    if (!fail) {
+      EXPECT_EQ(e.Lines().size(), 40000);
+      whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      EXPECT_EQ(e.Text(), whole);
+      EXPECT_FALSE(e.document()->isModified());
+      EXPECT_TRUE(e.document()->isUndoRedoEnabled());
+    }
+    QObject::disconnect(c);
+  }
+
+  // Finishing puts the rest in at once; stopping leaves it out, silently.
+  QList<bool> ended;
+  QObject::connect(&e, &TEditor::LoadingEnded, [&](bool whole) { ended.append(whole); });
+  e.LoadFeed(std::make_unique<PieceFeed>(pieces, false));
+  e.FinishLoading();
+  EXPECT_FALSE(e.Loading());
+  EXPECT_EQ(e.Lines().size(), 40000);
+  e.LoadFeed(std::make_unique<PieceFeed>(pieces, false));
+  e.StopLoading();
+  QApplication::processEvents();
+  EXPECT_FALSE(e.Loading());
+  EXPECT_LT(e.Lines().size(), 40000);
+  EXPECT_EQ(ended, QList<bool>{true});
+}
+
+TEST_F(Editor, LongLinesShowInRowsButAreGivenWhole) {
+  e.SetRowLength(4, 5);
+  // "𝄞" is a surrogate pair: it stays in one row. Lines of 5 stay whole.
+  e.LoadText(QStringLiteral("abcdefghij\r\n12345\r\nxyz𝄞w\r"));
+  EXPECT_EQ(Blocks(e), QStringList({"abcd", "efgh", "ij", "12345", "xyz𝄞", "w", ""}));
+  EXPECT_EQ(e.Lines(), QStringList({"abcdefghij", "12345", "xyz𝄞w"}));
+  EXPECT_EQ(e.Text(), QStringLiteral("abcdefghij\n12345\nxyz𝄞w\n"));
+
+  // A selection across a cut, copied, is the text itself.
+  QTextCursor c(e.document());
+  c.setPosition(2);
+  c.setPosition(14, QTextCursor::KeepAnchor);  // "cd|efgh|ij", the break and "1"
+  e.setTextCursor(c);
+  EXPECT_EQ(e.SelectedText(), QStringLiteral("cdefghij\r\n1"));
+  e.copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cdefghij\n1"));
+
+  // Backspace and Delete at a cut take the character beyond it.
+  c.setPosition(5);  // the start of the row "efgh"
+  e.setTextCursor(c);
+  Key(&e, Qt::Key_Backspace);
+  EXPECT_EQ(e.Lines().first(), "abcefghij");
+  c = e.textCursor();
+  c.movePosition(QTextCursor::EndOfBlock);  // after "abc"
+  e.setTextCursor(c);
+  Key(&e, Qt::Key_Delete);
+  EXPECT_EQ(e.Lines().first(), "abcfghij");
+
+  // Enter and a pasted line break in a row end the line for real.
+  c.setPosition(e.document()->findBlockByNumber(1).position() + 1);  // "f|gh"
+  e.setTextCursor(c);
+  Key(&e, Qt::Key_Return);
+  EXPECT_EQ(e.Lines().mid(0, 2), QStringList({"abcf", "ghij"}));
+  QApplication::clipboard()->setText(QStringLiteral("P\nQ\nR"));
+  c.setPosition(e.document()->findBlockByNumber(3).position() + 1);  // "i|j"
+  e.setTextCursor(c);
+  e.paste();
+  EXPECT_EQ(e.Lines(), QStringList({"abcf", "ghiP", "Q", "Rj", "12345", "xyz𝄞w"}));
+  // Undo brings the rows back as they were.
+  e.undo();
+  e.undo();
+  EXPECT_EQ(e.Lines(), QStringList({"abcfghij", "12345", "xyz𝄞w"}));
+}
+
+}  // namespace
+}  // namespace corvane::gui

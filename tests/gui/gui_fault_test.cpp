@@ -163,10 +163,9 @@ TEST_F(GuiFaults, ANulInAFileNamesItsLine) {
   }
 }
 
-// A huge single line and a million empty lines are converted whole. The
-// line is a few MB only: laying out one line of tens of MB on the HTML page
-// takes the window about a second per MB. Sizes are cut under the
-// sanitizers.
+// A huge single line and a million empty lines are converted whole (the
+// page, and the temporary file with it, come in slices: finished here).
+// Sizes are cut under the sanitizers.
 TEST_F(GuiFaults, HugeFilesConvertWhole) {
   TMainFrm& w = Start();
   const std::size_t lineBytes = (kSanitized ? 512u : 2048u) << 10;
@@ -186,6 +185,7 @@ TEST_F(GuiFaults, HugeFilesConvertWhole) {
     test::WriteFile(dir / "huge.pas", bytes);
     w.OpenFile(Q(dir / "huge.pas"));
     ShowHtml();
+    w.HE->FinishLoading();
     ASSERT_FALSE(BusyPanelShown());
     const test::HtmlText text = test::RecoverLines(test::ReadFile(platform.temp));
     ASSERT_EQ(text.error, "");

@@ -67,15 +67,21 @@ QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// What the HTML page shows after converting these lines with the instance.
-QString ExpectedPage(std::string_view instance, std::vector<std::string> lines,
-                     THTMLFontSize size = fs02, Encoding e = Encoding::Utf8) {
+// What a conversion of these lines with the instance writes.
+std::string Converted(std::string_view instance, const std::vector<std::string>& lines,
+                      THTMLFontSize size = fs02, Encoding e = Encoding::Utf8) {
   const TScannerCatalogue c;
   TOstrelExporter& w = c.Writer();
   PrepareWriter(w, *c.Instance(instance), e, size);
   std::vector<std::string_view> views(lines.begin(), lines.end());
   w.ExportLines(views);
-  QString page = Q(w.Buffer());
+  return std::string(w.Buffer());
+}
+
+// What the HTML page shows after converting these lines with the instance.
+QString ExpectedPage(std::string_view instance, const std::vector<std::string>& lines,
+                     THTMLFontSize size = fs02, Encoding e = Encoding::Utf8) {
+  QString page = Q(Converted(instance, lines, size, e));
   page.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return page + Q(GeneratedByLine());
 }
@@ -335,7 +341,147 @@ TEST_F(MainWindow, LongLinesAreConvertedWhole) {
   const std::string line(10000, 'x');
   w.SE->setPlainText(Q(line));
   w.PC->setCurrentIndex(1);
-  EXPECT_EQ(w.HE->toPlainText(), ExpectedPage("BORLANDFORM", {line}));
+  EXPECT_EQ(w.HE->Text(), ExpectedPage("BORLANDFORM", {line}));
+}
+
+// A page too big for one turn of the event loop: its first screen is
+// there at once, the rest comes in while events run (a visit meanwhile
+// goes on with it), and it ends as a direct conversion: the temporary
+// file byte for byte, the page, and what is saved and copied.
+TEST_F(MainWindow, ABigPageComesInSlicesAndEndsAsADirectConversion) {
+  std::vector<std::string> lines;
+  std::string source;
+  for (int i = 0; i < 30000; ++i) {
+    lines.push_back("begin x := '<" + std::to_string(i) + "&>'; { \xE6\x97\xA5 } end;");
+    source += lines.back() + "\r\n";
+  }
+  TMainFrm& w = Start({Q(WriteSource("big.pas", source))});
+  ShowHtml();
+  EXPECT_FALSE(BusyPanelShown());
+  EXPECT_TRUE(w.HE->Loading());
+  EXPECT_TRUE(w.HE->Lines().first().startsWith(QStringLiteral("<pre>")));
+  EXPECT_FALSE(fs::exists(platform.temp));  // written whole or not at all
+  ShowHtml();
+  EXPECT_TRUE(w.HE->Loading());
+  while (w.HE->Loading()) QApplication::processEvents();
+  EXPECT_GT(w.HE->LoadSlices(), 2);
+  EXPECT_EQ(w.ConversionCount(), 1);
+  EXPECT_FALSE(w.ConversionNeeded());
+  const std::string converted = Converted("PASCAL", lines);
+  EXPECT_TRUE(test::ReadFile(platform.temp) == converted);
+  const QString page = ExpectedPage("PASCAL", lines);
+  EXPECT_TRUE(w.HE->Text() == page);
+
+  // Saved and copied while the page is coming in: whole all the same.
+  platform.saveName = Q(dir / "out.htm");
+  QString crlf = page + QLatin1Char('\n');
+  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  for (const bool save : {true, false}) {
+    ShowHtml();  // read back from the temporary file
+    EXPECT_TRUE(w.HE->Loading());
+    if (save) {
+      w.SaveHtmlAs();
+      EXPECT_TRUE(Q(test::ReadFile(dir / "out.htm")) == crlf);
+    } else {
+      w.SelectAllAndCopy();
+      EXPECT_TRUE(QApplication::clipboard()->text() == page);
+    }
+  }
+
+  // An edit while a conversion comes in: the page stops, out of date, and
+  // the temporary file stays as it was.
+  w.ConvertAgain();
+  EXPECT_TRUE(w.HE->Loading());
+  w.SE->moveCursor(QTextCursor::End);
+  w.SE->insertPlainText(QStringLiteral("end."));
+  EXPECT_FALSE(w.HE->Loading());
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(BusyPanelShown());
+  QApplication::processEvents();
+  EXPECT_TRUE(test::ReadFile(platform.temp) == converted);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "preview"), fs::directory_iterator()), 1);
+  EXPECT_EQ(w.ConversionCount(), 1);  // the stopped one does not count
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// A big page read back in pieces (the file's own, in Shift-JIS, and the
+// browser copy, UTF-8 with a byte order mark) is the page converted:
+// characters cut between two reads come out whole.
+TEST_F(MainWindow, ABigPageReadBackInPiecesKeepsEveryCharacter) {
+  std::vector<std::string> lines;  // in Shift-JIS
+  std::string source;
+  for (int i = 0; i < 20000; ++i) {
+    lines.push_back("[\x93\xfa\x96\x7b" + std::to_string(i) + "]");  // [日本i]
+    source += lines.back() + "\r\nk=\x93\xfa\x96\x7b\x8c\xea\r\n";   // k=日本語
+    lines.push_back("k=\x93\xfa\x96\x7b\x8c\xea");
+  }
+  TMainFrm& w = Start({Q(WriteSource("sjis.ini", source))});
+  ASSERT_EQ(w.DocumentEncoding(), Encoding::ShiftJis);
+  const std::u16string decoded =
+      TextCodec(Encoding::ShiftJis).Decode(Converted("INI", lines, fs02, Encoding::ShiftJis));
+  QString page = QString::fromUtf16(decoded.data(), static_cast<qsizetype>(decoded.size()));
+  page.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  page += Q(GeneratedByLine());
+  ShowHtml();  // converted
+  w.HE->FinishLoading();
+  EXPECT_TRUE(w.HE->Text() == page);
+  ShowHtml();  // read back
+  EXPECT_TRUE(w.HE->Loading());
+  w.HE->FinishLoading();
+  EXPECT_TRUE(w.HE->Text() == page);
+  w.OpenInBrowser();
+  ASSERT_TRUE(test::ReadFile(platform.temp).starts_with("\xEF\xBB\xBF"));
+  ShowHtml();  // the browser copy read back
+  w.HE->FinishLoading();
+  EXPECT_TRUE(w.HE->Text() == page + QLatin1Char('\n') + Q(GeneratedByLine()));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// A NUL far down a big text stops the page when the conversion gets there:
+// the line is named and nothing is written.
+TEST_F(MainWindow, ANulFarDownStopsTheBigPageAndNamesItsLine) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "begin x := " + std::to_string(i) + "; end;\n";
+  source += std::string("a\0b\n", 4);
+  TMainFrm& w = Start({Q(WriteSource("nul.pas", source))});
+  ShowHtml();
+  EXPECT_TRUE(w.HE->Loading());
+  while (w.HE->Loading()) QApplication::processEvents();
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_TRUE(platform.errors[0].startsWith("Line 20001 holds a NUL"))
+      << platform.errors[0].toStdString();
+  EXPECT_TRUE(BusyPanelShown());
+  EXPECT_TRUE(w.RetryButton->isVisible());
+  EXPECT_FALSE(w.SaveAction->isEnabled());
+  EXPECT_TRUE(w.ConversionNeeded());
+  EXPECT_TRUE(fs::is_empty(dir / "preview"));
+}
+
+// A line far longer than the editors show in one row: both pages show it
+// in rows, and it is converted, saved and copied whole.
+TEST_F(MainWindow, ALongLineShowsInRowsAndIsConvertedSavedAndCopiedWhole) {
+  std::string line;
+  while (line.size() < 300000) line += "x := '<&>' + \xE6\x97\xA5 \xF0\x9D\x84\x9E; ";
+  TMainFrm& w = Start({Q(WriteSource("long.pas", line + "\r\nend.\r\n"))});
+  w.SE->FinishLoading();
+  EXPECT_GT(w.SE->document()->blockCount(), 10);
+  EXPECT_EQ(w.SE->Lines(), QStringList({Q(line), "end."}));
+  ShowHtml();
+  w.HE->FinishLoading();
+  const QString page = ExpectedPage("PASCAL", {line, "end."});
+  EXPECT_GT(w.HE->document()->blockCount(), page.count(QLatin1Char('\n')) + 10);
+  for (QTextBlock b = w.HE->document()->begin(); b.isValid(); b = b.next())
+    ASSERT_LE(b.length(), w.HE->RowLength() + 2);
+  EXPECT_TRUE(w.HE->Text() == page);
+  EXPECT_TRUE(test::ReadFile(platform.temp) == Converted("PASCAL", {line, "end."}));
+  platform.saveName = Q(dir / "out.htm");
+  w.SaveHtmlAs();
+  QString crlf = page + QLatin1Char('\n');
+  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  EXPECT_TRUE(Q(test::ReadFile(dir / "out.htm")) == crlf);
+  w.SelectAllAndCopy();
+  EXPECT_TRUE(QApplication::clipboard()->text() == page);
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
 }
 
 TTokenAttributes* Attribute(TCustomScanner* s, std::string_view name, int* row = nullptr) {
