@@ -23,7 +23,9 @@ struct ParallelExport::Part {
   ByteBuffer out;
   ByteBuffer redone;  // a second export's bytes
   std::vector<TCustomExporter::PartMark> marks;
+  TCustomExporter::LineState guess;  // where it was first exported from
   TCustomExporter::LineState end;
+  bool stuck = false;  // exported again whole: the states never met
   bool done = false;
 };
 
@@ -36,8 +38,11 @@ ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomE
       guess_(main.StateBetweenLines()),
       last_(guess_) {
   // A part in the middle of a text is guessed to start in the scanner's
-  // first range, after some token.
+  // first range, after some token. After a part whose states never met
+  // (one within a long comment, say) parts are guessed to start where the
+  // latest part ended, as long as that guess proves right.
   guess_.first = false;
+  firstGuess_ = guess_;
   try {
     for (std::size_t i = 1; i < writers.size(); ++i)
       threads_.emplace_back([this, writer = writers[i]] { Work(*writer); });
@@ -142,7 +147,7 @@ void ParallelExport::HandOn(bool all) {
       part->size = 0;
       part->ends.clear();
       part->out.clear();
-      part->startKnown = part->startReady = part->done = false;
+      part->startKnown = part->startReady = part->stuck = part->done = false;
       part->next = nullptr;
       spare_.push_back(part);
       lock.lock();
@@ -191,6 +196,15 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
   {
     const std::lock_guard lock(mutex_);
     part.done = true;
+    if (!part.startKnown) {
+      const bool right = part.guess == part.start;
+      if (part.stuck || (right && part.guess != firstGuess_)) {
+        guess_ = part.end;
+        guess_.first = false;
+      } else if (!right) {
+        guess_ = firstGuess_;
+      }
+    }
     if (part.next) {
       part.next->start = part.end;
       part.next->startReady = true;
@@ -216,7 +230,13 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   std::vector<TCustomExporter::PartMark>& marks = part.marks;
   marks.clear();
   marks.reserve(kMarkedLines);
-  const State from = part.startKnown ? part.start : guess_;
+  {
+    // A part whose start is known by now needs no guess.
+    const std::lock_guard lock(mutex_);
+    if (part.startReady) part.startKnown = true;
+    part.guess = part.startKnown ? part.start : guess_;
+  }
+  const State from = part.guess;
   writer.ExportPart(lines, part.linesBefore, from, part.out, &marks, kMarkedLines, nullptr);
   part.end = writer.StateBetweenLines();
   if (part.startKnown) return;
@@ -235,10 +255,12 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   const std::size_t count =
       writer.ExportPart(lines, part.linesBefore, start, redone, nullptr, 0, &marks);
   // Where the states met the guessed bytes go on; else the part is all new.
-  if (count <= marks.size() && marks[count - 1].state == writer.StateBetweenLines())
+  if (count <= marks.size() && marks[count - 1].state == writer.StateBetweenLines()) {
     redone.append(part.out.view().substr(marks[count - 1].end));
-  else
+  } else {
     part.end = writer.StateBetweenLines();
+    part.stuck = true;
+  }
   part.out.swap(redone);
   const std::lock_guard lock(mutex_);
   linesRedone_ += count;

@@ -77,8 +77,9 @@ class ParallelExport {
   TCustomExporter& main_;
   TCustomExporter& own_;  // the calling thread's writer
   std::size_t partBytes_;
-  std::size_t maxParts_;  // parts in flight at most
-  TCustomExporter::LineState guess_;
+  std::size_t maxParts_;              // parts in flight at most
+  TCustomExporter::LineState guess_;  // where a part is guessed to start
+  TCustomExporter::LineState firstGuess_;
   TCustomExporter::LineState last_;  // after the lines handed on
   long long lines_ = 0;
   std::shared_ptr<Part> current_;
