@@ -222,11 +222,10 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
     start = end + 1;
   }
 
-  // The bytes and the state after each line, exported from the guess (or
-  // from the start, when it is known).
-  // The first lines only: the states meet within a few lines of real
-  // text, and a part whose states do not meet by then is exported again
-  // whole.
+  // The bytes and the state after each of the first lines, exported from
+  // the guess (or from the start, when it is known): the states meet within
+  // a few lines of real text, and a part whose states do not meet by then
+  // is exported again whole.
   std::vector<TCustomExporter::PartMark>& marks = part.marks;
   marks.clear();
   marks.reserve(kMarkedLines);
