@@ -14,10 +14,10 @@ namespace corvane {
 
 namespace {
 
-// Only a token of blanks (or an empty one) is a space token.
 // Tokens scanned per call of the scanner.
 constexpr std::size_t kMarks = 128;
 
+// Only a token of blanks (or an empty one) is a space token.
 inline bool IsSpaceToken(std::string_view text) {
   for (char c : text)
     if (c != ' ') return false;
