@@ -85,8 +85,6 @@ class TCustomScanner : public TComponent {
   virtual void Next() = 0;
   std::string_view TokenText() const { return {line_ + tokenPos_, pos_ - tokenPos_}; }
   int TokenStart() const { return static_cast<int>(tokenPos_); }
-  // The same as a byte offset, for lines of any length.
-  std::size_t TokenOffset() const { return tokenPos_; }
   virtual int TokenKind() const = 0;
   // Name of a token kind of this scanner, as its enumeration spells it
   // ("Keyword", "EndOfLine", ...); empty for an ordinal it does not have.

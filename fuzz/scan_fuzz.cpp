@@ -198,7 +198,7 @@ void ScanLineInBatches(const Info& info, const std::string& line, int number, in
     }
   }
   if (count + 1 != tokens.size()) Fail(s, number, "batches give fewer tokens");
-  if (s.TokenOffset() != static_cast<std::size_t>(tokens.back().start) || !s.AtEndOfLine())
+  if (s.TokenStart() != tokens.back().start || !s.AtEndOfLine())
     Fail(s, number, "batches end elsewhere");
   if (s.GetRange() != after) Fail(s, number, "batches end in another range", s.GetRange(), after);
 }
