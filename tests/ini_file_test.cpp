@@ -86,15 +86,21 @@ TEST(IniFile, ReadingNeverFails) {
 TEST(IniFile, UnwritableLocationsFailAndLeaveTheOldFile) {
   test::TempDir dir;
   test::WriteFile(dir / "plain", "x");
-  for (const std::string& path : {dir / "plain/a.ini", dir / "no/such/dir/a.ini",
-                                  dir.path().string(), std::string("/proc/a.ini")}) {
+  // Each failure says why, after the file's name.
+  const std::pair<std::string, const char*> cases[] = {
+      {dir / "plain/a.ini", "Not a directory"},
+      {dir / "no/such/dir/a.ini", "No such file or directory"},
+      {dir.path().string(), "Is a directory"},
+      {"/proc/a.ini", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
     TIniFile ini(path);
     ini.WriteString("S", "k", "v");
     try {
       ini.UpdateFile();
       FAIL() << "no error for " << path;
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ". " + reason);
     }
   }
   EXPECT_EQ(test::ReadFile(dir / "plain"), "x");

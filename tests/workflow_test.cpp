@@ -1,6 +1,7 @@
 #include "app/workflow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -92,7 +93,7 @@ TEST(Workflow, ListEntryColours) {
   EXPECT_EQ(ColorEntryTextColor(0, clLime, true), clBlack);     // "none"
 }
 
-TEST(Workflow, SavingSettingsStopsAtTheFirstFailure) {
+TEST(Workflow, SavingSettingsWritesEveryFileItCanAndNamesEveryOther) {
   const TScannerCatalogue catalogue;
   const TScannerList& list = catalogue.ByInstance();
   test::TempDir dir;
@@ -101,25 +102,45 @@ TEST(Workflow, SavingSettingsStopsAtTheFirstFailure) {
   for (const auto& e : list)
     EXPECT_TRUE(std::filesystem::exists(SettingsFileOf(dir.path().string(), *e.second)));
 
-  // A folder in place of the second file: the first is written, the error
-  // names the second, and the third is not written.
+  // A folder in place of the second file and a pipe in place of the
+  // fourth: both are named with their reasons, and every other file is
+  // written, those after them included.
   test::TempDir other;
   const std::string folder = other.path().string();
-  std::filesystem::create_directories(SettingsFileOf(folder, *list[1].second));
+  const std::string second = SettingsFileOf(folder, *list[1].second);
+  const std::string fourth = SettingsFileOf(folder, *list[3].second);
+  std::filesystem::create_directories(second);
+  ASSERT_EQ(::mkfifo(fourth.c_str(), 0600), 0);
   try {
     SaveScannerSettings(folder, list);
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Unable to write to " + SettingsFileOf(folder, *list[1].second));
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + second + ". Is a directory\n" +
+                                         "Unable to write to " + fourth + ". Not a regular file");
   }
-  EXPECT_TRUE(std::filesystem::exists(SettingsFileOf(folder, *list[0].second)));
-  EXPECT_FALSE(std::filesystem::exists(SettingsFileOf(folder, *list[2].second)));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i == 1 || i == 3) continue;
+    const std::string name = SettingsFileOf(folder, *list[i].second);
+    EXPECT_EQ(test::ReadFile(name),
+              test::ReadFile(SettingsFileOf(dir.path().string(), *list[i].second)))
+        << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(second));
 
-  // "Settings" that cannot be a folder: the first file's error.
+  // "Settings" that cannot be a folder: every file's error.
   test::TempDir blocked;
   test::WriteFile(blocked / "Settings", "a file");
-  EXPECT_THROW(SaveScannerSettings(blocked.path().string(), list), Error);
+  try {
+    SaveScannerSettings(blocked.path().string(), list);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    std::string every;
+    for (const auto& entry : list)
+      every += (every.empty() ? "" : "\n") +
+               ("Unable to write to " + SettingsFileOf(blocked.path().string(), *entry.second) +
+                ". Not a directory");
+    EXPECT_EQ(std::string(e.what()), every);
+  }
 }
 
 }  // namespace
