@@ -143,5 +143,52 @@ TEST(Workflow, SavingSettingsWritesEveryFileItCanAndNamesEveryOther) {
   }
 }
 
+TEST(Workflow, OnlySaneStoredEditorFontsAreUsed) {
+  struct Case {
+    const char* family;
+    double points;
+    int pixels;
+    bool sane;
+  };
+  const Case cases[] = {
+      {"IPAGothic", 10, -1, true},
+      {"IPAGothic", -1, 13, true},
+      {"IPAGothic", 500, -1, true},
+      {"IPAGothic", 1, -1, true},
+      {"IPAGothic", -1, 2000000, false},
+      {"IPAGothic", 90000, -1, false},
+      {"IPAGothic", 0.5, -1, false},
+      {"IPAGothic", -1, -1, false},
+      {"IPAGothic", -1, 0, false},
+      {"", 10, -1, false},
+      {"  ", 10, -1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSaneEditorFont(c.family, c.points, c.pixels), c.sane)
+        << "\"" << c.family << "\" " << c.points << " pt " << c.pixels << " px";
+}
+
+// A window's own settings files: a second Load/Save pair over the same
+// folder keeps what the first wrote unless it changed it itself.
+TEST(Workflow, SavedSettingsKeepWhatAnotherSaveWroteMeanwhile) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string();
+  const TScannerCatalogue first, second;
+  ScannerSettingsFiles firstFiles, secondFiles;
+  EXPECT_TRUE(firstFiles.Load(folder, first.ByInstance()).empty());
+  EXPECT_TRUE(secondFiles.Load(folder, second.ByInstance()).empty());
+  first.Instance("PASCAL")->AttributeAt(0)->SetForeground(clLime);
+  SettingsSaveReport report = firstFiles.Save(folder, first.ByInstance());
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_TRUE(report.changedElsewhere.empty());
+  report = secondFiles.Save(folder, second.ByInstance());
+  EXPECT_TRUE(report.failures.empty());
+  const std::string pascal = SettingsFileOf(folder, *second.Instance("PASCAL"));
+  EXPECT_EQ(report.changedElsewhere, std::vector<std::string>{pascal});
+  TScannerCatalogue check;
+  check.LoadSettings(folder);
+  EXPECT_EQ(check.Instance("PASCAL")->AttributeAt(0)->Foreground(), clLime);
+}
+
 }  // namespace
 }  // namespace corvane
