@@ -118,9 +118,10 @@ std::string SettingsFolderProblem(const std::string& folder) {
     return S_ISDIR(st.st_mode)
                ? std::string()
                : Format("\"%s\" is not a folder; the built-in colours are used", {folder});
-  if (errno == ENOENT) return {};  // no settings yet
+  const int err = errno;
+  if (err == ENOENT) return {};  // no settings yet
   return Format("Cannot open folder \"%s\". %s; the built-in colours are used",
-                {folder, std::strerror(errno)});
+                {folder, std::strerror(err)});
 }
 
 }  // namespace
