@@ -1,6 +1,13 @@
 #include "app/workflow.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+
+#include "core/errors.h"
 
 namespace corvane {
 
@@ -31,6 +38,12 @@ std::vector<std::string> ConversionLines(const std::vector<std::string>& editorL
     start = brk + 2;
   }
   return lines;
+}
+
+bool IsSaneEditorFont(std::string_view family, double pointSize, int pixelSize) {
+  if (family.find_first_not_of(" \t") == std::string_view::npos) return false;
+  const double size = pointSize > 0 ? pointSize : pixelSize;
+  return size >= 1 && size <= kMaxEditorFontSize;
 }
 
 int IndexOfColor(TColor c) {
@@ -82,10 +95,98 @@ TColor ColorEntryTextColor(int index, TColor custom, bool enabled) {
   return c == clWhite || c == clNone ? clBlack : c;  // "なし" has no colour to show
 }
 
-void SaveScannerSettings(const std::string& folder, const TScannerList& list) {
-  std::error_code ignored;  // a folder that cannot be made fails the first write
+namespace {
+
+// The keys of an attribute's section and the values it writes.
+struct AttributeKey {
+  std::string_view name;
+  std::int32_t (*value)(const TTokenAttributes&);
+};
+constexpr AttributeKey kAttributeKeys[] = {
+    {"Background",
+     [](const TTokenAttributes& a) { return static_cast<std::int32_t>(a.Background()); }},
+    {"Foreground",
+     [](const TTokenAttributes& a) { return static_cast<std::int32_t>(a.Foreground()); }},
+    {"Style",
+     [](const TTokenAttributes& a) { return static_cast<std::int32_t>(a.IntegerStyle()); }},
+};
+
+// Why the settings folder keeps every file from being read, or "".
+std::string SettingsFolderProblem(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode)
+               ? std::string()
+               : Format("\"%s\" is not a folder; the built-in colours are used", {folder});
+  const int err = errno;
+  if (err == ENOENT) return {};  // no settings yet
+  return Format("Cannot open folder \"%s\". %s; the built-in colours are used",
+                {folder, std::strerror(err)});
+}
+
+}  // namespace
+
+std::vector<std::string> ScannerSettingsFiles::Load(const std::string& folder,
+                                                    const TScannerList& list) {
+  std::vector<std::string> problems;
+  std::string settings = folder;
+  if (!settings.empty() && settings.back() != '/') settings += '/';
+  settings += "Settings";
+  // A folder that is not one is told once, not once for every file in it.
+  if (std::string problem = SettingsFolderProblem(settings); !problem.empty())
+    problems.push_back(std::move(problem));
+  const bool folderTold = !problems.empty();
+  for (const auto& entry : list) {
+    TCustomScanner& scanner = *entry.second;
+    const TIniFile ini(SettingsFileOf(folder, scanner));
+    if (std::string problem = SettingsFileProblem(ini); !problem.empty() && !folderTold)
+      problems.push_back(std::move(problem));
+    for (int i = 0; i < scanner.AttributeCount(); ++i) {
+      TTokenAttributes& attribute = *scanner.AttributeAt(i);
+      attribute.LoadFromIni(ini);
+      for (const AttributeKey& key : kAttributeKeys)
+        baseline_.Remember(ini, attribute.Name(), key.name, std::to_string(key.value(attribute)));
+    }
+  }
+  return problems;
+}
+
+SettingsSaveReport ScannerSettingsFiles::Save(const std::string& folder, const TScannerList& list) {
+  std::error_code ignored;  // a folder that cannot be made fails the writes
   std::filesystem::create_directories(std::filesystem::path(folder) / "Settings", ignored);
-  for (const auto& entry : list) entry.second->SaveSettings(SettingsFileOf(folder, *entry.second));
+  SettingsSaveReport report;
+  for (const auto& entry : list) {
+    const TCustomScanner& scanner = *entry.second;
+    TIniFile ini(SettingsFileOf(folder, scanner));
+    bool changedElsewhere = false;
+    for (int i = 0; i < scanner.AttributeCount(); ++i) {
+      const TTokenAttributes& attribute = *scanner.AttributeAt(i);
+      for (const AttributeKey& key : kAttributeKeys)
+        changedElsewhere |=
+            baseline_.Merge(ini, attribute.Name(), key.name, std::to_string(key.value(attribute)))
+                .changedElsewhere;
+    }
+    try {
+      ini.UpdateFile();
+    } catch (const Error& e) {
+      report.failures.emplace_back(e.what());
+      continue;
+    }
+    baseline_.Commit(ini);
+    if (changedElsewhere) report.changedElsewhere.push_back(ini.FileName());
+  }
+  return report;
+}
+
+void SaveScannerSettings(const std::string& folder, const TScannerList& list) {
+  const SettingsSaveReport report = ScannerSettingsFiles().Save(folder, list);
+  if (report.failures.empty()) return;
+  std::string message;
+  for (const std::string& failure : report.failures) {
+    if (!message.empty()) message += '\n';
+    message += failure;
+  }
+  throw Error(message);
 }
 
 }  // namespace corvane

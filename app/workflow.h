@@ -11,6 +11,7 @@
 
 #include "app/catalogue.h"
 #include "core/colors.h"
+#include "core/ini_file.h"
 #include "core/token_attributes.h"
 #include "core/version.h"
 #include "export/html_writer.h"
@@ -33,6 +34,11 @@ inline constexpr int kDefaultSizeEntry = 1;
 inline THTMLFontSize HtmlFontSizeOfEntry(int entry) {
   return static_cast<THTMLFontSize>(fs01 + entry);
 }
+
+// A stored editor font is used only when it is one the editor can show: a
+// family named, and a size (in points, else in pixels) of 1 to 500.
+inline constexpr double kMaxEditorFontSize = 500;
+bool IsSaneEditorFont(std::string_view family, double pointSize, int pixelSize);
 
 // --- Conversion buffer.
 // The lines to export. editorText is the editor's whole text with CR LF
@@ -115,10 +121,43 @@ inline TColor ElementEntryColor(std::string_view name) {
 TColor ColorEntryTextColor(int index, TColor custom, bool enabled);
 
 // --- Persistence of the scanners' settings.
+// What a save of the languages' settings files came to.
+struct SettingsSaveReport {
+  // One line per file that could not be written, in list order:
+  // "Unable to write to <file>. <reason>".
+  std::vector<std::string> failures;
+  // Files written that another program had changed since they were read:
+  // only this program's own changes went into them.
+  std::vector<std::string> changedElsewhere;
+};
+
+// The languages' settings files as a window read them, so that saving
+// writes back only what the window changed, and what another program (a
+// second window) wrote to the files in the meantime stays.
+class ScannerSettingsFiles {
+ public:
+  // Loads every scanner of the list from its file below the folder, as
+  // TCustomScanner::LoadSettings does, and remembers what was read. Returns
+  // a warning for each file, or for the folder, that is there but cannot be
+  // read (SettingsFileProblem's texts); the built-in colours stay then.
+  std::vector<std::string> Load(const std::string& folder, const TScannerList& list);
+
+  // Saves every scanner of the list to its file below the folder, creating
+  // <folder>/Settings first when missing (a failure there shows up as the
+  // writes' errors). Each file is read again and gets the values the window
+  // changed since it loaded them, and every value it lacks; a value changed
+  // only in the file is kept. A file that cannot be written does not keep
+  // the others from being written. Without a Load, every value is written.
+  SettingsSaveReport Save(const std::string& folder, const TScannerList& list);
+
+ private:
+  TIniBaseline baseline_;
+};
+
 // Saves every scanner of the list, in order, to its file below the folder,
-// creating <folder>/Settings first when missing (a failure there shows up
-// as the first write's error). Throws Error("Unable to write to <file>") at
-// the first file that cannot be written; the files after it are not written.
+// every value, creating <folder>/Settings first when missing. Every file
+// that can be written is written; then throws Error listing, one a line,
+// "Unable to write to <file>. <reason>" for each that could not be.
 void SaveScannerSettings(const std::string& folder, const TScannerList& list);
 
 }  // namespace corvane

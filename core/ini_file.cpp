@@ -1,7 +1,9 @@
 #include "core/ini_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/errors.h"
@@ -28,37 +30,67 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads an INI file within the limit; returns why it was not read, or "".
-std::string ReadIniFile(const std::string& path, std::string& data) {
+// Reads an INI file within the limit; returns why it was not read, or "",
+// and in refusal why it is not to be written then.
+std::string ReadIniFile(const std::string& path, std::string& data, std::string* refusal) {
   static_assert(kMaxIniFileSize == 1024 * 1024, "the messages say 1 MB");
   const RegularFileResult r = ReadRegularFile(path, data, kMaxIniFileSize);
+  std::string why;
+  std::string problem;
   switch (r.status) {
     case RegularFileRead::Ok:
     case RegularFileRead::Missing:
       return {};
-    case RegularFileRead::NotRegular:
-      return Format("\"%s\" is not a regular file", {path});
+    case RegularFileRead::NotRegular: {
+      struct stat st;
+      const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      why = folder ? std::strerror(EISDIR) : "Not a regular file";
+      problem = Format("\"%s\" is not a regular file", {path});
+      break;
+    }
     case RegularFileRead::TooLarge:
-      return Format("\"%s\" is larger than 1 MB", {path});
+      why = "Larger than 1 MB";
+      problem = Format("\"%s\" is larger than 1 MB", {path});
+      break;
     case RegularFileRead::Failed:
+      why = std::strerror(r.error);
+      problem = Format("Cannot open file \"%s\". %s", {path, why});
       break;
   }
-  return Format("Cannot open file \"%s\". %s", {path, std::strerror(r.error)});
+  if (refusal) *refusal = std::move(why);
+  return problem;
 }
+
+// Why ReplaceFileAtomically failed, in the user's words.
+std::string WriteFailure(int err) {
+  return err == EINVAL ? "Not a regular file" : std::strerror(err);
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBuiltInColours = "; the built-in colours are used";
 
 }  // namespace
 
 std::string SettingsFileProblem(const std::string& path) {
   std::string data;
-  std::string problem = ReadIniFile(path, data);
-  if (!problem.empty()) problem += "; the built-in colours are used";
+  std::string problem = ReadIniFile(path, data, nullptr);
+  if (!problem.empty()) problem += kBuiltInColours;
   return problem;
+}
+
+std::string SettingsFileProblem(const TIniFile& ini) {
+  if (ini.LoadProblem().empty()) return {};
+  return ini.LoadProblem() + std::string(kBuiltInColours);
 }
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   std::string data;
-  loadProblem_ = ReadIniFile(fileName_, data);  // an empty file when not read
+  loadProblem_ = ReadIniFile(fileName_, data, &refusal_);  // an empty file when not read
   std::size_t start = 0;
+  if (data.starts_with(kByteOrderMark)) {  // not part of the first line's text
+    byteOrderMark_ = true;
+    start = kByteOrderMark.size();
+  }
   bool breakKnown = false;
   while (start < data.size()) {
     std::size_t end = data.find_first_of("\r\n", start);
@@ -187,6 +219,7 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, long
 
 std::string TIniFile::Text() const {
   std::string out;
+  if (byteOrderMark_) out += kByteOrderMark;
   for (const Line& line : lines_) {
     out += line.text;
     out += lineBreak_;
@@ -198,9 +231,46 @@ void TIniFile::UpdateFile() {
   if (!dirty_ && ::access(fileName_.c_str(), F_OK) == 0) return;  // unchanged and present
   // A file that was there but not read (too large, not a regular file,
   // unreadable) would be lost to the defaults: keep it.
-  if (!loadProblem_.empty() || ReplaceFileAtomically(fileName_, Text()) != 0)
-    throw Error(Format("Unable to write to %s", {fileName_}));
+  if (!loadProblem_.empty())
+    throw Error(Format("Unable to write to %s. %s", {fileName_, refusal_}));
+  if (const int err = ReplaceFileAtomically(fileName_, Text()))
+    throw Error(Format("Unable to write to %s. %s", {fileName_, WriteFailure(err)}));
   dirty_ = false;
+}
+
+void TIniBaseline::Remember(const TIniFile& ini, std::string_view section, std::string_view key,
+                            std::string own) {
+  remembered_[Key(ini.FileName(), section, key)] = {ini.ReadValue(section, key), std::move(own)};
+}
+
+TIniBaseline::Merged TIniBaseline::Merge(TIniFile& ini, std::string_view section,
+                                         std::string_view key, const std::string& own) {
+  Key id(ini.FileName(), section, key);
+  const std::optional<std::string> now = ini.ReadValue(section, key);
+  Merged result{true, false};
+  if (const auto it = remembered_.find(id); it != remembered_.end() && now) {
+    const Entry& then = it->second;
+    // Changed in the file since it was read, to what this program did not
+    // hold then (a file made meanwhile with the same values is no change).
+    const bool theirs = now != then.file && *now != then.own;
+    result.changedElsewhere = theirs && *now != own;
+    // Unchanged here and changed there: theirs stays.
+    if (theirs && own == then.own) result.written = false;
+  }
+  if (result.written) ini.WriteString(section, key, own);
+  merged_[std::move(id)] = {ini.ReadValue(section, key), own};
+  return result;
+}
+
+void TIniBaseline::Commit(const TIniFile& ini) {
+  for (auto it = merged_.begin(); it != merged_.end();) {
+    if (std::get<0>(it->first) == ini.FileName()) {
+      remembered_[it->first] = std::move(it->second);
+      it = merged_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace corvane

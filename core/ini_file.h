@@ -8,12 +8,17 @@
 // socket, a folder, a larger file, one that cannot be opened) is read as an
 // empty file, without waiting on it and without reading more than the limit
 // allows; LoadProblem() says why, and UpdateFile() leaves it alone.
+//
+// A file that starts with a UTF-8 byte order mark is read without it and
+// written back with it.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace corvane {
@@ -52,10 +57,12 @@ class TIniFile {
   void WriteInteger(std::string_view section, std::string_view key, long long value);
 
   // Writes the file when anything changed since it was loaded or last
-  // written. Throws Error("Unable to write to <file>") when it cannot, and
-  // also when the file could not be read on loading (LoadProblem() not
-  // empty): what is there is never replaced by what was not read from it.
-  // Only a regular file is replaced (a pipe or device is refused too).
+  // written. Throws Error("Unable to write to <file>. <reason>") when it
+  // cannot, and also when the file could not be read on loading
+  // (LoadProblem() not empty): what is there is never replaced by what was
+  // not read from it. Only a regular file is replaced (a pipe or device is
+  // refused too). The reason is the system's ("Is a directory",
+  // "Permission denied", ...), "Not a regular file" or "Larger than 1 MB".
   void UpdateFile();
 
   // The file's text as UpdateFile() would write it.
@@ -77,7 +84,44 @@ class TIniFile {
   std::vector<Line> lines_;
   std::string lineBreak_ = "\r\n";
   std::string loadProblem_;  // not empty: the file is there but was not read
+  std::string refusal_;      // why it is not written then
+  bool byteOrderMark_ = false;
   bool dirty_ = false;
+};
+
+// What a program read from INI files and what its own values were then, so
+// that a later save writes back only what the program changed and keeps
+// what another program (a second window) wrote to the file meanwhile.
+// Keys are told apart by file, section and key, exactly as given.
+class TIniBaseline {
+ public:
+  // Remembers the key as the file holds it (none when missing) and the
+  // text the program's value is written as, right after reading it.
+  void Remember(const TIniFile& ini, std::string_view section, std::string_view key,
+                std::string own);
+
+  struct Merged {
+    bool written;           // own was written; else the file's value stays
+    bool changedElsewhere;  // the file holds a value other than read, than own, and than own was
+  };
+  // Puts own into ini (the file read again just before saving) unless the
+  // program's value is what it was when remembered while the file now
+  // holds another value than it did then (and than the program's value
+  // then). A missing key, and a key never remembered, are always written.
+  Merged Merge(TIniFile& ini, std::string_view section, std::string_view key,
+               const std::string& own);
+  // After ini was written: what was merged into it is the new baseline.
+  // Without a Commit, the next Merge compares with the old one again.
+  void Commit(const TIniFile& ini);
+
+ private:
+  struct Entry {
+    std::optional<std::string> file;  // the key's value in the file
+    std::string own;                  // the program's value, as written
+  };
+  using Key = std::tuple<std::string, std::string, std::string>;  // file, section, key
+  std::map<Key, Entry> remembered_;
+  std::map<Key, Entry> merged_;  // since the last Commit
 };
 
 // For a scanner's settings file (Settings/<instance>.ini): empty when the
@@ -89,5 +133,7 @@ class TIniFile {
 // The file is checked as TCustomScanner::LoadSettings reads it, so this
 // says what a load of it at the same moment gets.
 std::string SettingsFileProblem(const std::string& path);
+// The same for a settings file already read.
+std::string SettingsFileProblem(const TIniFile& ini);
 
 }  // namespace corvane

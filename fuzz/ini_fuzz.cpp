@@ -11,7 +11,8 @@
 // Any file loads; saving then loading into a fresh scanner of the same kind
 // gives every attribute back; every line the scanner does not own survives
 // the save unchanged and in order; saving the same values again leaves the
-// file as it is; keys written through the service read back.
+// file as it is; keys written through the service read back; a leading
+// byte order mark is no part of the first line and stays.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -163,6 +164,15 @@ void CheckPreserved(const TCustomScanner& s, std::string_view before, std::strin
     return eq != std::string_view::npos && IsOwnedKey(line.substr(0, eq)) &&
            Trim(line.substr(0, eq)) == line.substr(0, eq) && IsNumber(line.substr(eq + 1));
   };
+  // A byte order mark belongs to neither line; it stays in front.
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (before.starts_with(kMark)) {
+    if (!after.starts_with(kMark)) Fail("the byte order mark was lost in the save");
+    before.remove_prefix(kMark.size());
+    after.remove_prefix(kMark.size());
+  } else if (after.starts_with(kMark)) {
+    Fail("a byte order mark was added in the save");
+  }
   const std::vector<std::string_view> old = Lines(before), now = Lines(after);
   std::size_t j = 0;
   bool ownSection = false;

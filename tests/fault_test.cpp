@@ -162,13 +162,13 @@ TEST(SettingsFaults, AnInterruptedSaveKeepsThePreviousFile) {
     }
     return std::string("saved");
   });
-  EXPECT_EQ(message, "Unable to write to " + file);
+  EXPECT_EQ(message, "Unable to write to " + file + ". File too large");
   EXPECT_EQ(test::ReadFile(file), kOldSettings);
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PASCAL.ini"});
 }
 
-// Saving every scanner: the error names the first file that fails; the
-// files before it are complete and the files after it keep their old bytes.
+// Saving every scanner: the error names every file that fails, each with
+// its reason; every other file is written, and none is left half written.
 TEST(SettingsFaults, SavingAllScannersLosesNoFile) {
   const TScannerCatalogue catalogue;
   const TScannerList& list = catalogue.ByInstance();
@@ -180,7 +180,7 @@ TEST(SettingsFaults, SavingAllScannersLosesNoFile) {
   const std::string folder = dir.path().string();
   fs::create_directories(dir / "Settings");
   for (const auto& e : list) test::WriteFile(SettingsFileOf(folder, *e.second), "old");
-  // Every file interrupted: the first is named, none is touched.
+  // Every file interrupted: each is named, none is touched.
   const std::string message = WithFileSizeLimit([&] {
     try {
       SaveScannerSettings(folder, list);
@@ -189,11 +189,15 @@ TEST(SettingsFaults, SavingAllScannersLosesNoFile) {
     }
     return std::string("saved");
   });
-  EXPECT_EQ(message, "Unable to write to " + SettingsFileOf(folder, *list[0].second));
+  std::string every;
+  for (const auto& e : list)
+    every += (every.empty() ? "" : "\n") +
+             ("Unable to write to " + SettingsFileOf(folder, *e.second) + ". File too large");
+  EXPECT_EQ(message, every);
   for (const auto& e : list) EXPECT_EQ(test::ReadFile(SettingsFileOf(folder, *e.second)), "old");
   EXPECT_EQ(Entries(dir / "Settings").size(), list.size());  // no temporary files
 
-  // The third cannot be written at all.
+  // The third cannot be written at all; all the others are.
   const std::string third = SettingsFileOf(folder, *list[2].second);
   fs::remove(third);
   fs::create_directory(third);
@@ -201,19 +205,15 @@ TEST(SettingsFaults, SavingAllScannersLosesNoFile) {
     SaveScannerSettings(folder, list);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + third);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + third + ". Is a directory");
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i == 2) continue;
     const std::string name = SettingsFileOf(folder, *list[i].second);
-    const std::string now = test::ReadFile(name);
-    if (i < 2) {
-      // The old line kept, the settings added.
-      EXPECT_EQ(now,
-                "old\r\n" + test::ReadFile(SettingsFileOf(fresh.path().string(), *list[i].second)));
-    } else {
-      EXPECT_EQ(now, "old") << name;
-    }
+    // The old line kept, the settings added.
+    EXPECT_EQ(test::ReadFile(name),
+              "old\r\n" + test::ReadFile(SettingsFileOf(fresh.path().string(), *list[i].second)))
+        << name;
   }
 }
 
@@ -238,7 +238,9 @@ TEST(SettingsFaults, FullAndReadOnlyDisksKeepThePreviousFile) {
       ini.UpdateFile();
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+      EXPECT_EQ(std::string(e.what()),
+                "Unable to write to " + file + ". " +
+                    (readOnly ? "Read-only file system" : "No space left on device"));
     }
     EXPECT_EQ(test::ReadFile(file), kOldSettings);
     std::vector<std::string> expected = {"設定.ini"};

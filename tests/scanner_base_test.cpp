@@ -138,12 +138,14 @@ TEST(ScannerBase, SaveToAnUnwritablePlaceFailsAndKeepsNothingHalfDone) {
   test::TempDir dir;
   test::WriteFile(dir / "file", "x");
   TIniScanner s;
-  for (const std::string& path : {dir / "file/INI.ini", dir / "missing/INI.ini"}) {
+  for (const auto& [path, reason] :
+       {std::pair{dir / "file/INI.ini", "Not a directory"},
+        std::pair{dir / "missing/INI.ini", "No such file or directory"}}) {
     try {
       s.SaveSettings(path);
       FAIL() << "no error for " << path;
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ". " + reason);
     }
   }
 }

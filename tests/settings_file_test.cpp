@@ -159,6 +159,8 @@ struct Case {
   // the file is used (or missing).
   const char* problem;
   bool used;  // the file's settings reach the scanner
+  // Why a save over it is refused, after "Unable to write to <path>. ".
+  const char* refusal;
 };
 
 std::string Plain(const test::TempDir& dir, const std::string& name, const std::string& text) {
@@ -176,45 +178,48 @@ constexpr const char* kTooLarge = "\"%s\" is larger than 1 MB";
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"a small file", [](auto& d) { return Plain(d, "PASCAL.ini", kSettings); }, "", true},
+      {"a small file", [](auto& d) { return Plain(d, "PASCAL.ini", kSettings); }, "", true, ""},
       {"a link to a small file",
-       [](auto& d) { return Link(d, "PASCAL.ini", Plain(d, "real.ini", kSettings)); }, "", true},
+       [](auto& d) { return Link(d, "PASCAL.ini", Plain(d, "real.ini", kSettings)); }, "", true,
+       ""},
       {"exactly 1 MB",
-       [](auto& d) { return Plain(d, "PASCAL.ini", SettingsOfSize(kMaxIniFileSize)); }, "", true},
-      {"no file", [](auto& d) { return d / "PASCAL.ini"; }, "", false},
+       [](auto& d) { return Plain(d, "PASCAL.ini", SettingsOfSize(kMaxIniFileSize)); }, "", true,
+       ""},
+      {"no file", [](auto& d) { return d / "PASCAL.ini"; }, "", false, ""},
       {"a link to no file", [](auto& d) { return Link(d, "PASCAL.ini", d / "gone.ini"); }, "",
-       false},
+       false, ""},
       {"one byte over 1 MB",
        [](auto& d) { return Plain(d, "PASCAL.ini", SettingsOfSize(kMaxIniFileSize + 1)); },
-       kTooLarge, false},
+       kTooLarge, false, "Larger than 1 MB"},
       {"a 2 MB file",
        [](auto& d) { return Plain(d, "PASCAL.ini", SettingsOfSize(2 * kMaxIniFileSize)); },
-       kTooLarge, false},
+       kTooLarge, false, "Larger than 1 MB"},
       {"a pipe",
        [](auto& d) {
          const std::string path = d / "PASCAL.ini";
          if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << std::strerror(errno);
          return path;
        },
-       kNotRegular, false},
+       kNotRegular, false, "Not a regular file"},
       {"a link to /dev/zero", [](auto& d) { return Link(d, "PASCAL.ini", "/dev/zero"); },
-       kNotRegular, false},
+       kNotRegular, false, "Not a regular file"},
       {"a folder",
        [](auto& d) {
          fs::create_directory(d / "PASCAL.ini");
          return d / "PASCAL.ini";
        },
-       kNotRegular, false},
+       kNotRegular, false, "Is a directory"},
       {"a socket",
        [](auto& d) {
          MakeSocket(d / "PASCAL.ini");
          return d / "PASCAL.ini";
        },
-       kNotRegular, false},
+       kNotRegular, false, "Not a regular file"},
       {"a link to itself", [](auto& d) { return Link(d, "PASCAL.ini", d / "PASCAL.ini"); },
-       "Cannot open file \"%s\". Too many levels of symbolic links", false},
+       "Cannot open file \"%s\". Too many levels of symbolic links", false,
+       "Too many levels of symbolic links"},
       {"a file below a file", [](auto& d) { return Plain(d, "Settings", "") + "/PASCAL.ini"; },
-       "Cannot open file \"%s\". Not a directory", false},
+       "Cannot open file \"%s\". Not a directory", false, "Not a directory"},
   };
   return cases;
 }
@@ -302,7 +307,7 @@ TEST(SettingsFile, WhatCouldNotBeReadIsNeverReplaced) {
       return std::string("saved");
     });
     ASSERT_TRUE(got) << "the save did not finish";
-    EXPECT_EQ(*got, "Unable to write to " + path);
+    EXPECT_EQ(*got, "Unable to write to " + path + ". " + c.refusal);
     EXPECT_EQ(Describe(path), before);
     EXPECT_EQ(Entries(dir.path()), entries);
   }
@@ -322,7 +327,7 @@ TEST(SettingsFile, ARefusedFileStaysRefusedUntilLoadedAgain) {
     ini.UpdateFile();
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ". Larger than 1 MB");
   }
   EXPECT_EQ(test::ReadFile(path), kSettings);
   TIniFile again(path);
@@ -352,7 +357,7 @@ TEST(SettingsFile, ASaveNeverReplacesAPipeOrSocketThatTookTheFilesPlace) {
       ini.UpdateFile();
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ". Not a regular file");
     }
     EXPECT_EQ(Describe(path), pipe ? "pipe" : "socket");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PASCAL.ini"});

@@ -1,6 +1,7 @@
 #include "app/workflow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -92,7 +93,7 @@ TEST(Workflow, ListEntryColours) {
   EXPECT_EQ(ColorEntryTextColor(0, clLime, true), clBlack);     // "none"
 }
 
-TEST(Workflow, SavingSettingsStopsAtTheFirstFailure) {
+TEST(Workflow, SavingSettingsWritesEveryFileItCanAndNamesEveryOther) {
   const TScannerCatalogue catalogue;
   const TScannerList& list = catalogue.ByInstance();
   test::TempDir dir;
@@ -101,25 +102,92 @@ TEST(Workflow, SavingSettingsStopsAtTheFirstFailure) {
   for (const auto& e : list)
     EXPECT_TRUE(std::filesystem::exists(SettingsFileOf(dir.path().string(), *e.second)));
 
-  // A folder in place of the second file: the first is written, the error
-  // names the second, and the third is not written.
+  // A folder in place of the second file and a pipe in place of the
+  // fourth: both are named with their reasons, and every other file is
+  // written, those after them included.
   test::TempDir other;
   const std::string folder = other.path().string();
-  std::filesystem::create_directories(SettingsFileOf(folder, *list[1].second));
+  const std::string second = SettingsFileOf(folder, *list[1].second);
+  const std::string fourth = SettingsFileOf(folder, *list[3].second);
+  std::filesystem::create_directories(second);
+  ASSERT_EQ(::mkfifo(fourth.c_str(), 0600), 0);
   try {
     SaveScannerSettings(folder, list);
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Unable to write to " + SettingsFileOf(folder, *list[1].second));
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + second + ". Is a directory\n" +
+                                         "Unable to write to " + fourth + ". Not a regular file");
   }
-  EXPECT_TRUE(std::filesystem::exists(SettingsFileOf(folder, *list[0].second)));
-  EXPECT_FALSE(std::filesystem::exists(SettingsFileOf(folder, *list[2].second)));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i == 1 || i == 3) continue;
+    const std::string name = SettingsFileOf(folder, *list[i].second);
+    EXPECT_EQ(test::ReadFile(name),
+              test::ReadFile(SettingsFileOf(dir.path().string(), *list[i].second)))
+        << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(second));
 
-  // "Settings" that cannot be a folder: the first file's error.
+  // "Settings" that cannot be a folder: every file's error.
   test::TempDir blocked;
   test::WriteFile(blocked / "Settings", "a file");
-  EXPECT_THROW(SaveScannerSettings(blocked.path().string(), list), Error);
+  try {
+    SaveScannerSettings(blocked.path().string(), list);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    std::string every;
+    for (const auto& entry : list)
+      every += (every.empty() ? "" : "\n") +
+               ("Unable to write to " + SettingsFileOf(blocked.path().string(), *entry.second) +
+                ". Not a directory");
+    EXPECT_EQ(std::string(e.what()), every);
+  }
+}
+
+TEST(Workflow, OnlySaneStoredEditorFontsAreUsed) {
+  struct Case {
+    const char* family;
+    double points;
+    int pixels;
+    bool sane;
+  };
+  const Case cases[] = {
+      {"IPAGothic", 10, -1, true},
+      {"IPAGothic", -1, 13, true},
+      {"IPAGothic", 500, -1, true},
+      {"IPAGothic", 1, -1, true},
+      {"IPAGothic", -1, 2000000, false},
+      {"IPAGothic", 90000, -1, false},
+      {"IPAGothic", 0.5, -1, false},
+      {"IPAGothic", -1, -1, false},
+      {"IPAGothic", -1, 0, false},
+      {"", 10, -1, false},
+      {"  ", 10, -1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSaneEditorFont(c.family, c.points, c.pixels), c.sane)
+        << "\"" << c.family << "\" " << c.points << " pt " << c.pixels << " px";
+}
+
+// A window's own settings files: a second Load/Save pair over the same
+// folder keeps what the first wrote unless it changed it itself.
+TEST(Workflow, SavedSettingsKeepWhatAnotherSaveWroteMeanwhile) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string();
+  const TScannerCatalogue first, second;
+  ScannerSettingsFiles firstFiles, secondFiles;
+  EXPECT_TRUE(firstFiles.Load(folder, first.ByInstance()).empty());
+  EXPECT_TRUE(secondFiles.Load(folder, second.ByInstance()).empty());
+  first.Instance("PASCAL")->AttributeAt(0)->SetForeground(clLime);
+  SettingsSaveReport report = firstFiles.Save(folder, first.ByInstance());
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_TRUE(report.changedElsewhere.empty());
+  report = secondFiles.Save(folder, second.ByInstance());
+  EXPECT_TRUE(report.failures.empty());
+  const std::string pascal = SettingsFileOf(folder, *second.Instance("PASCAL"));
+  EXPECT_EQ(report.changedElsewhere, std::vector<std::string>{pascal});
+  TScannerCatalogue check;
+  check.LoadSettings(folder);
+  EXPECT_EQ(check.Instance("PASCAL")->AttributeAt(0)->Foreground(), clLime);
 }
 
 }  // namespace

@@ -437,6 +437,20 @@ class AnchoredPage : public QWidget {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kUnsaved = "次の設定を保存できませんでした。";
+constexpr std::string_view kChangedElsewhere =
+    "次のファイルは、このウィンドウを開いている間にほかで変更されていました。"
+    "このウィンドウで変えた値だけを書き込み、ほかで変えた値はそのまま残しました:";
+
+// The form storage's values that are the user's choices, not the window's
+// place: written back only when changed here (see TIniBaseline).
+constexpr const char* kChosenValues[] = {"Cus1.Brush", "Cus2.Brush", "SizeBox.ItemIndex",
+                                         "SE.Font"};
+
+}  // namespace
+
 TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPlatform* platform,
                    QWidget* parent)
     : QWidget(parent), platform_(platform), settingsFolder_(std::move(settingsFolder)) {
@@ -477,7 +491,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   // Caption and about title.
   setWindowTitle(Q(kApplicationTitle));
   TitleLabel->setText(Q(kApplicationTitle));
-  catalogue_->LoadSettings(settingsFolder_);
+  unreadableSettings_ = settingsFiles_.Load(settingsFolder_, catalogue_->ByInstance());
   // The language box.
   for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
   // The file named on the command line, else the first language.
@@ -498,11 +512,9 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
 TMainFrm::~TMainFrm() {
   // Saved when the window closed; a window that never showed saves now.
   if (!settingsSaved_) {
-    try {
-      SaveScannerSettings(settingsFolder_, catalogue_->ByInstance());
-    } catch (const Error& e) {
-      ShowError(e.what());
-    }
+    std::string lost, changed;
+    SaveLanguageSettings(lost, changed);
+    if (!lost.empty()) ShowError(std::string(kUnsaved) + lost);
   }
   // The editors outlive the scanners and the writer (children go after the
   // members).
@@ -1344,6 +1356,7 @@ void TMainFrm::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   RestoreForm();
+  TellUnreadableSettings();
   if (!missingArgument_.isEmpty()) {
     QTimer::singleShot(0, this, [this] {
       const QString path = std::exchange(missingArgument_, QString());
@@ -1356,6 +1369,16 @@ void TMainFrm::showEvent(QShowEvent* event) {
   }
 }
 
+void TMainFrm::TellUnreadableSettings() {
+  std::vector<std::string> problems = std::exchange(unreadableSettings_, {});
+  if (const std::string problem = Storage.LoadProblem(); !problem.empty())
+    problems.push_back(problem + "; the built-in window values are used");
+  if (problems.empty()) return;
+  std::string message = "次の設定ファイルを読めませんでした。";
+  for (const std::string& p : problems) message += "\n・" + p;
+  QTimer::singleShot(0, this, [this, message] { ShowError(message); });
+}
+
 void TMainFrm::closeEvent(QCloseEvent* event) {
   // Saved while the window is still there, so what could not be saved is
   // told over it, in one message.
@@ -1364,22 +1387,30 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
 }
 
 std::optional<std::string> TMainFrm::SaveEverything() {
-  std::string lost;
+  std::string lost, changed;
   try {
-    StoreForm();
+    if (StoreForm()) changed += "\n  " + Storage.FileName();
   } catch (const Error& e) {
     lost += "\n・ウィンドウの位置と大きさ、カスタム色、文字サイズ、フォント:\n  ";
     lost += e.what();
   }
   settingsSaved_ = true;
-  try {
-    SaveScannerSettings(settingsFolder_, catalogue_->ByInstance());
-  } catch (const Error& e) {
-    lost += "\n・言語ごとの色とスタイル:\n  ";
-    lost += e.what();
+  SaveLanguageSettings(lost, changed);
+  std::string message;
+  if (!lost.empty()) message = std::string(kUnsaved) + lost;
+  if (!changed.empty())
+    message += (message.empty() ? "" : "\n\n") + std::string(kChangedElsewhere) + changed;
+  if (message.empty()) return std::nullopt;
+  return message;
+}
+
+void TMainFrm::SaveLanguageSettings(std::string& lost, std::string& changed) {
+  const SettingsSaveReport report = settingsFiles_.Save(settingsFolder_, catalogue_->ByInstance());
+  if (!report.failures.empty()) {
+    lost += "\n・言語ごとの色とスタイル:";
+    for (const std::string& failure : report.failures) lost += "\n  " + failure;
   }
-  if (lost.empty()) return std::nullopt;
-  return "次の設定を保存できませんでした。" + lost;
+  for (const std::string& file : report.changedElsewhere) changed += "\n  " + file;
 }
 
 void TMainFrm::RestoreForm() {
@@ -1411,12 +1442,26 @@ void TMainFrm::RestoreForm() {
       i && *i >= 0 && *i < SizeBox->count())
     SizeBox->setCurrentIndex(*i);
   if (const auto f = Storage.Read("SE.Font")) {
+    // An absurd font (no family, a size of millions) keeps the built-in one.
     QFont font = SE->font();
-    if (font.fromString(Q(*f))) SE->setFont(font);
+    if (font.fromString(Q(*f)) &&
+        IsSaneEditorFont(S(font.family()), font.pointSizeF(), font.pixelSize()))
+      SE->setFont(font);
   }
+  for (const char* key : kChosenValues)
+    formBaseline_.Remember(Storage.File(), TFormStorage::kSection, key, ChosenValue(key));
 }
 
-void TMainFrm::StoreForm() {
+std::string TMainFrm::ChosenValue(std::string_view key) const {
+  if (key == "Cus1.Brush") return std::to_string(Cus1->Brush());
+  if (key == "Cus2.Brush") return std::to_string(Cus2->Brush());
+  if (key == "SizeBox.ItemIndex") return std::to_string(SizeBox->currentIndex());
+  return S(SE->font().toString());
+}
+
+bool TMainFrm::StoreForm() {
+  // Read again, so that what another window chose meanwhile stays.
+  Storage.Load();
   // The place is the frame's, as move() takes it; the size is the inside's.
   const QPoint frame = geometry().topLeft() - pos();
   const QRect r = isMaximized() ? normalGeometry() : geometry();
@@ -1425,13 +1470,16 @@ void TMainFrm::StoreForm() {
   Storage.WriteInteger("Width", r.width());
   Storage.WriteInteger("Height", r.height());
   Storage.WriteInteger("WindowState", isMaximized() ? 2 : 0);
-  Storage.WriteInteger("Cus1.Brush", Cus1->Brush());
-  Storage.WriteInteger("Cus2.Brush", Cus2->Brush());
-  Storage.WriteInteger("SizeBox.ItemIndex", SizeBox->currentIndex());
-  Storage.Write("SE.Font", S(SE->font().toString()));
+  bool changedElsewhere = false;
+  for (const char* key : kChosenValues)
+    changedElsewhere |=
+        formBaseline_.Merge(Storage.File(), TFormStorage::kSection, key, ChosenValue(key))
+            .changedElsewhere;
   std::error_code ignored;  // a folder that cannot be made fails the write
   std::filesystem::create_directories(settingsFolder_, ignored);
   Storage.Save();
+  formBaseline_.Commit(Storage.File());
+  return changedElsewhere;
 }
 
 }  // namespace corvane::gui

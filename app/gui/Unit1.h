@@ -150,11 +150,19 @@ class TMainFrm : public QWidget {
   void PickCustomColor(bool foreground);
   void SelectLanguageEntry(int index);
   void RestoreForm();
-  // Throws Error when the window values cannot be written.
-  void StoreForm();
+  // Throws Error when the window values cannot be written. True when
+  // another window had changed the chosen values in the file meanwhile.
+  bool StoreForm();
+  // A chosen value of the form storage as it is written.
+  std::string ChosenValue(std::string_view key) const;
   // Saves the window values and every language's settings; what could not
-  // be saved, or nothing.
+  // be saved and which files had changed meanwhile, or nothing.
   std::optional<std::string> SaveEverything();
+  // Saves every language's settings; adds what could not be saved to lost
+  // and the files changed meanwhile to changed, one line each.
+  void SaveLanguageSettings(std::string& lost, std::string& changed);
+  // The settings that could not be read at start, told once.
+  void TellUnreadableSettings();
   // The busy panel after a conversion that could not be shown.
   void ShowFailure(const std::string& message);
   // The open dialog, offering every language's files; opens the file chosen.
@@ -176,6 +184,10 @@ class TMainFrm : public QWidget {
   int LineWithNul() const;
 
   std::unique_ptr<TScannerCatalogue> catalogue_;
+  // The settings as read, so a save keeps what another window wrote.
+  ScannerSettingsFiles settingsFiles_;
+  TIniBaseline formBaseline_;
+  std::vector<std::string> unreadableSettings_;  // told once the window is up
   TPlatform* platform_;
   std::string settingsFolder_;
   ConversionFlag flag_;

@@ -75,8 +75,15 @@ class TFormStorage {
   std::optional<int> ReadInteger(const std::string& key) const;
   void Write(const std::string& key, const std::string& value);
   void WriteInteger(const std::string& key, long long value);
-  // Throws Error("Unable to write to <file>").
+  // Throws Error("Unable to write to <file>. <reason>").
   void Save();
+  // The file as last loaded (or an empty one), for merging into it.
+  TIniFile& File() {
+    if (!ini_) ini_.emplace(fileName_);
+    return *ini_;
+  }
+  // Why the file could not be read on loading, or "".
+  std::string LoadProblem() const { return ini_ ? ini_->LoadProblem() : std::string(); }
 
   static constexpr const char* kSection = "TMainFrm";
 

@@ -2,6 +2,7 @@
 // platform, with real files in real folders. Only the dialogs, message
 // boxes and the desktop's opener are stood in for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,9 +21,11 @@
 #include <QUrl>
 #include <QWidgetAction>
 #include <filesystem>
+#include <map>
 
 #include "app/gui/Unit1.h"
 #include "core/errors.h"
+#include "core/ini_file.h"
 #include "core/version.h"
 #include "test_util.h"
 
@@ -639,12 +642,13 @@ TEST_F(MainWindow, UnsavedSettingsAreToldInOneMessageWhileTheWindowIsShown) {
   fs::create_directories(settings + "/設定.ini");
   test::WriteFile(settings + "/Settings", "a file where the folder should be");
   Start({}, settings);
+  ASSERT_EQ(platform.errors.size(), 1);  // neither could be read either
   window->close();
   window.reset();
-  ASSERT_EQ(platform.errors.size(), 1) << platform.errors.join('\n').toStdString();
+  ASSERT_EQ(platform.errors.size(), 2) << platform.errors.join('\n').toStdString();
   EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
   const TScannerCatalogue c;
-  const QString& message = platform.errors.front();
+  const QString& message = platform.errors.back();
   EXPECT_TRUE(message.contains(Q("Unable to write to " + settings + "/設定.ini")))
       << message.toStdString();
   EXPECT_TRUE(message.contains(
@@ -1038,6 +1042,244 @@ TEST_F(MainWindow, LooksAsItMeansAtTheSmallestSize) {
     EXPECT_TRUE(w.rect().contains(r)) << box->objectName().toStdString();
   }
   EXPECT_EQ(w.LangBox->width(), 200);
+}
+
+// --- Settings files: what is read at start, what is written at the end --
+
+// The bytes of every language's settings file below the folder.
+std::map<std::string, std::string> SettingsFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  const TScannerCatalogue c;
+  for (const auto& e : c.ByInstance()) {
+    const std::string path = SettingsFileOf(folder, *e.second);
+    files[path] = fs::is_regular_file(path) ? test::ReadFile(path) : "(not a file)";
+  }
+  return files;
+}
+
+// Makes something unwritable (and unreadable) where a settings file goes;
+// the reason a save then gives.
+struct Obstacle {
+  const char* instance;
+  const char* what;
+  const char* reason;
+};
+constexpr Obstacle kObstacles[] = {
+    {"CPP", "a folder", "Is a directory"},
+    {"JAVA", "a pipe", "Not a regular file"},
+    {"PERL", "a file over 1 MB", "Larger than 1 MB"},
+};
+std::string Place(const Obstacle& o, const std::string& folder) {
+  const TScannerCatalogue c;
+  const std::string path = SettingsFileOf(folder, *c.Instance(o.instance));
+  fs::remove(path);
+  if (std::string_view(o.what) == "a folder") {
+    fs::create_directory(path);
+  } else if (std::string_view(o.what) == "a pipe") {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  } else {
+    test::WriteFile(path, "[Comment]\r\n" + std::string(kMaxIniFileSize, ';') + "\r\n");
+  }
+  return path;
+}
+
+// A fresh start and a close write exactly what saving every language's
+// defaults writes, and nothing is said.
+TEST_F(MainWindow, AFreshStartAndCloseWriteEveryDefault) {
+  Start();
+  window->close();
+  window.reset();
+  test::TempDir defaults;
+  const TScannerCatalogue c;
+  SaveScannerSettings(defaults.path().string(), c.ByInstance());
+  for (const auto& e : c.ByInstance())
+    EXPECT_EQ(test::ReadFile(SettingsFileOf(dir / "settings", *e.second)),
+              test::ReadFile(SettingsFileOf(defaults.path().string(), *e.second)))
+        << e.first;
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// Files that cannot be read are told once, when the window is up; at the
+// end every other language is saved, and each failure is named with its
+// reason, in one message.
+TEST_F(MainWindow, UnwritableSettingsFilesKeepNoOtherLanguageFromBeingSaved) {
+  Start();
+  window->close();
+  window.reset();
+  const std::string folder = dir / "settings";
+  std::vector<std::string> blocked;
+  for (const Obstacle& o : kObstacles) blocked.push_back(Place(o, folder));
+  test::WriteFile(folder + "/設定.ini", std::string(2 * kMaxIniFileSize, ';'));
+
+  TMainFrm& w = Start();
+  ASSERT_EQ(platform.errors.size(), 1) << platform.errors.join('\n').toStdString();
+  EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
+  const QString told = platform.errors.front();
+  EXPECT_TRUE(told.contains(Q("\"" + blocked[0] + "\" is not a regular file")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(Q("\"" + blocked[1] + "\" is not a regular file")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(Q("\"" + blocked[2] + "\" is larger than 1 MB"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(Q("\"" + folder + "/設定.ini\" is larger than 1 MB")))
+      << told.toStdString();
+
+  // Pascal's Assembler to red bold, as the user sets it.
+  w.PC->setCurrentIndex(2);
+  ChooseLanguage("PASCAL");
+  int row = 0;
+  TTokenAttributes* assembler = Attribute(w.CurrentScanner(), "Assembler", &row);
+  w.cbxAttrSelect->setCurrentRow(row);
+  w.cbxAttrForeground->setCurrentRow(10);
+  w.cbStyleBold->click();
+  ASSERT_EQ(assembler->Foreground(), clRed);
+  w.close();
+  window.reset();
+
+  const TIniFile pascal(folder + "/Settings/PASCAL.ini");
+  EXPECT_EQ(pascal.ReadString("Assembler", "Foreground", ""), "255");
+  EXPECT_EQ(pascal.ReadString("Assembler", "Style", ""), "1");
+  EXPECT_TRUE(fs::is_regular_file(folder + "/Settings/XML.ini"));  // the last one too
+  ASSERT_EQ(platform.errors.size(), 2) << platform.errors.join('\n').toStdString();
+  const QString lost = platform.errors.back();
+  const QStringList lines = lost.split('\n');
+  for (std::size_t i = 0; i < std::size(kObstacles); ++i)
+    EXPECT_TRUE(
+        lines.contains(Q("  Unable to write to " + blocked[i] + ". " + kObstacles[i].reason)))
+        << kObstacles[i].what << "\n"
+        << lost.toStdString();
+  EXPECT_TRUE(lines.contains(Q("  Unable to write to " + folder + "/設定.ini. Larger than 1 MB")))
+      << lost.toStdString();
+  EXPECT_EQ(lost.count(QStringLiteral("Unable to write to")), 4) << lost.toStdString();
+  EXPECT_TRUE(fs::is_directory(blocked[0]));  // nothing was replaced
+  EXPECT_EQ(fs::status(blocked[1]).type(), fs::file_type::fifo);
+  EXPECT_GT(fs::file_size(blocked[2]), kMaxIniFileSize);
+}
+
+// A settings folder that is not one is told once, not once per language.
+TEST_F(MainWindow, ASettingsFolderThatIsAFileIsToldOnce) {
+  fs::create_directories(dir / "settings");
+  test::WriteFile(dir / "settings/Settings", "");
+  Start();
+  ASSERT_EQ(platform.errors.size(), 1) << platform.errors.join('\n').toStdString();
+  EXPECT_EQ(platform.errors.front(),
+            Q("次の設定ファイルを読めませんでした。\n・\"" + dir / "settings/Settings" +
+              "\" is not a folder; the built-in colours are used"));
+}
+
+// Two windows open at once: each writes back only what it changed, and
+// the one that closes last says that a file had changed under it.
+TEST_F(MainWindow, TwoWindowsOpenAtOnceKeepEachOthersChanges) {
+  const std::string folder = dir / "settings";
+  TMainFrm& a = Start();
+  FakePlatform otherPlatform;
+  otherPlatform.temp = platform.temp;
+  auto b = std::make_unique<TMainFrm>(QStringList{QStringLiteral("corvane-gui")}, folder,
+                                      &otherPlatform);
+  b->show();
+  QApplication::processEvents();
+
+  // A changes Pascal's comments and a custom colour; B changes Pascal's
+  // strings and Java's comments, and one key A changed as well.
+  Attribute(a.Catalogue().Instance("PASCAL"), "Comment")->SetForeground(clLime);
+  Attribute(a.Catalogue().Instance("PASCAL"), "Symbol")->SetStyle(fsItalic);
+  a.Cus1->SetBrush(0x010203);
+  Attribute(b->Catalogue().Instance("PASCAL"), "String")->SetStyle(fsBold);
+  Attribute(b->Catalogue().Instance("PASCAL"), "Symbol")->SetStyle(fsUnderline);
+  Attribute(b->Catalogue().Instance("JAVA"), "Comment")->SetForeground(clRed);
+  a.close();
+  window.reset();
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+  b->close();
+  b.reset();
+
+  const TIniFile pascal(folder + "/Settings/PASCAL.ini");
+  EXPECT_EQ(pascal.ReadString("Comment", "Foreground", ""), std::to_string(clLime));  // A's
+  EXPECT_EQ(pascal.ReadString("String", "Style", ""), "1");                           // B's
+  EXPECT_EQ(pascal.ReadString("Symbol", "Style", ""), "4");  // both: the last one's
+  EXPECT_EQ(TIniFile(folder + "/Settings/JAVA.ini").ReadString("Comment", "Foreground", ""),
+            std::to_string(clRed));
+  EXPECT_EQ(TIniFile(folder + "/設定.ini").ReadString("TMainFrm", "Cus1.Brush", ""),
+            std::to_string(0x010203));
+  ASSERT_EQ(otherPlatform.errors.size(), 1) << otherPlatform.errors.join('\n').toStdString();
+  const QString notice = otherPlatform.errors.front();
+  EXPECT_TRUE(
+      notice.startsWith("次のファイルは、このウィンドウを開いている間にほかで変更されていました。"))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains(Q(folder + "/Settings/PASCAL.ini"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(Q(folder + "/設定.ini"))) << notice.toStdString();
+  EXPECT_FALSE(notice.contains(Q("JAVA.ini"))) << notice.toStdString();
+
+  // Both restart with every change.
+  TMainFrm& w = Start();
+  EXPECT_EQ(Attribute(w.Catalogue().Instance("PASCAL"), "Comment")->Foreground(), clLime);
+  EXPECT_EQ(Attribute(w.Catalogue().Instance("PASCAL"), "String")->Style(), fsBold);
+  EXPECT_EQ(Attribute(w.Catalogue().Instance("JAVA"), "Comment")->Foreground(), clRed);
+  EXPECT_EQ(w.Cus1->Brush(), 0x010203);
+}
+
+// A settings file removed while the window is open comes back whole.
+TEST_F(MainWindow, ASettingsFileRemovedMeanwhileIsWrittenWhole) {
+  Start();
+  window->close();
+  window.reset();
+  const std::string folder = dir / "settings";
+  const std::map<std::string, std::string> before = SettingsFiles(folder);
+  Start();
+  fs::remove(folder + "/Settings/PASCAL.ini");
+  fs::remove_all(folder + "/Settings");
+  window->close();
+  window.reset();
+  EXPECT_EQ(SettingsFiles(folder), before);
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// A file that starts with a byte order mark keeps its first section and
+// its mark.
+TEST_F(MainWindow, ASettingsFileWithAByteOrderMarkKeepsItsFirstSection) {
+  const std::string folder = dir / "settings";
+  fs::create_directories(folder + "/Settings");
+  test::WriteFile(
+      folder + "/Settings/PASCAL.ini",
+      "\xEF\xBB\xBF[Assembler]\r\nBackground=536870911\r\nForeground=255\r\nStyle=1\r\n");
+  TMainFrm& w = Start();
+  TTokenAttributes* assembler = Attribute(w.Catalogue().Instance("PASCAL"), "Assembler");
+  EXPECT_EQ(assembler->Foreground(), clRed);
+  EXPECT_EQ(assembler->Style(), fsBold);
+  w.close();
+  window.reset();
+  const std::string saved = test::ReadFile(folder + "/Settings/PASCAL.ini");
+  EXPECT_TRUE(
+      saved.starts_with("\xEF\xBB\xBF[Assembler]\r\nBackground=536870911\r\nForeground=255\r\n"))
+      << saved;
+  EXPECT_EQ(saved.find("\xEF\xBB\xBF", 1), std::string::npos);
+}
+
+// An absurd stored editor font is not used, and not written back.
+TEST_F(MainWindow, AnAbsurdStoredFontKeepsTheBuiltInOne) {
+  const std::string folder = dir / "settings";
+  const char* const absurd[] = {
+      "IPAGothic,-1,2000000,5,400,0,0,0,0,0,0,0,0,0,0,1",  // two million pixels
+      "IPAGothic,90000,-1,5,400,0,0,0,0,0,0,0,0,0,0,1",    // ninety thousand points
+      ",12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1",                // no family
+  };
+  for (const char* font : absurd) {
+    SCOPED_TRACE(font);
+    fs::create_directories(folder);
+    test::WriteFile(folder + "/設定.ini", std::string("[TMainFrm]\r\nSE.Font=") + font + "\r\n");
+    TMainFrm& w = Start();
+    const QFont builtIn = TMainFrm(QStringList{}, dir / "unused", &platform).SE->font();
+    EXPECT_EQ(w.SE->font(), builtIn);
+    w.close();
+    window.reset();
+    const std::string stored = TIniFile(folder + "/設定.ini").ReadString("TMainFrm", "SE.Font", "");
+    EXPECT_EQ(stored, builtIn.toString().toStdString());
+  }
+  // A sane one is used.
+  QFont sane = QApplication::font();
+  sane.setPointSize(18);
+  test::WriteFile(folder + "/設定.ini",
+                  "[TMainFrm]\r\nSE.Font=" + sane.toString().toStdString() + "\r\n");
+  EXPECT_EQ(Start().SE->font().pointSize(), 18);
 }
 
 TEST(QtTranslations, TheStandardDialogsSpeakTheLocaleElseJapanese) {
