@@ -76,8 +76,8 @@ LoadCost CostOfShowing(const TextShape& shape) {
   cost.source =
       Saturated(shape.bytes, kSourceBytesPerByte, Saturated(shape.rows, kBytesPerBlock, 0));
   cost.pageCharacters = Saturated(shape.bytes, kPageCharactersPerByte, 0);
-  cost.page =
-      Saturated(cost.pageCharacters, 2, Saturated(shape.rows + kPageExtraBlocks, kBytesPerBlock, 0));
+  cost.page = Saturated(cost.pageCharacters, 2,
+                        Saturated(shape.rows + kPageExtraBlocks, kBytesPerBlock, 0));
   return cost;
 }
 
@@ -121,8 +121,8 @@ MemoryFacts ReadMemoryFacts() {
     for (;;) {
       if (const std::optional<std::uint64_t> max = GroupValue(dir + "/memory.max")) {
         const std::uint64_t used = GroupValue(dir + "/memory.current").value_or(0);
-        if (!facts.groupLimit || RoomUnder(*max, used) < RoomUnder(*facts.groupLimit,
-                                                                   facts.groupUsed)) {
+        if (!facts.groupLimit ||
+            RoomUnder(*max, used) < RoomUnder(*facts.groupLimit, facts.groupUsed)) {
           facts.groupLimit = *max;
           facts.groupUsed = used;
         }
@@ -195,33 +195,38 @@ std::string DescribeBytes(std::uint64_t bytes) {
 }
 
 std::string RefusalReason(const TextShape& shape, bool linesKnown, const LoadVerdict& verdict) {
-  std::string out = Format("It is %s (%s bytes", {DescribeBytes(shape.bytes),
-                                                  std::to_string(shape.bytes)});
+  std::string out =
+      Format("It is %s (%s bytes", {DescribeBytes(shape.bytes), std::to_string(shape.bytes)});
   if (linesKnown) out += Format(" in %s lines", {std::to_string(shape.lines)});
   out += "); ";
   const std::string need = DescribeBytes(verdict.need), room = DescribeBytes(verdict.room);
   const char* const about = linesKnown ? "about" : "at least";
   switch (verdict.limit) {
     case MemoryLimit::EditorSize:
-      return out + Format("its HTML page would hold %s %s characters, more than the editor can "
-                          "hold (%s).",
-                          {about, std::to_string(verdict.need), std::to_string(verdict.room)});
+      return out + Format(
+                       "its HTML page would hold %s %s characters, more than the editor can "
+                       "hold (%s).",
+                       {about, std::to_string(verdict.need), std::to_string(verdict.room)});
     case MemoryLimit::Available:
-      return out + Format("showing it and its HTML page would take %s %s of memory, and %s is "
-                          "available.",
-                          {about, need, room});
+      return out + Format(
+                       "showing it and its HTML page would take %s %s of memory, and %s is "
+                       "available.",
+                       {about, need, room});
     case MemoryLimit::Group:
-      return out + Format("showing it and its HTML page would take %s %s of memory, and the "
-                          "control group's limit (memory.max) leaves %s.",
-                          {about, need, room});
+      return out + Format(
+                       "showing it and its HTML page would take %s %s of memory, and the "
+                       "control group's limit (memory.max) leaves %s.",
+                       {about, need, room});
     case MemoryLimit::AddressSpace:
-      return out + Format("showing it and its HTML page would take %s %s of address space, and "
-                          "the limit on it (RLIMIT_AS, ulimit -v) leaves %s.",
-                          {about, need, room});
+      return out + Format(
+                       "showing it and its HTML page would take %s %s of address space, and "
+                       "the limit on it (RLIMIT_AS, ulimit -v) leaves %s.",
+                       {about, need, room});
     case MemoryLimit::Data:
-      return out + Format("showing it and its HTML page would take %s %s of data space, and the "
-                          "limit on it (RLIMIT_DATA, ulimit -d) leaves %s.",
-                          {about, need, room});
+      return out + Format(
+                       "showing it and its HTML page would take %s %s of data space, and the "
+                       "limit on it (RLIMIT_DATA, ulimit -d) leaves %s.",
+                       {about, need, room});
     case MemoryLimit::None:
       break;
   }

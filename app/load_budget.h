@@ -50,10 +50,10 @@ LoadCost CostOfShowing(const TextShape& shape);
 // What the system says about the memory the process may still take; a
 // value left empty is not known (or there is no such limit).
 struct MemoryFacts {
-  std::optional<std::uint64_t> available;  // MemAvailable of /proc/meminfo
-  std::optional<std::uint64_t> addressSpaceLimit, addressSpaceUsed;  // RLIMIT_AS, VmSize
-  std::optional<std::uint64_t> dataLimit, dataUsed;                  // RLIMIT_DATA, VmData
-  std::optional<std::uint64_t> groupLimit, groupUsed;  // memory.max, memory.current
+  std::optional<std::uint64_t> available = {};  // MemAvailable of /proc/meminfo
+  std::optional<std::uint64_t> addressSpaceLimit = {}, addressSpaceUsed = {};  // RLIMIT_AS, VmSize
+  std::optional<std::uint64_t> dataLimit = {}, dataUsed = {};    // RLIMIT_DATA, VmData
+  std::optional<std::uint64_t> groupLimit = {}, groupUsed = {};  // memory.max, memory.current
 };
 // Reads them now; the control group's is the tightest of its own and its
 // ancestors'.

@@ -943,8 +943,7 @@ std::optional<std::string> TMainFrm::ReadOrTell(const std::string& path) {
       return tell(RefusalReason(shape, false, JudgeLoad(CostOfShowing(shape), facts)));
     }
   }
-  const TextShape shape =
-      ShapeOfText(bytes, longLine, static_cast<std::uint64_t>(SE->RowLength()));
+  const TextShape shape = ShapeOfText(bytes, longLine, static_cast<std::uint64_t>(SE->RowLength()));
   if (const LoadVerdict verdict = JudgeLoad(CostOfShowing(shape), facts); !verdict.fits)
     return tell(RefusalReason(shape, true, verdict));
   return bytes;
