@@ -393,8 +393,15 @@ TEST_F(FilesComingIn, NoPipeOrDeviceIsRead) {
   const std::string fifo = dir / "pipe.pas";
   // Should the window wait on the pipe after all, a writer comes and goes
   // after a while, so the test ends (and fails) instead of hanging.
-  std::atomic<bool> done = false;
-  std::thread unblock([&] {
+  struct Unblocker {
+    std::atomic<bool> done = false;
+    std::thread thread;
+    ~Unblocker() {
+      done = true;
+      thread.join();
+    }
+  } unblocker;
+  unblocker.thread = std::thread([&fifo, &done = unblocker.done] {
     const auto start = std::chrono::steady_clock::now();
     while (!done) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -430,8 +437,6 @@ TEST_F(FilesComingIn, NoPipeOrDeviceIsRead) {
       Reset();
     }
   }
-  done = true;
-  unblock.join();
 }
 
 // A file larger than memory (sparse: it takes no room on disk) is refused
