@@ -1,6 +1,7 @@
 #include "app/gui/Unit1.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <utility>
 
 #include "app/gui/icons.h"
+#include "app/load_budget.h"
 #include "core/errors.h"
 #include "core/file_io.h"
 
@@ -391,6 +393,9 @@ class WrappingBars : public QWidget {
   std::vector<QWidget*> bars_;
 };
 
+// Why a pipe, device or socket is not opened.
+constexpr const char* kNotRegular = "Not a regular file";
+
 // The pages, in the order of their tabs.
 enum Page { kSourcePage, kHtmlPage, kColorPage, kAboutPage };
 
@@ -498,7 +503,9 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   // A name that opens nothing is reported once the window is up.
   const QString first = arguments.size() > 1 ? arguments[1] : QString();
   if (!first.isEmpty() && QFileInfo(first).isFile()) {
+    holdErrors_ = true;  // told over the window, once it is up
     OpenFile(first);
+    holdErrors_ = false;
   } else {
     SelectLanguageEntry(0);
     missingArgument_ = first;
@@ -525,6 +532,7 @@ TMainFrm::~TMainFrm() {
 }
 
 void TMainFrm::ShowError(const std::string& message) {
+  if (holdErrors_) return heldErrors_.push_back(message);
   platform_->ShowError(this, Q(message));
 }
 
@@ -914,12 +922,42 @@ void TMainFrm::OpenFile(const QString& path) {
 }
 
 std::optional<std::string> TMainFrm::ReadOrTell(const std::string& path) {
-  std::string bytes;
-  if (const int err = ReadWholeFile(path, bytes)) {
-    failure_ = Format("Cannot open file \"%s\". %s", {path, std::strerror(err)});
+  // Every way a file comes in is checked here: only a regular file is read
+  // (a pipe or a device would block or never end), and only one the pages
+  // can hold in the memory this process may still take.
+  const auto tell = [&](std::string_view why) -> std::optional<std::string> {
+    failure_ = Format("Cannot open file \"%s\". %s", {path, why});
     ShowError(failure_);
     return std::nullopt;
+  };
+  const MemoryFacts facts = ReadMemoryFacts();
+  const std::uint64_t longLine = static_cast<std::uint64_t>(SE->LongLine());
+  const std::uint64_t largest = LargestLoadable(facts, longLine);
+  std::string bytes;
+  const RegularFileResult read = ReadRegularFile(path, bytes, largest);
+  switch (read.status) {
+    case RegularFileRead::Ok:
+      break;
+    case RegularFileRead::Missing:
+      return tell(std::strerror(ENOENT));
+    case RegularFileRead::NotRegular:
+      return tell(QFileInfo(Q(path)).isDir() ? std::strerror(EISDIR) : kNotRegular);
+    case RegularFileRead::Failed:
+      return tell(std::strerror(read.error));
+    case RegularFileRead::TooLarge: {
+      struct stat st;
+      if (::stat(path.c_str(), &st) != 0 || st.st_size < 0 ||
+          static_cast<std::uint64_t>(st.st_size) <= largest)
+        return tell("It grew while it was read; open it again when it is written.");
+      const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+      const std::uint64_t lines = size / longLine + 1;  // the fewest it can have
+      const TextShape shape{size, lines, lines};
+      return tell(RefusalReason(shape, false, JudgeLoad(CostOfShowing(shape), facts)));
+    }
   }
+  const TextShape shape = ShapeOfText(bytes, longLine, static_cast<std::uint64_t>(SE->RowLength()));
+  if (const LoadVerdict verdict = JudgeLoad(CostOfShowing(shape), facts); !verdict.fits)
+    return tell(RefusalReason(shape, true, verdict));
   return bytes;
 }
 
@@ -1357,13 +1395,18 @@ void TMainFrm::showEvent(QShowEvent* event) {
   shownOnce_ = true;
   RestoreForm();
   TellUnreadableSettings();
+  if (!heldErrors_.empty()) {
+    QTimer::singleShot(0, this, [this] {
+      for (const std::string& message : std::exchange(heldErrors_, {})) ShowError(message);
+    });
+  }
   if (!missingArgument_.isEmpty()) {
     QTimer::singleShot(0, this, [this] {
       const QString path = std::exchange(missingArgument_, QString());
       const QFileInfo info(path);
       const char* why = !info.exists() ? std::strerror(ENOENT)
                         : info.isDir() ? std::strerror(EISDIR)
-                                       : "Not a regular file";
+                                       : kNotRegular;
       ShowError(Format("Cannot open file \"%s\". %s", {S(path), why}));
     });
   }

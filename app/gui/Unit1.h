@@ -198,7 +198,10 @@ class TMainFrm : public QWidget {
   bool shownOnce_ = false;
   bool settingsSaved_ = false;
   QString missingArgument_;  // a file named at start that could not be opened
-  std::string failure_;      // what went wrong in the last conversion
+  // Messages of the start, held until the window shows.
+  bool holdErrors_ = false;
+  std::vector<std::string> heldErrors_;
+  std::string failure_;  // what went wrong in the last conversion
   // The page loading: a conversion into that file (else the file read
   // back), the characters it could not encode, and whether it failed.
   bool converting_ = false;

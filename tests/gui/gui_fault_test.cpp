@@ -2,15 +2,21 @@
 // odd file names: the real window on the offscreen platform, with only the
 // message boxes stood in for. The temporary file and the browser hand-off
 // go through the platform's real code where the test is about them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "app/gui/Unit1.h"
 #include "app/private_temp.h"
@@ -51,11 +57,16 @@ class Platform : public TPlatform {
   std::string temp;         // empty: the real private temporary file
   bool realOpener = false;  // the real hand-off to the desktop
   QStringList opened;
+  QString openName, saveName;  // what the dialogs give
+  int errorsOverHiddenWindow = 0;
 
-  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
+  void ShowError(QWidget* parent, const QString& message) override {
+    errors.append(message);
+    if (!parent || !parent->isVisible()) ++errorsOverHiddenWindow;
+  }
   bool Confirm(QWidget*, const QString&) override { return true; }
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  QString SaveFileName(QWidget*, const QString&) override { return {}; }
+  QString OpenFileName(QWidget*, const QString&, const QString&) override { return openName; }
+  QString SaveFileName(QWidget*, const QString&) override { return saveName; }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
   bool OpenDocument(const QString& path) override {
     opened.append(path);
@@ -313,6 +324,233 @@ TEST_F(GuiFaults, BrowserGetsTheExactPathOfOddNames) {
   EXPECT_FALSE(fs::exists(dir / "pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// --- How files come in: dialog, drop, command line, re-read ------------
+
+// The ways a file comes into the window. Each opens path (a re-read first
+// opens a small file there, then lets replace turn it into what is tested).
+enum class Way { Dialog, Drop, CommandLine, ReRead };
+struct WayIn {
+  const char* name;
+  Way way;
+};
+constexpr WayIn kWaysIn[] = {{"dialog", Way::Dialog},
+                             {"drop", Way::Drop},
+                             {"command line", Way::CommandLine},
+                             {"re-read in another encoding", Way::ReRead}};
+
+class FilesComingIn : public GuiFaults {
+ protected:
+  // Opens path the way given; replace makes path what is tested (for a
+  // re-read, after a small file there was opened).
+  void Open(Way way, const std::string& path, const std::function<void()>& replace) {
+    if (way == Way::CommandLine) {
+      replace();
+      Start({Q(path)});
+      QApplication::processEvents();  // messages of the start come once it shows
+      return;
+    }
+    TMainFrm& w = Start();
+    w.SE->setPlainText(QStringLiteral("kept"));
+    if (way == Way::ReRead) {
+      fs::remove(path);
+      test::WriteFile(path, "kept");
+      w.OpenFile(Q(path));
+      ASSERT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+    }
+    replace();
+    switch (way) {
+      case Way::Dialog:
+        platform.openName = Q(path);
+        w.OpenAction->trigger();
+        break;
+      case Way::Drop:
+        emit w.SE->FileDropped(Q(path));
+        break;
+      case Way::ReRead:
+        w.ChangeEncoding(Encoding::ShiftJis);
+        EXPECT_EQ(w.DocumentEncoding(), Encoding::Utf8);
+        EXPECT_EQ(w.EncodingBox->currentText(), "UTF-8");
+        break;
+      case Way::CommandLine:
+        break;
+    }
+    EXPECT_EQ(w.SE->toPlainText(), "kept");
+  }
+  void Reset() {
+    window.reset();
+    platform.errors.clear();
+    platform.errorsOverHiddenWindow = 0;
+  }
+};
+
+// A pipe or a device is never read, whichever way it comes: no wait for a
+// writer, no endless read; the user is told, the text stays. (Drops and the
+// command line test first that the name is a file; a drop of anything else
+// is ignored, as a drop of a missing file is.)
+TEST_F(FilesComingIn, NoPipeOrDeviceIsRead) {
+  const std::string fifo = dir / "pipe.pas";
+  // Should the window wait on the pipe after all, a writer comes and goes
+  // after a while, so the test ends (and fails) instead of hanging.
+  struct Unblocker {
+    std::atomic<bool> done = false;
+    std::thread thread;
+    ~Unblocker() {
+      done = true;
+      thread.join();
+    }
+  } unblocker;
+  unblocker.thread = std::thread([&fifo, &done = unblocker.done] {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) continue;
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  struct Kind {
+    const char* name;
+    std::string target;  // a device, or empty for the pipe
+  };
+  const Kind kinds[] = {{"pipe", ""}, {"/dev/null", "/dev/null"}, {"/dev/zero", "/dev/zero"}};
+  for (const Kind& kind : kinds) {
+    for (const WayIn& in : kWaysIn) {
+      SCOPED_TRACE(std::string(kind.name) + " by " + in.name);
+      const std::string path = kind.target.empty() ? fifo : dir / "device.pas";
+      Open(in.way, path, [&] {
+        fs::remove(path);
+        if (kind.target.empty()) {
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+          fs::create_symlink(kind.target, path);
+        }
+      });
+      if (in.way == Way::Drop) {
+        EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+      } else {
+        ASSERT_EQ(platform.errors.size(), 1);
+        EXPECT_EQ(platform.errors[0], Q("Cannot open file \"" + path + "\". Not a regular file"));
+        EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
+      }
+      Reset();
+    }
+  }
+}
+
+// A file larger than memory (sparse: it takes no room on disk) is refused
+// before a byte of it is read, with its size, whichever way it comes.
+TEST_F(FilesComingIn, AFileLargerThanMemoryIsRefusedWithItsSize) {
+  const std::string path = dir / "big.pas";
+  constexpr std::uintmax_t kSize = 50ull << 30;
+  for (const WayIn& in : kWaysIn) {
+    SCOPED_TRACE(in.name);
+    Open(in.way, path, [&] {
+      fs::remove(path);
+      std::ofstream(path).close();
+      fs::resize_file(path, kSize);
+    });
+    ASSERT_EQ(platform.errors.size(), 1);
+    const std::string start = "Cannot open file \"" + path +
+                              "\". It is 50.0 GB (53687091200 bytes); showing it and its HTML "
+                              "page would take at least ";
+    EXPECT_TRUE(platform.errors[0].startsWith(Q(start))) << platform.errors[0].toStdString();
+    EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
+    Reset();
+  }
+}
+
+// Lowers this process's address space limit to what it uses and a little
+// more, and puts it back when it goes.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(std::uint64_t more) {
+    ok_ = ::getrlimit(RLIMIT_AS, &saved_) == 0;
+    std::ifstream status("/proc/self/status");
+    std::uint64_t used = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmSize:")) used = std::stoull(line.substr(7)) * 1024;
+    struct rlimit low = saved_;
+    low.rlim_cur = used + more;
+    ok_ = ok_ && used > 0 && ::setrlimit(RLIMIT_AS, &low) == 0;
+  }
+  ~AddressSpaceLimit() {
+    if (ok_) ::setrlimit(RLIMIT_AS, &saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit saved_;
+  bool ok_ = false;
+};
+
+// A small file of many lines takes far more memory in the pages than on
+// disk: under a limit it would not fit, it is refused with its lines and
+// the limit named, before the editor takes any of it; once the limit is
+// gone it opens.
+TEST_F(FilesComingIn, ManyLinesBeyondTheMemoryLimitAreRefused) {
+  const std::string path = dir / "lines.pas";
+  std::string bytes;
+  for (int i = 0; i < 400000; ++i) bytes += "x\n";
+  test::WriteFile(path, bytes);
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QStringLiteral("kept"));
+  {
+    const AddressSpaceLimit limit(128ull << 20);
+    if (!limit.ok()) GTEST_SKIP() << "cannot lower the address space limit";
+    w.OpenFile(Q(path));
+  }
+  ASSERT_EQ(platform.errors.size(), 1);
+  const QString& message = platform.errors[0];
+  EXPECT_TRUE(message.startsWith(Q("Cannot open file \"" + path +
+                                   "\". It is 781.2 KB (800000 bytes in 400001 lines); showing "
+                                   "it and its HTML page would take about ")))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains("(RLIMIT_AS, ulimit -v) leaves")) << message.toStdString();
+  EXPECT_EQ(w.SE->toPlainText(), "kept");
+  w.OpenFile(Q(path));
+  EXPECT_EQ(platform.errors.size(), 1);
+  w.SE->FinishLoading();
+  EXPECT_EQ(w.SE->Lines().size(), 400000);
+}
+
+// Saving the HTML page and the browser's copy on a full disk: the message
+// says why.
+TEST_F(GuiFaults, SaveFailuresSayWhy) {
+  TMainFrm& w = Start();
+  w.SE->setPlainText(QString(20000, QLatin1Char('x')));
+  ShowHtml();
+  w.HE->FinishLoading();
+  const std::string disk = dir / "disk";
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  test::WriteFile(disk + "/filler", std::string(60 * 1024, 'f'));
+  const std::pair<const char*, std::function<std::string()>> cases[] = {
+      {"save as",
+       [&] {
+         platform.saveName = Q(disk + "/page.htm");
+         w.SaveHtmlAs();
+         return disk + "/page.htm";
+       }},
+      {"browser copy",
+       [&] {
+         platform.temp = disk + "/preview.htm";
+         w.OpenInBrowser();
+         return platform.temp;
+       }},
+  };
+  for (const auto& [what, act] : cases) {
+    SCOPED_TRACE(what);
+    platform.errors.clear();
+    const std::string file = act();
+    ASSERT_EQ(platform.errors.size(), 1);
+    EXPECT_EQ(platform.errors[0].toStdString(),
+              "Cannot create file \"" + file + "\". No space left on device");
+    EXPECT_FALSE(fs::exists(file));
+  }
+  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
