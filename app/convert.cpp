@@ -6,9 +6,52 @@
 
 namespace corvane {
 
+namespace {
+
+[[noreturn]] void RefuseOption(std::string_view option, long long value, std::string_view valid) {
+  throw InvalidOptionError(
+      Format("the option %s is %s; %s", {option, std::to_string(value), valid}));
+}
+
+// Every value the look can hold is checked, whichever writer reads it: a
+// cast out of range would otherwise reach a writer's tables and arithmetic.
+void CheckLook(const OutputLook& look) {
+  const auto format = static_cast<long long>(look.format);
+  if (format < static_cast<long long>(OutputFormat::Html) ||
+      format > static_cast<long long>(OutputFormat::Rtf))
+    RefuseOption("format", format, "it takes Html (0), Html5 (1), Ansi (2) or Rtf (3)");
+  const auto size = static_cast<long long>(look.size);
+  if (size < fs01 || size > fsDefault)
+    RefuseOption("size", size, "it takes fs01 to fs07 (0 to 6) or fsDefault (7)");
+  const auto palette = static_cast<long long>(look.options.palette);
+  if (palette < static_cast<long long>(FormatOptions::Palette::TrueColor) ||
+      palette > static_cast<long long>(FormatOptions::Palette::Colors16))
+    RefuseOption("options.palette", palette,
+                 "it takes TrueColor (0), Colors256 (1) or Colors16 (2)");
+  const auto background = static_cast<long long>(look.options.background);
+  if (background < static_cast<long long>(FormatOptions::Background::Light) ||
+      background > static_cast<long long>(FormatOptions::Background::Dark))
+    RefuseOption("options.background", background, "it takes Light (0) or Dark (1)");
+  if (look.options.tabWidth < 0 || look.options.tabWidth > 64)
+    RefuseOption("options.tabWidth", look.options.tabWidth,
+                 "it takes 0 (tabs kept) or a width from 1 to 64");
+}
+
+void CheckEncoding(const std::optional<Encoding>& encoding) {
+  if (!encoding) return;
+  const auto e = static_cast<long long>(*encoding);
+  if (e != static_cast<long long>(Encoding::ShiftJis) &&
+      e != static_cast<long long>(Encoding::Utf8))
+    RefuseOption("encoding", e, "it takes ShiftJis (0) or Utf8 (1), or nothing to detect it");
+}
+
+}  // namespace
+
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                                    const OutputLook& look, Encoding encoding,
                                    std::unique_ptr<TCustomExporter>& own) {
+  CheckLook(look);
+  CheckEncoding(encoding);
   TCustomExporter* chosen = nullptr;
   if (look.format == OutputFormat::Html) {
     TOstrelExporter& html = catalogue.Writer();
@@ -59,6 +102,8 @@ void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty
 
 std::string ConvertToHtml(std::string_view text, std::string_view language,
                           const ConvertOptions& options) {
+  CheckLook(options);
+  CheckEncoding(options.encoding);
   const TScannerCatalogue catalogue;
   TCustomScanner* scanner = FindLanguage(catalogue, language);
   if (!scanner)

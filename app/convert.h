@@ -63,11 +63,19 @@ class RefusedTextError : public Error {
   using Error::Error;
 };
 
+// An option holds a value outside its range (a cast enumerator, a tab
+// width below 0 or above 64). The message names the option and the value.
+class InvalidOptionError : public Error {
+ public:
+  using Error::Error;
+};
+
 // The whole output for the text in the language: an instance name
 // ("PASCAL"), a language name ("ObjectPascal") or an alias ("pas"), case
 // ignored, as `corvane convert --lang` takes it. Lines end at CR LF, LF or
 // CR; the output is the same bytes `corvane convert` writes for the text.
-// Throws UnknownLanguageError or RefusedTextError (both corvane::Error).
+// Throws InvalidOptionError, UnknownLanguageError or RefusedTextError (all
+// corvane::Error).
 // Each call makes its own scanners and writer: calls on several threads at
 // once do not meet.
 std::string ConvertToHtml(std::string_view text, std::string_view language,
@@ -77,8 +85,8 @@ std::string ConvertToHtml(std::string_view text, std::string_view language,
 
 // The writer of the look's format, configured for the scanner, the look and
 // the text's encoding (the scanner's encoding is set too): the catalogue's
-// for html, else a new one, kept in own. Throws Error when the format has no
-// writer.
+// for html, else a new one, kept in own. Throws InvalidOptionError for a
+// look with a value out of range, Error when the format has no writer.
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                                    const OutputLook& look, Encoding encoding,
                                    std::unique_ptr<TCustomExporter>& own);

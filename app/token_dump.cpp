@@ -49,7 +49,14 @@ void AppendInt(std::string& out, long long v) {
 
 }  // namespace
 
-void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string& out) {
+void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string& out,
+              const std::function<void(std::string&)>& flush) {
+  // A long token's text is escaped in slices, each at most four times its
+  // size, so that out never holds much more than a chunk.
+  constexpr std::size_t kSlice = kDumpChunk / 4;
+  const auto flushIfLarge = [&] {
+    if (flush && out.size() >= kDumpChunk) flush(out);
+  };
   scanner.SetLine(line, number);
   while (!scanner.AtEndOfLine()) {
     AppendInt(out, number);
@@ -64,26 +71,34 @@ void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string
     const TTokenAttributes* attr = scanner.TokenAttribute();
     out += attr ? std::string_view(attr->Name()) : std::string_view("-");
     out += '\t';
-    AppendEscapedTokenText(out, scanner.TokenText());
+    const std::string_view text = scanner.TokenText();
+    if (!flush || text.size() <= kSlice) {
+      AppendEscapedTokenText(out, text);
+    } else {
+      for (std::size_t i = 0; i < text.size(); i += kSlice) {
+        AppendEscapedTokenText(out, text.substr(i, kSlice));
+        flushIfLarge();
+      }
+    }
     out += '\n';
+    flushIfLarge();
     scanner.Next();
   }
   AppendInt(out, number);
   out += "\teol\t";
   AppendInt(out, scanner.GetRange());
   out += '\n';
+  flushIfLarge();
 }
 
 void DumpTokens(TCustomScanner& scanner, std::string_view text, std::string& out,
                 const std::function<void(std::string&)>& flush) {
-  constexpr std::size_t kChunk = 1 << 16;
   scanner.ResetRange();
   std::string line;  // the scanner needs NUL-terminated text
   int number = 0;
   ForEachLine(text, [&](std::string_view bytes) {
     line.assign(bytes);
-    DumpLine(scanner, line.c_str(), ++number, out);
-    if (flush && out.size() >= kChunk) flush(out);
+    DumpLine(scanner, line.c_str(), ++number, out, flush);
   });
 }
 

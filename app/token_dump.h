@@ -34,12 +34,19 @@ void ForEachLine(std::string_view text, Fn&& fn) {
 // as \\ \t \n \r; other bytes below 0x20, 0x7F and bytes from 0x80 as \xHH.
 void AppendEscapedTokenText(std::string& out, std::string_view text);
 
+// The size of out past which a dump calls its flush.
+inline constexpr std::size_t kDumpChunk = std::size_t{1} << 16;
+
 // Scans one NUL-terminated line (range as it stands) and appends its dump.
-void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string& out);
+// When flush is given it is called with out whenever out has grown past
+// kDumpChunk, in the middle of the line and of a long token too, and should
+// empty it: the dump of a line of any length then takes a few chunks of
+// memory.
+void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string& out,
+              const std::function<void(std::string&)>& flush = {});
 
 // Scans every line of text with the scanner (ResetRange once before the
-// first) and appends the dump to out. When flush is given it is called with
-// out whenever out has grown past a chunk, and may empty it.
+// first) and appends the dump to out, calling flush as DumpLine does.
 void DumpTokens(TCustomScanner& scanner, std::string_view text, std::string& out,
                 const std::function<void(std::string&)>& flush = {});
 

@@ -268,14 +268,14 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
   scanner.ResetRange();
   std::string out;
+  // Written a chunk at a time, the middle of a long line included.
+  const std::function<void(std::string&)> flush = [](std::string& dump) {
+    WriteOut(dump);
+    dump.clear();
+  };
   int number = 0;
-  ForEachCheckedLine(input, [&](std::string_view line) {
-    DumpLine(scanner, line.data(), ++number, out);
-    if (out.size() >= (1 << 16)) {
-      WriteOut(out);
-      out.clear();
-    }
-  });
+  ForEachCheckedLine(
+      input, [&](std::string_view line) { DumpLine(scanner, line.data(), ++number, out, flush); });
   WriteOut(out);
   return kExitOk;
 }

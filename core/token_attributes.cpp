@@ -67,7 +67,13 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool ParseIniInteger(std::string_view text, std::int32_t& value) {
+namespace {
+
+enum class IniInteger { Value, Malformed, OutOfRange };
+
+// An integer in one of the accepted forms that does not fit 32 bits is told
+// apart from a text that is no integer at all.
+IniInteger ReadIniInteger(std::string_view text, std::int32_t& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -80,28 +86,45 @@ bool ParseIniInteger(std::string_view text, std::int32_t& value) {
     hex = true;
     digits.remove_prefix(2);
   }
-  if (digits.empty()) return false;
+  if (digits.empty()) return IniInteger::Malformed;
+  // Hexadecimal takes any 32-bit pattern; decimal must fit a signed integer.
+  const std::uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
   std::uint64_t v = 0;
+  bool tooLarge = false;
   for (char c : digits) {
     const int d = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-    if (d < 0) return false;
-    v = v * (hex ? 16 : 10) + static_cast<unsigned>(d);
-    // Hexadecimal takes any 32-bit pattern; decimal must fit a signed integer.
-    if (v > (hex ? 0xFFFFFFFFull : 0x80000000ull)) return false;
+    if (d < 0) return IniInteger::Malformed;
+    if (!tooLarge) v = v * (hex ? 16 : 10) + static_cast<unsigned>(d);
+    tooLarge = tooLarge || v > limit;
   }
-  if (!hex && !negative && v > 0x7FFFFFFFull) return false;
+  if (tooLarge) return IniInteger::OutOfRange;
   const auto bits = static_cast<std::uint32_t>(v);
   value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
-  return true;
+  return IniInteger::Value;
+}
+
+}  // namespace
+
+bool ParseIniInteger(std::string_view text, std::int32_t& value) {
+  return ReadIniInteger(text, value) == IniInteger::Value;
 }
 
 bool TTokenAttributes::LoadFromIni(const TIniFile& ini) {
   const std::vector<std::string> keys = ini.ReadSectionKeys(name_);
   if (keys.empty()) return false;
+  // A present key that is no integer gives its default; an integer beyond
+  // 32 bits, which no saved file holds, keeps the value the attribute has.
   auto read = [&](std::string_view key, std::int32_t fallback) -> std::optional<std::int32_t> {
-    if (auto text = ini.ReadValue(name_, key)) {
-      std::int32_t v;
-      return ParseIniInteger(*text, v) ? v : fallback;
+    const std::optional<std::string> text = ini.ReadValue(name_, key);
+    if (!text) return std::nullopt;
+    std::int32_t v = 0;
+    switch (ReadIniInteger(*text, v)) {
+      case IniInteger::Value:
+        return v;
+      case IniInteger::Malformed:
+        return fallback;
+      case IniInteger::OutOfRange:
+        break;
     }
     return std::nullopt;
   };

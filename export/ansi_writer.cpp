@@ -171,7 +171,8 @@ int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double reada
 
 // Text of a control byte as the terminal shows it: caret notation (with
 // "M-" before it for 0x80 to 0x9F) in reverse video, so that it cannot be
-// taken for the same characters in the source.
+// taken for the same characters in the source. Shift-JIS lead bytes from
+// 0xE0 without their character show as "M-" and the byte less 0x80.
 const std::array<std::string, 256>& EscapeTexts() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
@@ -183,6 +184,9 @@ const std::array<std::string, 256>& EscapeTexts() {
     t[0x7F] = "\x1b[7m" + caret(0x7F) + "\x1b[27m";
     for (int c = 0x80; c < 0xA0; ++c)
       t[static_cast<std::size_t>(c)] = "\x1b[7mM-" + caret(c - 0x80) + "\x1b[27m";
+    for (int c = 0xE0; c <= 0xFC; ++c)
+      t[static_cast<std::size_t>(c)] =
+          std::string("\x1b[7mM-") + static_cast<char>(c - 0x80) + "\x1b[27m";
     return t;
   }();
   return table;
@@ -227,6 +231,10 @@ int Nearest16(TColor rgb, double readableAgainst) {
 }
 
 TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
+  // Every byte from 0x80 that starts no character comes to EncodeDoubleByte,
+  // and a character a scanner cuts between two tokens stays whole, so no
+  // markup ever comes between a lead byte and its trail byte.
+  ReencodeCharacters();
   TAnsiWriter::TextEncodingChanged();
 }
 
@@ -247,10 +255,17 @@ void TAnsiWriter::TextEncodingChanged() {
 }
 
 void TAnsiWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
-  // U+0080 to U+009F, the C1 controls in UTF-8.
-  if (character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
-      static_cast<unsigned char>(character[1]) < 0xA0 && TextEncoding() == Encoding::Utf8) {
-    out.append(EscapeTexts()[static_cast<unsigned char>(character[1])]);
+  const auto first = static_cast<unsigned char>(character[0]);
+  if (TextEncoding() == Encoding::Utf8) {
+    // U+0080 to U+009F, the C1 controls in UTF-8.
+    if (character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0) {
+      out.append(EscapeTexts()[static_cast<unsigned char>(character[1])]);
+      return;
+    }
+  } else if (character.size() == 1 && IsShiftJisLead(first)) {
+    // A lead byte without its trail byte: 0x81 to 0x9F would reach a
+    // terminal as C1 controls, and any would take the next byte with it.
+    out.append(EscapeTexts()[first]);
     return;
   }
   out.append(character);

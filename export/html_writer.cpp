@@ -146,7 +146,9 @@ std::string TOstrelExporter::Header() {
          " bgcolor=" + ColorText(Color()) + ">\r\n";
   }
   std::string size;
-  if (htmlFontSize_ != fsDefault) size = " size=\"" + std::to_string(htmlFontSize_ + 1) + "\"";
+  // HTML has sizes 1 to 7 only: any other value, like fsDefault, sets none.
+  if (htmlFontSize_ >= fs01 && htmlFontSize_ <= fs07)
+    size = " size=\"" + std::to_string(htmlFontSize_ + 1) + "\"";
   h +=
       "<pre>\r\n<code><font " + size + " face=\"" + Escaped(WithGenericFamily(Font().Name)) + "\">";
   return h;

@@ -8,7 +8,8 @@
 
 namespace corvane {
 
-enum THTMLFontSize { fs01, fs02, fs03, fs04, fs05, fs06, fs07, fsDefault };
+// Of int, so that any integer a caller casts to it is a value it can hold.
+enum THTMLFontSize : int { fs01, fs02, fs03, fs04, fs05, fs06, fs07, fsDefault };
 
 // The RGB colour (0x00BBGGRR) a colour value shows as. System colours use a
 // fixed table (window white, window text black; see the .cpp); other

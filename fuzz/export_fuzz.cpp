@@ -460,6 +460,14 @@ void CheckAnsi(std::string_view out, std::string_view model, bool utf8) {
         std::size_t j = 4;
         unsigned high = 0;
         if (rest.substr(j, 2) == "M-") high = 0x80, j += 2;
+        // A Shift-JIS lead byte from 0xE0 without its character: "M-" and
+        // the byte less 0x80.
+        if (!utf8 && high && rest.size() >= j + 6 && rest[j] >= '`' && rest[j] <= '|' &&
+            rest.substr(j + 1, 5) == "\x1b[27m") {
+          text += static_cast<char>(0x80 + rest[j]);
+          i += j + 6;
+          continue;
+        }
         if (rest.size() < j + 7 || rest[j] != '^' || rest.substr(j + 2, 5) != "\x1b[27m")
           Fail("reverse video that is not a shown control byte", at);
         const auto k = static_cast<unsigned char>(rest[j + 1]);
@@ -480,6 +488,18 @@ void CheckAnsi(std::string_view out, std::string_view model, bool utf8) {
     }
     if (c == '\n' && shown) Fail("a line ends with colour or style on", at);
     if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) Fail("raw control byte", at, c);
+    if (!utf8 && c >= 0x80) {
+      // As a terminal reading Shift-JIS: a lead byte and a trail byte are one
+      // character; any other byte 0x80 to 0x9F is a C1 control.
+      const unsigned t = i + 1 < out.size() ? p[i + 1] : 0;
+      if (IsShiftJisLead(c) && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))) {
+        text.append(out.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      if (IsShiftJisLead(c)) Fail("lone Shift-JIS lead byte", at, c);
+      if (c < 0xA0) Fail("raw C1 byte", at, c);
+    }
     if (utf8 && c >= 0x80) {
       const std::size_t n = ValidUtf8Sequence(p + i, out.size() - i);
       if (n == 0 && c < 0xA0) Fail("raw C1 byte", at, c);

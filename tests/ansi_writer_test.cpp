@@ -227,8 +227,9 @@ TEST(AnsiContrast, EveryWrittenForegroundIsReadable) {
 }
 
 // What a terminal would take as a control: bytes below 0x20 but tab and
-// line feed, DEL, ESC other than at our own SGR sequences, and (UTF-8)
-// bytes 0x80 to 0x9F outside a valid character or U+0080 to U+009F.
+// line feed, DEL, ESC other than at our own SGR sequences, bytes 0x80 to
+// 0x9F outside a valid character, U+0080 to U+009F (UTF-8) and lead bytes
+// without their trail byte (Shift-JIS).
 std::string FirstControl(std::string_view out, bool utf8) {
   for (std::size_t i = 0; i < out.size();) {
     const auto c = static_cast<unsigned char>(out[i]);
@@ -246,6 +247,16 @@ std::string FirstControl(std::string_view out, bool utf8) {
     }
     if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
       return "byte " + std::to_string(c) + " at " + std::to_string(i);
+    if (!utf8 && c >= 0x80) {
+      // A terminal reading Shift-JIS takes a lead byte and a trail byte as one
+      // character; any other byte from 0x80 to 0x9F is a C1 control to it.
+      const auto t = i + 1 < out.size() ? static_cast<unsigned char>(out[i + 1]) : 0;
+      if (IsShiftJisLead(c) && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))) {
+        i += 2;
+        continue;
+      }
+      if (IsShiftJisLead(c) || c < 0xA0) return "lone lead or C1 byte at " + std::to_string(i);
+    }
     if (utf8 && c >= 0x80) {
       const std::size_t n =
           ValidUtf8Sequence(reinterpret_cast<const unsigned char*>(out.data()) + i, out.size() - i);
@@ -294,6 +305,54 @@ TEST(AnsiWriter, ControlBytesAreShownNotObeyed) {
   s.writer.SetTextEncoding(Encoding::ShiftJis);
   EXPECT_EQ(Export(s.writer, {"p\x81\x9b\x80\x1b"}),
             "\x81\x9b\x1b[7mM-^@\x1b[27m\x1b[7m^[\x1b[27m\n");
+}
+
+// Shift-JIS: a byte from 0x80 to 0x9F reaches the terminal only inside a
+// valid double-byte character; a lead byte without a valid trail byte after
+// it (0x81 to 0x9F, 0xE0 to 0xFC) is shown, like a control byte.
+TEST(AnsiWriter, ShiftJisLeadBytesWithoutTheirCharacterAreShown) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // A character's trail byte may be a C1 value.
+      {"p\x81\x9b\x82\xa0\x81\x40\xfc\xfc\x88\x9f", "\x81\x9b\x82\xa0\x81\x40\xfc\xfc\x88\x9f\n"},
+      // The 8-bit CSI, whose next byte can be no trail byte.
+      {"p\x9b"
+       "31m",
+       "\x1b[7mM-^[\x1b[27m31m\n"},
+      {"p\x9b\x1b[2J", "\x1b[7mM-^[\x1b[27m\x1b[7m^[\x1b[27m[2J\n"},
+      // The operating system command and the string terminator.
+      {"p\x9d"
+       "0;owned\x9c",
+       "\x1b[7mM-^]\x1b[27m0;owned\x1b[7mM-^\\\x1b[27m\n"},
+      // Lead bytes at the end of the line, before a tab and a blank.
+      {"p\x81", "\x1b[7mM-^A\x1b[27m\n"},
+      {"p\x9f\t\xe0 \xfc", "\x1b[7mM-^_\x1b[27m\t\x1b[7mM-`\x1b[27m \x1b[7mM-|\x1b[27m\n"},
+      {"p\x81\x81\x81", "\x81\x81\x1b[7mM-^A\x1b[27m\n"},
+      // A lead byte before a byte that ends no character: 0x7F and 0xFD.
+      {"p\x81\x7f\xe0\xfd", "\x1b[7mM-^A\x1b[27m\x1b[7m^?\x1b[27m\x1b[7mM-`\x1b[27m\xfd\n"},
+      // Single-byte characters and the bytes that start none are as they were.
+      {"p\xb1\xdf\xa0\xfd\xfe\xff", "\xb1\xdf\xa0\xfd\xfe\xff\n"},
+      {"p\x80", "\x1b[7mM-^@\x1b[27m\n"},
+  };
+  for (const auto& [line, shown] : cases) {
+    Terminal s;
+    s.writer.SetTextEncoding(Encoding::ShiftJis);
+    EXPECT_EQ(Export(s.writer, {line}), shown) << testing::PrintToString(std::string(line));
+  }
+}
+
+// A scanner may end a token between the two bytes of a character (PHP's
+// unknown byte before a symbol): the character goes out whole, with the
+// first token, never cut by the markup of the second.
+TEST(AnsiWriter, ShiftJisCharacterCutBetweenTokensStaysWhole) {
+  const TScannerCatalogue catalogue;
+  TCustomScanner& php = *catalogue.Instance("PHP");
+  php.SetTextEncoding(Encoding::ShiftJis);
+  for (int i = 0; i < php.AttributeCount(); ++i)
+    if (php.AttributeAt(i)->Name() == "Symbol") php.AttributeAt(i)->SetStyle(fsBold);
+  TAnsiWriter writer{FormatOptions{}};
+  writer.SetHighlighter(&php);
+  writer.SetTextEncoding(Encoding::ShiftJis);
+  EXPECT_EQ(Export(writer, {"\x81]a"}), "\x81]\x1b[1m\x1b[0ma\n");
 }
 
 TEST(AnsiWriter, HostileInputsThroughEveryLanguage) {

@@ -162,6 +162,57 @@ TEST(TokenAttributes, LoadFromIniAppliesPresentKeysWithFallbacks) {
   }
 }
 
+// A present value of each key: a text that is no integer in the accepted
+// forms gives the key's default (Background clWindow, Foreground
+// clWindowText, Style 0); an integer too large for 32 bits is no value the
+// file can hold, and leaves the attribute's own value as it was.
+TEST(TokenAttributes, LoadFromIniOfEachValue) {
+  constexpr TColor kBuiltIn = 0x123456;
+  constexpr TFontStyles kBuiltInStyle = fsItalic | fsStrikeOut;
+  struct Case {
+    const char* value;
+    TColor background, foreground;  // what each key gives
+    TFontStyles style;
+  };
+  const Case cases[] = {
+      {"", clWindow, clWindowText, 0},
+      {"255abc", clWindow, clWindowText, 0},
+      {"1e3", clWindow, clWindowText, 0},
+      {"0x", clWindow, clWindowText, 0},
+      {"4294967295", kBuiltIn, kBuiltIn, kBuiltInStyle},
+      {"2147483648", kBuiltIn, kBuiltIn, kBuiltInStyle},
+      {"-2147483649", kBuiltIn, kBuiltIn, kBuiltInStyle},
+      {"99999999999999999999", kBuiltIn, kBuiltIn, kBuiltInStyle},
+      {"$100000000", kBuiltIn, kBuiltIn, kBuiltInStyle},
+      {"0x1FFFFFFFF", kBuiltIn, kBuiltIn, kBuiltInStyle},
+      {"2147483647", 2147483647, 2147483647, 15},
+      {"-2147483648", INT32_MIN, INT32_MIN, 0},
+      {"$FFFFFFFF", -1, -1, 15},
+      {"255", 255, 255, 15},
+      {"-16777211", clWindow, clWindow, fsBold | fsUnderline},
+      {"6", 6, 6, fsItalic | fsUnderline},
+  };
+  test::TempDir dir;
+  const std::string file = dir / "s.ini";
+  for (const Case& c : cases) {
+    for (const char* key : {"Background", "Foreground", "Style"}) {
+      test::WriteFile(file, std::string("[Comment]\r\n") + key + "=" + c.value + "\r\n");
+      const TIniFile ini(file);
+      TTokenAttributes a("Comment");
+      a.SetBackground(kBuiltIn);
+      a.SetForeground(kBuiltIn);
+      a.SetStyle(kBuiltInStyle);
+      EXPECT_TRUE(a.LoadFromIni(ini)) << key << "=" << c.value;
+      const std::string_view k = key;
+      EXPECT_EQ(a.Background(), k == "Background" ? c.background : kBuiltIn)
+          << key << "=" << c.value;
+      EXPECT_EQ(a.Foreground(), k == "Foreground" ? c.foreground : kBuiltIn)
+          << key << "=" << c.value;
+      EXPECT_EQ(a.Style(), k == "Style" ? c.style : kBuiltInStyle) << key << "=" << c.value;
+    }
+  }
+}
+
 TEST(TokenAttributes, SaveToIniWritesThreeKeysInOrder) {
   test::TempDir dir;
   TIniFile ini(dir / "s.ini");

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/catalogue.h"
 #include "cli_run.h"
 #include "test_util.h"
 
@@ -186,6 +189,71 @@ TEST(ConvertToHtml, RefusesUnknownLanguagesAndNulBytes) {
   // Both are the library's errors.
   EXPECT_THROW(ConvertToHtml("x", "COBOL"), Error);
   EXPECT_THROW(ConvertToHtml(std::string("\0", 1), "INI"), Error);
+}
+
+// A value outside an option's range is refused before anything is read,
+// with the option and the value named; the ends of each range are taken.
+TEST(ConvertToHtml, RefusesOptionValuesOutOfRange) {
+  struct Case {
+    const char* option;  // as the message names it
+    const char* value;
+    void (*configure)(ConvertOptions&);
+  };
+  const Case refused[] = {
+      {"format", "99", [](ConvertOptions& o) { o.format = static_cast<OutputFormat>(99); }},
+      {"format", "-1", [](ConvertOptions& o) { o.format = static_cast<OutputFormat>(-1); }},
+      {"size", "2147483647",
+       [](ConvertOptions& o) { o.size = static_cast<THTMLFontSize>(INT_MAX); }},
+      {"size", "-100", [](ConvertOptions& o) { o.size = static_cast<THTMLFontSize>(-100); }},
+      {"size", "8", [](ConvertOptions& o) { o.size = static_cast<THTMLFontSize>(8); }},
+      {"encoding", "99", [](ConvertOptions& o) { o.encoding = static_cast<Encoding>(99); }},
+      {"options.palette", "3",
+       [](ConvertOptions& o) { o.options.palette = static_cast<FormatOptions::Palette>(3); }},
+      {"options.background", "-5",
+       [](ConvertOptions& o) {
+         o.options.background = static_cast<FormatOptions::Background>(-5);
+       }},
+      {"options.tabWidth", "-1", [](ConvertOptions& o) { o.options.tabWidth = -1; }},
+      {"options.tabWidth", "65", [](ConvertOptions& o) { o.options.tabWidth = 65; }},
+  };
+  for (const Case& c : refused) {
+    ConvertOptions options;
+    options.format = OutputFormat::Ansi;  // each option is checked, whichever format reads it
+    c.configure(options);
+    try {
+      ConvertToHtml("begin end;", "PASCAL", options);
+      ADD_FAILURE() << c.option << " = " << c.value << " was taken";
+    } catch (const InvalidOptionError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.find("the option " + std::string(c.option) + " is " + c.value + ";"), 0u)
+          << message;
+    }
+    // Refused before the language is looked up.
+    EXPECT_THROW(ConvertToHtml("x", "COBOL", options), InvalidOptionError) << c.option;
+  }
+  // The same look is refused by the step the command line takes.
+  const TScannerCatalogue catalogue;
+  OutputLook look;
+  look.format = static_cast<OutputFormat>(99);
+  std::unique_ptr<TCustomExporter> own;
+  EXPECT_THROW(
+      PrepareConversion(catalogue, *catalogue.Instance("PASCAL"), look, Encoding::Utf8, own),
+      InvalidOptionError);
+
+  const Case taken[] = {
+      {"size", "0", [](ConvertOptions& o) { o.size = fs01; }},
+      {"size", "7", [](ConvertOptions& o) { o.size = fsDefault; }},
+      {"options.tabWidth", "0", [](ConvertOptions& o) { o.options.tabWidth = 0; }},
+      {"options.tabWidth", "64", [](ConvertOptions& o) { o.options.tabWidth = 64; }},
+      {"options.palette", "2",
+       [](ConvertOptions& o) { o.options.palette = FormatOptions::Palette::Colors16; }},
+      {"format", "3", [](ConvertOptions& o) { o.format = OutputFormat::Rtf; }},
+  };
+  for (const Case& c : taken) {
+    ConvertOptions options;
+    c.configure(options);
+    EXPECT_NO_THROW(ConvertToHtml("begin end;", "PASCAL", options)) << c.option << " = " << c.value;
+  }
 }
 
 }  // namespace

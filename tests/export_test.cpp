@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "app/catalogue.h"
 #include "core/errors.h"
@@ -211,6 +212,27 @@ TEST(HtmlWriter, HeaderAndFooterOfACompleteDocument) {
             "face=\"F,monospace\">x\r\n</font>\r\n</code></pre>\r\n</body>\r\n</html>");
   f.writer.SetTitle("");
   EXPECT_EQ(f.writer.Title(), "Untitled");
+}
+
+// The sizes 1 to 7 and fsDefault's none; a value a caller casts past them
+// sets no size either, and the arithmetic on it does not overflow.
+TEST(HtmlWriter, SizeAttributeOfEverySize) {
+  const std::pair<int, std::string_view> cases[] = {
+      {fs01, "<font  size=\"1\" face"},
+      {fs07, "<font  size=\"7\" face"},
+      {fsDefault, "<font  face"},
+      {8, "<font  face"},
+      {-1, "<font  face"},
+      {-100, "<font  face"},
+      {INT_MAX, "<font  face"},
+      {INT_MIN, "<font  face"},
+  };
+  for (const auto& [size, opening] : cases) {
+    Fixture f;
+    f.writer.SetHTMLFontSize(static_cast<THTMLFontSize>(size));
+    EXPECT_NE(f.writer.Header().find(opening), std::string::npos)
+        << size << ": " << f.writer.Header();
+  }
 }
 
 TEST(HtmlWriter, ColorText) {

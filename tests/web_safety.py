@@ -11,8 +11,11 @@ be the source's text line by line.
 
 The same inputs go through `--format ansi` too: the terminal output may hold
 no control byte but tab, line feed and the escapes of its own SGR sequences
-and shown control bytes (nor, in UTF-8, a C1 control), every line ends in the
-terminal's defaults, and the text on the screen is the source's.
+and shown control bytes, nor a C1 control as a terminal reading the encoding
+takes it (in UTF-8 U+0080 to U+009F or a byte 0x80 to 0x9F outside a
+character; in Shift-JIS a byte 0x80 to 0x9F, or a lead byte, outside a
+double-byte character), every line ends in the terminal's defaults, and the
+text on the screen is the source's.
 
     web_safety.py CORVANE REPO_ROOT
 """
@@ -189,9 +192,18 @@ def check(html_bytes, source, document):
 
 SGR = re.compile(rb"\x1b\[([0-9;]*)m")
 # A control byte the terminal writer shows: reverse video, caret notation
-# (M- for the bytes from 0x80), reverse video off.
-SHOWN = re.compile(rb"\x1b\[7m(M-)?\^([@-_?])\x1b\[27m")
+# (M- for the bytes from 0x80), reverse video off; a Shift-JIS lead byte
+# from 0xE0 without its character shows as M- and the byte less 0x80.
+SHOWN = re.compile(rb"\x1b\[7m(?:(M-)?\^([@-_?])|M-([`-|]))\x1b\[27m")
 C1 = re.compile("[\x80-\x9f\udc80-\udc9f]")
+
+
+def is_sjis_lead(c):
+    return 0x81 <= c <= 0x9F or 0xE0 <= c <= 0xFC
+
+
+def is_sjis_trail(c):
+    return 0x40 <= c <= 0x7E or 0x80 <= c <= 0xFC
 
 
 def screen_differs(screen, want, utf8):
@@ -221,8 +233,11 @@ def check_ansi(out, source, utf8):
         if c == 0x1B:
             m = SHOWN.match(out, i)
             if m:
-                k = m[2][0]
-                screen.append((0x80 if m[1] else 0) | (0x7F if k == ord("?") else k - 0x40))
+                if m[3]:
+                    screen.append(0x80 + m[3][0])
+                else:
+                    k = m[2][0]
+                    screen.append((0x80 if m[1] else 0) | (0x7F if k == ord("?") else k - 0x40))
                 i = m.end()
                 continue
             m = SGR.match(out, i)
@@ -236,6 +251,15 @@ def check_ansi(out, source, utf8):
             problems.append(f"a line ends with colour or style on at {i}")
         if (c < 0x20 and c not in (0x09, 0x0A)) or c == 0x7F:
             problems.append(f"raw control byte {c:#x} at {i}")
+        if not utf8 and c >= 0x80:
+            # As a terminal reading Shift-JIS: a lead byte and a trail byte are
+            # one character; another byte 0x80 to 0x9F is a C1 control.
+            if is_sjis_lead(c) and i + 1 < len(out) and is_sjis_trail(out[i + 1]):
+                screen += out[i:i + 2]
+                i += 2
+                continue
+            if is_sjis_lead(c) or c < 0xA0:
+                problems.append(f"raw C1 or lone lead byte {c:#x} at {i}")
         screen.append(c)
         i += 1
     if utf8:
