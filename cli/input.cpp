@@ -52,6 +52,7 @@ ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& o
                        : S_ISDIR(st.st_mode) ? false
                                              : true;
     fd_ = spool ? Spool(file.get()) : file.Release();
+    spooled_ = spool;
   }
   if (::fstat(fd_, &before_) != 0) {
     const int err = errno;
@@ -121,12 +122,24 @@ void ConvertInput::FailOnNul(std::uint64_t offset) {
              {path_, std::to_string(number)}));
 }
 
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
 void ConvertInput::ExpectUnchanged(const LineReader& secondPass) const {
-  struct stat after;
+  // The change time moves with every write and cannot be set back, unlike
+  // the modification time; a file put in the input's place is another inode.
+  struct stat after, named;
   if (secondPass.SawNul() || secondPass.Shrank() || secondPass.BytesRead() != size_ ||
       static_cast<std::uint64_t>(before_.st_size) != size_ || ::fstat(fd_, &after) != 0 ||
-      after.st_size != before_.st_size || after.st_mtim.tv_sec != before_.st_mtim.tv_sec ||
-      after.st_mtim.tv_nsec != before_.st_mtim.tv_nsec)
+      after.st_size != before_.st_size || !SameTime(after.st_mtim, before_.st_mtim) ||
+      !SameTime(after.st_ctim, before_.st_ctim) ||
+      (!spooled_ && (::stat(path_.c_str(), &named) != 0 || named.st_dev != before_.st_dev ||
+                     named.st_ino != before_.st_ino)))
     FailChanged();
 }
 

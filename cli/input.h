@@ -45,8 +45,9 @@ class ConvertInput {
 
   // After the second pass: throws the error of FailChanged unless the
   // reader read the first pass's bytes, no NUL among them and none beyond
-  // the end of the file, and the file's size and modification time are
-  // still those it had before the first pass.
+  // the end of the file, and the file's size, modification and change
+  // times are still those it had before the first pass, and its path still
+  // names it.
   void ExpectUnchanged(const LineReader& secondPass) const;
   [[noreturn]] void FailChanged() const;
 
@@ -64,6 +65,7 @@ class ConvertInput {
   struct stat before_ {};  // the file before the first pass
   std::uint64_t size_ = 0;
   bool checked_ = false;
+  bool spooled_ = true;  // fd_ is a copy, not the file the path names
 };
 
 }  // namespace corvane

@@ -99,6 +99,37 @@ void PutNulKeepingTime(const std::string& path, std::size_t offset) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Writes another byte over the one at that offset and puts the modification
+// time back: only the change time (a writer cannot set it) tells. The file
+// systems' clock is coarse, so the write waits for it to move on.
+void ChangeByteKeepingTime(const std::string& path, std::size_t offset) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int fd = ::open(path.c_str(), O_RDWR);
+  char byte = 0;
+  ASSERT_EQ(::pread(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+  byte = byte == 'q' ? 'r' : 'q';
+  ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+  ::close(fd);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Puts another file of the same size and times in the file's place, as an
+// editor saving through a rename does.
+void ReplaceKeepingTime(const std::string& path) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  std::string bytes = test::ReadFile(path);
+  bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'q' ? 'r' : 'q';
+  const std::string fresh = path + ".new";
+  test::WriteFile(fresh, bytes);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, fresh.c_str(), times, 0), 0);
+  ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+}
+
 std::string ChangedMessage(const std::string& path) {
   return "\"" + path + "\" changed while it was being converted; the conversion was abandoned";
 }
@@ -312,7 +343,12 @@ TEST(InputPath, AFileThatChangesFailsItsConversion) {
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
        }},
+      {"a byte changed in place, its time put back", false,
+       [&] { ChangeByteKeepingTime(path, source.size() - 5); }},
+      {"replaced by a file of the same size and time", false, [&] { ReplaceKeepingTime(path); }},
       {"shrank while read", true, [&] { ASSERT_EQ(::truncate(path.c_str(), 1000), 0); }},
+      {"a byte changed in place while read, its time put back", true,
+       [&] { ChangeByteKeepingTime(path, source.size() - 5); }},
       {"grew while read", true, [&] { append("y\n"); }},
   };
   test::WriteFile(path, source);
