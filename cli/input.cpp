@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -152,26 +154,63 @@ void ConvertInput::Fail(int err) const {
   throw Error(Format("Cannot open file \"%s\". %s", {path_, std::strerror(err)}));
 }
 
+namespace {
+
+// A file in the folder with no name at all, so that nothing is left of it
+// however the process ends; where the file system cannot make one, a named
+// file unlinked at once. Returns the descriptor, or -1 with errno set.
+int AnonymousFile(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string tmpl = folder + "/corvane-input-XXXXXX";
+  const int named = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(tmpl.c_str());
+  return named;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  for (const auto& [shift, unit] : {std::pair{40, " TB"}, {30, " GB"}, {20, " MB"}, {10, " KB"}})
+    if (bytes >= (std::uint64_t{1} << shift) && bytes % (std::uint64_t{1} << shift) == 0)
+      return std::to_string(bytes >> shift) + unit;
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
 int ConvertInput::Spool(int from) {
   const char* t = std::getenv("TMPDIR");
   const std::string folder = t && *t ? t : "/tmp";
+  const std::string what = path_ == "-" ? "standard input" : "the input \"" + path_ + "\"";
   const auto fail = [&](int err) {
-    const std::string what = path_ == "-" ? "standard input" : "the input \"" + path_ + "\"";
     throw Error(Format("Cannot spool %s to \"%s\". %s", {what, folder, std::strerror(err)}));
   };
-  std::string tmpl = folder + "/corvane-input-XXXXXX";
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  const int fd = AnonymousFile(folder);
   if (fd < 0) fail(errno);
-  ::unlink(tmpl.c_str());
   Descriptor spool(fd);
-  const auto buf = std::make_unique_for_overwrite<char[]>(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(from, buf.get(), 1 << 16);
+  constexpr std::size_t kBuffer = std::size_t{1} << 16;
+  const auto buf = std::make_unique_for_overwrite<char[]>(kBuffer);
+  const std::uint64_t limit = options_.spoolLimit;
+  for (std::uint64_t total = 0;;) {
+    // One byte past the limit at most, which tells that there is more.
+    const std::uint64_t allowed = limit - total;
+    const ssize_t n = ::read(from, buf.get(), std::min<std::uint64_t>(kBuffer, allowed + 1));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno);
     if (n == 0) break;
-    if (const int err = WriteAll(fd, std::string_view(buf.get(), static_cast<std::size_t>(n))))
-      fail(err);
+    const auto got = static_cast<std::size_t>(n);
+    const std::size_t within = std::min<std::uint64_t>(got, allowed);
+    // The first NUL decides the refusal: nothing after it is needed.
+    const void* nul = std::memchr(buf.get(), '\0', within);
+    const std::size_t keep =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buf.get()) + 1 : got;
+    if (!nul && got > allowed)
+      throw Error(
+          Format("%s holds more than %s, the most that is copied before it is converted "
+                 "(--spool-limit SIZE raises it); nothing was converted",
+                 {path_ == "-" ? "standard input" : "\"" + path_ + "\"", SizeText(limit)}));
+    if (const int err = WriteAll(fd, std::string_view(buf.get(), keep))) fail(err);
+    total += keep;
+    if (nul) break;
   }
   if (::lseek(fd, 0, SEEK_SET) < 0) fail(errno);
   return spool.Release();

@@ -11,8 +11,14 @@
 namespace corvane {
 
 struct ConvertInputOptions {
+  // The most bytes copied of an input that cannot be read twice, unless
+  // the user raises it: a pipe or a device may never end.
+  static constexpr std::uint64_t kDefaultSpoolLimit = std::uint64_t{1} << 30;
+
   // Bytes of each read of the first pass.
   std::size_t block = std::size_t{1} << 18;
+  // More than this many bytes to copy fails the conversion.
+  std::uint64_t spoolLimit = kDefaultSpoolLimit;
   // How the second pass reads lines.
   LineReaderOptions reader;
 };
@@ -21,7 +27,8 @@ struct ConvertInputOptions {
 // whether it is valid UTF-8), once to convert it. Anything that cannot be
 // read twice (standard input as "-", a pipe, a device, a socket, a file of
 // the kernel's that tells no size) is first copied to an unlinked temporary
-// file in $TMPDIR (else /tmp). The second pass converts exactly the bytes
+// file in $TMPDIR (else /tmp), up to the spool limit and no further than
+// its first NUL byte, which decides the refusal. The second pass converts exactly the bytes
 // the first one read, and the conversion fails if the file changed between
 // or during the two passes.
 class ConvertInput {
@@ -56,7 +63,8 @@ class ConvertInput {
   // Throws the NUL refusal naming the line of the NUL at that offset.
   [[noreturn]] void FailOnNul(std::uint64_t offset);
   // Copies what is left to read from the descriptor into an unlinked
-  // temporary file, and returns that file, at its start.
+  // temporary file, and returns that file, at its start. Stops after a NUL
+  // byte; throws when there is more than the spool limit.
   int Spool(int from);
 
   std::string path_;

@@ -33,6 +33,10 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::encoding},
     {"", "--settings-dir", "DIR", kBoth, "folder whose Settings/<INSTANCE>.ini overrides colours",
      &ScanOptions::settingsDir},
+    {"", "--spool-limit", "SIZE", kBoth,
+     "copy at most SIZE bytes (K, M, G, T suffixes) of a\n"
+     "pipe or device before converting it (default 1G)",
+     &ScanOptions::spoolLimit},
     {"", "--", "", kBoth, "end of options: every later argument is a file"},
     {"-o", "", "OUT", kConvertCommand,
      "write the output to OUT (replaced only when complete);\n"

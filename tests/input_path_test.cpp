@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -521,6 +522,100 @@ TEST(InputPath, PipesAndKernelFilesConvertLikeFiles) {
   // A regular file needs no spool folder.
   r = RunWithEnv({"convert", dir / "in.pas"}, "", {"TMPDIR=" + missing});
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// What may never end is copied no further than its first NUL, which decides
+// the refusal, nor past the spool limit. The spool folder stays empty, and
+// a file size limit keeps a run that would copy on and on from filling it.
+TEST(InputPath, SpoolingStopsAtTheFirstNulAndAtTheLimit) {
+  test::TempDir dir;
+  const std::string spool = dir / "spool";
+  std::filesystem::create_directory(spool);
+  const std::string text = "begin x := 'a<b'; end;\n";
+  const auto repeat = [&](std::size_t bytes) {
+    std::string s;
+    while (s.size() < bytes) s += text;
+    return s.substr(0, bytes);
+  };
+  enum class Stdin { Given, Random, Endless };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Stdin from;
+    std::string input;
+    std::string error;  // a part of the message; empty: converted
+  };
+  const std::string nulAfterLimit = repeat(2000) + std::string(1, '\0');
+  const Case cases[] = {
+      {"a device of NUL bytes", {"/dev/zero"}, Stdin::Given, "", "holds a NUL byte in line 1;"},
+      {"random bytes", {"-"}, Stdin::Random, "", "holds a NUL byte in line "},
+      {"endless text",
+       {"--spool-limit", "1M", "-"},
+       Stdin::Endless,
+       "",
+       "standard input holds more than 1 MB, the most that is copied before it is converted "
+       "(--spool-limit SIZE raises it); nothing was converted"},
+      {"up to the limit", {"--spool-limit", "1K", "-"}, Stdin::Given, repeat(1024), ""},
+      {"a byte past the limit",
+       {"--spool-limit", "1k", "-"},
+       Stdin::Given,
+       repeat(1025),
+       "standard input holds more than 1 KB"},
+      {"a byte past the limit, named",
+       {"--spool-limit=1000", "/dev/stdin"},
+       Stdin::Given,
+       repeat(1001),
+       "\"/dev/stdin\" holds more than 1000 bytes"},
+      {"a NUL within the limit",
+       {"--spool-limit", "1K", "-"},
+       Stdin::Given,
+       std::string("a\nb\0", 4) + repeat(5000),
+       "holds a NUL byte in line 2;"},
+      {"a NUL past the limit",
+       {"--spool-limit", "1K", "-"},
+       Stdin::Given,
+       nulAfterLimit,
+       "standard input holds more than 1 KB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"convert", "--lang", "PASCAL"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunCorvane(args, c.input, [&] {
+      ::setenv("TMPDIR", spool.c_str(), 1);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {64u << 20, 64u << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      if (c.from == Stdin::Random) ::dup2(::open("/dev/urandom", O_RDONLY), 0);
+      if (c.from != Stdin::Endless) return;
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(126);
+      if (::fork() == 0) {
+        ::close(ends[0]);
+        while (::write(ends[1], text.data(), text.size()) > 0) {
+        }
+        ::_exit(0);
+      }
+      ::dup2(ends[0], 0);
+      ::close(ends[0]);
+      ::close(ends[1]);
+    });
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("<b>begin"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+  }
+  // The limit is read as a size.
+  for (const std::string bad : {"0", "K", "1x", "1KB", "-1", "16777216T", "99999999999999999999"}) {
+    const Result r = RunCorvane({"convert", "--lang", "PASCAL", "--spool-limit", bad, "-"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--spool-limit takes a size"), std::string::npos) << r.err;
+  }
 }
 
 // The batch form converts on several threads at once; each maps its own
