@@ -207,7 +207,9 @@ class Runner {
   void Convert(const TScannerCatalogue& catalogue, const BatchItem& item) {
     TCustomScanner* scanner = catalogue.Instance(item.instance);
     if (!scanner) throw Error("No scanner " + item.instance);
-    ConvertInput input(item.input, request_.input);
+    ConvertInputOptions reading = request_.input;
+    reading.regularOnly = item.regular;
+    ConvertInput input(item.input, reading);
     const bool utf8 = input.CheckAndDetectUtf8();
     const Encoding encoding = request_.encoding ? *request_.encoding
                               : utf8            ? Encoding::Utf8

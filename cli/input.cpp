@@ -34,6 +34,15 @@ std::size_t UnfinishedUtf8Tail(const char* data, std::size_t n) {
   return 0;
 }
 
+// What a file that is not a regular one is, for messages.
+const char* KindOf(mode_t mode) {
+  return S_ISFIFO(mode)                   ? "a named pipe"
+         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+         : S_ISSOCK(mode)                 ? "a socket"
+         : S_ISDIR(mode)                  ? "a folder"
+                                          : "not a file";
+}
+
 }  // namespace
 
 ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& options)
@@ -42,10 +51,23 @@ ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& o
   if (path == "-") {
     fd_ = Spool(STDIN_FILENO);
   } else {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) Fail(errno);
+    // Opened without waiting (a FIFO waits for a writer, a terminal for its
+    // line) when only a regular file will do, which fstat then tells.
+    const int wait = options_.regularOnly ? O_NONBLOCK | O_NOCTTY : 0;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait));
     struct stat st;
+    if (file.get() < 0) {
+      const int err = errno;
+      if (options_.regularOnly && err == ENXIO && ::stat(path.c_str(), &st) == 0)
+        FailNotRegular(st.st_mode);  // a socket cannot be opened at all
+      Fail(err);
+    }
     if (::fstat(file.get(), &st) != 0) Fail(errno);
+    if (options_.regularOnly) {
+      if (!S_ISREG(st.st_mode)) FailNotRegular(st.st_mode);
+      if (::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        Fail(errno);
+    }
     char byte;
     // A regular file of size 0 with something to read is made up by the
     // kernel as it is read (/proc): copied, like a pipe, it reads the same
@@ -148,6 +170,11 @@ void ConvertInput::ExpectUnchanged(const LineReader& secondPass) const {
 void ConvertInput::FailChanged() const {
   throw Error(
       Format("\"%s\" changed while it was being converted; the conversion was abandoned", {path_}));
+}
+
+void ConvertInput::FailNotRegular(mode_t mode) const {
+  throw Error(Format("\"%s\" is no longer a regular file (it is %s); it was not converted",
+                     {path_, KindOf(mode)}));
 }
 
 void ConvertInput::Fail(int err) const {

@@ -19,6 +19,9 @@ struct ConvertInputOptions {
   std::size_t block = std::size_t{1} << 18;
   // More than this many bytes to copy fails the conversion.
   std::uint64_t spoolLimit = kDefaultSpoolLimit;
+  // Anything but a regular file is refused before it is read: for a path
+  // that was one when the run was planned.
+  bool regularOnly = false;
   // How the second pass reads lines.
   LineReaderOptions reader;
 };
@@ -60,6 +63,7 @@ class ConvertInput {
 
  private:
   [[noreturn]] void Fail(int err) const;
+  [[noreturn]] void FailNotRegular(mode_t mode) const;
   // Throws the NUL refusal naming the line of the NUL at that offset.
   [[noreturn]] void FailOnNul(std::uint64_t offset);
   // Copies what is left to read from the descriptor into an unlinked

@@ -211,7 +211,8 @@ class Planner {
                    Join(outDir_, below) + std::string(extension_),
                    std::move(instance),
                    S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
-                   {}};
+                   {},
+                   S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)};
     const auto [taken, fresh] = outputs_.emplace(item.output, index);
     if (!fresh)
       item.failure = Format("\"%s\" is not converted: its output \"%s\" is that of \"%s\" already",
@@ -222,7 +223,7 @@ class Planner {
   }
 
   void AddFailure(const std::string& path, std::string message) {
-    plan.items.push_back(BatchItem{path, {}, {}, {}, 0, std::move(message)});
+    plan.items.push_back(BatchItem{path, {}, {}, {}, 0, std::move(message), true});
   }
 
   const std::string outDir_;

@@ -34,6 +34,9 @@ struct BatchItem {
   std::string instance;
   std::uint64_t size = 0;
   std::string failure;  // set when the input failed before its conversion
+  // Planned as a regular file: anything else in its place is refused. A
+  // pipe or a device named on the command line is read as it is.
+  bool regular = true;
 };
 
 struct BatchPlan {

@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -291,6 +293,88 @@ TEST(CliBatch, TerminalShowsProgressAndASummary) {
   const std::size_t summary = err.find("corvane: converted 2 files (0.0 MB) in ");
   ASSERT_NE(summary, std::string::npos) << err;
   EXPECT_NE(err.find(" s, 0 failed, 1 skipped\r\n", summary), std::string::npos) << err;
+}
+
+// Waits until the program opened the FIFO to read it, then opens it to
+// write; -1 when it did not within a minute.
+int OpenWhenRead(const std::string& fifo) {
+  for (int i = 0; i < 60000; ++i) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
+}
+
+// Waits for the program at most that long; kills it when it did not end.
+int WaitAtMost(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file that planning found regular and that is something else when its
+// turn comes is refused, not read: a FIFO would wait for a writer forever,
+// a device might never end. The run is held at a FIFO named first until the
+// file has been replaced.
+TEST(CliBatch, AnInputReplacedAfterPlanningByAPipeOrADeviceIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> replace;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const fs::path& file) {
+         const std::string fifo = file.string() + ".fifo";
+         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         fs::rename(fifo, file);
+       },
+       "a named pipe"},
+      {"a link to /dev/zero",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("/dev/zero", file);
+       },
+       "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path d = dir.path();
+    ASSERT_EQ(::mkfifo((d / "gate").c_str(), 0600), 0);
+    Put(d / "b.pas", "");  // as small as the gate, so converted after it
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    const pid_t pid =
+        Start(d, {"convert", "-j", "1", "--lang", "PASCAL", "-o", "out", "gate", "b.pas"}, devnull,
+              err[1]);
+    ::close(devnull);
+    ::close(err[1]);
+    const int gate = OpenWhenRead(d / "gate");
+    ASSERT_GE(gate, 0);
+    c.replace(d / "b.pas");
+    ASSERT_EQ(::write(gate, "x\n", 2), 2);
+    ::close(gate);
+    const int status = WaitAtMost(pid, std::chrono::seconds(20));
+    const std::string messages = Drain(err[0]);
+    ::close(err[0]);
+    ASSERT_NE(status, -2) << "the run hung at the replaced file";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(messages, "corvane: \"b.pas\" is no longer a regular file (it is " + c.kind +
+                            "); it was not converted\n");
+    EXPECT_TRUE(fs::exists(d / "out/gate.htm"));
+    EXPECT_FALSE(fs::exists(d / "out/b.pas.htm"));
+  }
 }
 
 // Whenever a run is stopped, the outputs present are complete and no
