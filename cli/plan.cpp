@@ -181,13 +181,13 @@ class Planner {
       } else if (S_ISREG(st.st_mode)) {
         AddFile(path, below, st);
       } else if (!S_ISLNK(st.st_mode)) {
-        ++plan.notFollowed;  // a device, pipe or socket
+        LeaveOut(st.st_mode, false);
       } else if (struct stat target; ::stat(path.c_str(), &target) != 0) {
         AddFile(path, below, st);  // a broken link: fails when it is opened
       } else if (S_ISREG(target.st_mode)) {
         AddFile(path, below, target);
       } else {
-        ++plan.notFollowed;  // a link to a folder is not followed, so no walk can loop
+        LeaveOut(target.st_mode, true);  // a link to a folder is not followed, so no walk can loop
       }
     }
   }
@@ -220,6 +220,17 @@ class Planner {
     entries_.emplace(EntryOf(path), index);
     if (!S_ISLNK(st.st_mode)) ids_.emplace(FileId(st.st_dev, st.st_ino), index);
     plan.items.push_back(std::move(item));
+  }
+
+  // Counts a device, pipe or socket, or a link to one or to a folder.
+  void LeaveOut(mode_t mode, bool link) {
+    const LeftOut kind = S_ISDIR(mode)    ? LeftOut::FolderLink
+                         : S_ISFIFO(mode) ? (link ? LeftOut::PipeLink : LeftOut::Pipe)
+                         : S_ISCHR(mode) || S_ISBLK(mode)
+                             ? (link ? LeftOut::DeviceLink : LeftOut::Device)
+                             : (link ? LeftOut::SocketLink : LeftOut::Socket);
+    ++plan.leftOut[static_cast<std::size_t>(kind)];
+    ++plan.notFollowed;
   }
 
   void AddFailure(const std::string& path, std::string message) {

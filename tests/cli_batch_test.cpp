@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,7 +136,7 @@ TEST(CliBatch, EveryOutputEqualsTheSingleFileConversion) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "corvane: skipped 2 files that no language claims: (no extension) 1, .txt 1\n"
-              "corvane: skipped 1 link to a folder or special file\n");
+              "corvane: skipped 1 link to a folder\n");
     const auto tree = ReadTree(dir.path() / "out");
     std::vector<std::string> names;
     for (const auto& [name, bytes] : tree) names.push_back(name);
@@ -293,6 +294,39 @@ TEST(CliBatch, TerminalShowsProgressAndASummary) {
   const std::size_t summary = err.find("corvane: converted 2 files (0.0 MB) in ");
   ASSERT_NE(summary, std::string::npos) << err;
   EXPECT_NE(err.find(" s, 0 failed, 1 skipped\r\n", summary), std::string::npos) << err;
+}
+
+// What a walk leaves out is named for what it is: a FIFO is no link.
+TEST(CliBatch, SkippedSpecialFilesAreNamedByTheirKind) {
+  test::TempDir dir;
+  const fs::path src = dir.path() / "src";
+  Put(src / "a.pas", "x");
+  const auto fifo = [&](const std::string& name) {
+    ASSERT_EQ(::mkfifo((src / name).c_str(), 0600), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> add;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { fifo("p.pas"); }, "skipped 1 named pipe"},
+      {"two FIFOs", [&] { fifo("q.pas"); }, "skipped 2 named pipes"},
+      {"a link to a folder", [&] { fs::create_directory_symlink("..", src / "up"); },
+       "skipped 2 named pipes, 1 link to a folder"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", src / "null.pas"); },
+       "skipped 2 named pipes, 1 link to a folder, 1 link to a device"},
+      {"a device",
+       [&] { ASSERT_EQ(::mknod((src / "d.pas").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); },
+       "skipped 2 named pipes, 1 device, 1 link to a folder, 1 link to a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.add();
+    const Result r = RunIn(dir.path(), {"convert", "-o", "out", "src"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "corvane: " + c.message + "\n");
+  }
 }
 
 // Waits until the program opened the FIFO to read it, then opens it to
