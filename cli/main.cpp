@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -352,7 +351,7 @@ OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
 
 // -j: 1 to 1024 threads; by default one per processor.
 unsigned ParseJobs(const std::optional<std::string>& jobs) {
-  if (!jobs) return std::max(1u, std::thread::hardware_concurrency());
+  if (!jobs) return UsableProcessors();
   unsigned n = 0;
   for (const char c : *jobs) {
     if (c < '0' || c > '9' || n > 1024) {

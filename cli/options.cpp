@@ -48,7 +48,7 @@ constexpr OptionRow kOptions[] = {
      "colours) or rtf (word processors)",
      &ScanOptions::format},
     {"-j", "", "N", kConvertCommand,
-     "use N threads: N files at a time, or a file of 1 MB\n"
+     "use N threads: N files at a time, or a file of 512 KB\n"
      "or more in parts (default: one per processor)",
      &ScanOptions::jobs},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,

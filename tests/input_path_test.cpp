@@ -4,6 +4,7 @@
 // read twice, and the memory a conversion takes on long lines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "cli_run.h"
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "export/parallel_export.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -705,8 +707,9 @@ struct Measured {
   ::_exit(0);
 }
 
-// Runs corvane through the measurer, digesting its output.
-Measured RunMeasured(std::vector<std::string> args) {
+// Runs corvane through the measurer, digesting its output; inChild runs in
+// the measurer before it starts (to narrow the processors, say).
+Measured RunMeasured(std::vector<std::string> args, const std::function<void()>& inChild = {}) {
   int out[2], err[2], result[2];
   if (::pipe(out) || ::pipe(err) || ::pipe(result)) std::abort();
   const pid_t pid = ::fork();
@@ -719,6 +722,7 @@ Measured RunMeasured(std::vector<std::string> args) {
     for (int fd : {null, out[0], out[1], err[0], err[1], result[0], result[1]})
       if (fd > 3) ::close(fd);
     ::setenv("CORVANE_TEST_MEASURE", "1", 1);
+    if (inChild) inChild();
     std::vector<char*> argv{const_cast<char*>("measure")};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -790,6 +794,80 @@ TEST(InputPath, HugeLinesConvertInBoundedMemory) {
     }
     RecordProperty(std::string(c.what) + " peak KB", std::to_string(m.maxRssKb));
   }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// One file is converted on no more threads than it has parts and the
+// process has processors, whatever -j asks.
+TEST(InputPath, ThreadsOfOneFileAreCappedByItsPartsAndTheProcessors) {
+  constexpr std::size_t kPart = ParallelExport::kPartBytes;
+  struct Case {
+    unsigned jobs;
+    std::uint64_t bytes;
+    unsigned processors, threads;
+  };
+  const Case cases[] = {
+      {1024, 600 << 10, 64, 5},                   // five parts
+      {1024, 600 << 10, 2, 2},                    // two processors
+      {3, 600 << 10, 64, 3},                      // as asked
+      {8, kParallelFromParts * kPart - 1, 8, 1},  // too small to cut
+      {8, kParallelFromParts * kPart, 8, kParallelFromParts},
+      {8, kParallelFromParts * kPart + 1, 8, kParallelFromParts + 1},
+      {1, std::uint64_t{1} << 40, 64, 1},
+      {1024, std::uint64_t{1} << 40, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConversionThreadCount(c.jobs, c.bytes, kPart, c.processors), c.threads)
+        << c.jobs << " jobs, " << c.bytes << " bytes, " << c.processors << " processors";
+
+  // The processors are those the affinity mask allows.
+  cpu_set_t all, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned narrowed = UsableProcessors();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(narrowed, 1u);
+  EXPECT_GE(UsableProcessors(), 1u);
+  EXPECT_LE(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+
+  // End to end: -j 1024 on 600 KB and two processors takes the memory of
+  // a few threads, not of a thousand, and gives the bytes of one thread.
+  test::TempDir dir;
+  const std::string in = dir / "in.pas";
+  std::string source;
+  while (source.size() < (600u << 10)) source += "begin x := 'a<b'; { c } end;\n";
+  test::WriteFile(in, source);
+  const auto twoProcessors = [&] {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &two);
+        ++n;
+      }
+    ::sched_setaffinity(0, sizeof two, &two);
+  };
+  const Measured single = RunMeasured({"convert", "-j", "1", in});
+  const Measured many = RunMeasured({"convert", "-j", "1024", in}, twoProcessors);
+  EXPECT_EQ(single.status, 0) << single.err;
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_TRUE(many.out == single.out);
+  if (!kSanitized) {
+    EXPECT_LT(many.maxRssKb, single.maxRssKb + 16 * 1024);
+  }
+  RecordProperty("-j 1 peak KB", std::to_string(single.maxRssKb));
+  RecordProperty("-j 1024 peak KB", std::to_string(many.maxRssKb));
 }
 
 }  // namespace
