@@ -5,6 +5,7 @@
 //   corvane convert [options] -o OUTDIR PATH...
 //   corvane stylesheet --lang NAME [--settings-dir DIR]
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,6 +456,9 @@ int Run(int argc, char** argv) {
   }
   const std::string_view command = args.front();
   args.erase(args.begin());
+  // Past a file size limit a write then fails (EFBIG), which is reported and
+  // cleaned up after, instead of ending the process silently.
+  ::signal(SIGXFSZ, SIG_IGN);
   // Every failure ends here, so that the outputs being written are removed
   // (by their destructors) and the user is told why.
   try {
