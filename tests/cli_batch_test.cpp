@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +445,45 @@ TEST(CliBatch, StoppedRunLeavesOnlyCompleteOutputs) {
     }
     fs::remove_all(dir.path() / "cut");
   }
+}
+
+// Stopped at any moment while thousands of small files are written, a run
+// leaves no temporary file: none is made that the removal does not know of.
+TEST(CliBatch, RunsStoppedAtRandomMomentsLeaveNoTemporaryFile) {
+  test::TempDir dir;
+  for (int i = 0; i < 3000; ++i)
+    Put(dir.path() / "src" / ("f" + std::to_string(i) + ".pas"),
+        "begin x := " + std::to_string(i) + "; end;\n");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunIn(dir.path(), {"convert", "-j", "4", "-o", "out", "src"}).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  fs::remove_all(dir.path() / "out");
+  std::mt19937 random(1);
+  int left = 0, stopped = 0;
+  for (int run = 0; run < 40; ++run) {
+    const int sig = run % 2 ? SIGINT : SIGTERM;
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    const pid_t pid =
+        Start(dir.path(), {"convert", "-j", "4", "-o", "out", "src"}, devnull, devnull);
+    ::close(devnull);
+    // Past the planning, which makes no file, into the writing.
+    std::this_thread::sleep_for(whole / 4 + whole * (random() % 700) / 1000);
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    stopped += WIFSIGNALED(status);
+    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == sig)) << status;
+    if (fs::exists(dir.path() / "out/src"))
+      for (const auto& e : fs::directory_iterator(dir.path() / "out/src"))
+        if (e.path().filename().string().starts_with(".corvane-")) {
+          ++left;
+          break;
+        }
+    fs::remove_all(dir.path() / "out");
+  }
+  EXPECT_EQ(left, 0) << "of " << stopped << " runs stopped";
+  RecordProperty("runs stopped", std::to_string(stopped));
 }
 
 }  // namespace
