@@ -207,7 +207,9 @@ class Runner {
   void Convert(const TScannerCatalogue& catalogue, const BatchItem& item) {
     TCustomScanner* scanner = catalogue.Instance(item.instance);
     if (!scanner) throw Error("No scanner " + item.instance);
-    ConvertInput input(item.input);
+    ConvertInputOptions reading = request_.input;
+    reading.regularOnly = item.regular;
+    ConvertInput input(item.input, reading);
     const bool utf8 = input.CheckAndDetectUtf8();
     const Encoding encoding = request_.encoding ? *request_.encoding
                               : utf8            ? Encoding::Utf8
@@ -258,6 +260,25 @@ std::string SkippedSummary(const BatchPlan& plan) {
       separator = ", ";
     }
   }
+  return out;
+}
+
+// "skipped 2 named pipes, 1 link to a folder": what a walk left out by kind.
+std::string LeftOutSummary(const BatchPlan& plan) {
+  static constexpr std::pair<const char*, const char*> kNames[] = {
+      {"named pipe", "named pipes"},
+      {"device", "devices"},
+      {"socket", "sockets"},
+      {"link to a folder", "links to folders"},
+      {"link to a named pipe", "links to named pipes"},
+      {"link to a device", "links to devices"},
+      {"link to a socket", "links to sockets"},
+  };
+  static_assert(std::size(kNames) == static_cast<std::size_t>(LeftOut::Count));
+  std::string out;
+  for (std::size_t kind = 0; kind < std::size(kNames); ++kind)
+    if (const long long n = plan.leftOut[kind]; n > 0)
+      out += (out.empty() ? "skipped " : ", ") + Count(n, kNames[kind].first, kNames[kind].second);
   return out;
 }
 
@@ -325,9 +346,7 @@ int RunBatch(const BatchRequest& request) {
       std::accumulate(plan.unclaimed.begin(), plan.unclaimed.end(), 0LL,
                       [](long long sum, const auto& entry) { return sum + entry.second; });
   if (const std::string unclaimed = SkippedSummary(plan); !unclaimed.empty()) Report(unclaimed);
-  if (plan.notFollowed > 0)
-    Report("skipped " + Count(plan.notFollowed, "link to a folder or special file",
-                              "links to folders and special files"));
+  if (const std::string leftOut = LeftOutSummary(plan); !leftOut.empty()) Report(leftOut);
   if (converted == 0 && failed == 0) Report("no file was converted");
   if (terminal) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -25,6 +25,7 @@ struct BatchRequest {
   std::string outDir;
   std::optional<std::string> instance;  // --lang as an instance name
   std::optional<Encoding> encoding;     // forced; else detected per file
+  ConvertInputOptions input;            // how each input is read
   std::string settingsFolder;
   OutputLook look;
   unsigned jobs = 1;

@@ -3,6 +3,7 @@
 // the chosen format into the output.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -38,13 +39,28 @@ void ForEachCheckedLine(ConvertInput& input, Fn&& fn) {
   input.ExpectUnchanged(reader);
 }
 
+// An input is converted on several threads from this many parts on: below
+// it the threads would cost more than they save.
+constexpr std::size_t kParallelFromParts = 4;
+
+// The processors this process may run on: those of its affinity mask, no
+// more than its cgroup's CPU quota allows; at least 1.
+unsigned UsableProcessors();
+
+// The threads worth starting for an input of that many bytes: no more than
+// the jobs asked, the parts it has and the processors; 1 when the input is
+// smaller than kParallelFromParts parts.
+unsigned ConversionThreadCount(unsigned jobs, std::uint64_t bytes, std::size_t partBytes,
+                               unsigned processors);
+
 // Configures the format's writer (PrepareConversion) for the scanner, the
 // look and the encoding, then streams the input's lines (from its start) to
 // write, piece by piece. The bytes converted are those the input's first
 // pass read (it is run first when it has not been); throws the input's
 // "changed" error, before the end of the document is written, when the file
-// changed. With jobs above one, an input of four parts or more
-// (ParallelExport) is converted on that many threads, to the same bytes.
+// changed. With jobs above one, an input of kParallelFromParts parts or
+// more (ParallelExport) is converted on up to that many threads
+// (ConversionThreadCount), to the same bytes.
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write, unsigned jobs = 1,

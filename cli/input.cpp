@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -32,6 +34,15 @@ std::size_t UnfinishedUtf8Tail(const char* data, std::size_t n) {
   return 0;
 }
 
+// What a file that is not a regular one is, for messages.
+const char* KindOf(mode_t mode) {
+  return S_ISFIFO(mode)                   ? "a named pipe"
+         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+         : S_ISSOCK(mode)                 ? "a socket"
+         : S_ISDIR(mode)                  ? "a folder"
+                                          : "not a file";
+}
+
 }  // namespace
 
 ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& options)
@@ -40,10 +51,23 @@ ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& o
   if (path == "-") {
     fd_ = Spool(STDIN_FILENO);
   } else {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) Fail(errno);
+    // Opened without waiting (a FIFO waits for a writer, a terminal for its
+    // line) when only a regular file will do, which fstat then tells.
+    const int wait = options_.regularOnly ? O_NONBLOCK | O_NOCTTY : 0;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait));
     struct stat st;
+    if (file.get() < 0) {
+      const int err = errno;
+      if (options_.regularOnly && err == ENXIO && ::stat(path.c_str(), &st) == 0)
+        FailNotRegular(st.st_mode);  // a socket cannot be opened at all
+      Fail(err);
+    }
     if (::fstat(file.get(), &st) != 0) Fail(errno);
+    if (options_.regularOnly) {
+      if (!S_ISREG(st.st_mode)) FailNotRegular(st.st_mode);
+      if (::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        Fail(errno);
+    }
     char byte;
     // A regular file of size 0 with something to read is made up by the
     // kernel as it is read (/proc): copied, like a pipe, it reads the same
@@ -52,6 +76,7 @@ ConvertInput::ConvertInput(const std::string& path, const ConvertInputOptions& o
                        : S_ISDIR(st.st_mode) ? false
                                              : true;
     fd_ = spool ? Spool(file.get()) : file.Release();
+    spooled_ = spool;
   }
   if (::fstat(fd_, &before_) != 0) {
     const int err = errno;
@@ -121,12 +146,24 @@ void ConvertInput::FailOnNul(std::uint64_t offset) {
              {path_, std::to_string(number)}));
 }
 
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
 void ConvertInput::ExpectUnchanged(const LineReader& secondPass) const {
-  struct stat after;
+  // The change time moves with every write and cannot be set back, unlike
+  // the modification time; a file put in the input's place is another inode.
+  struct stat after, named;
   if (secondPass.SawNul() || secondPass.Shrank() || secondPass.BytesRead() != size_ ||
       static_cast<std::uint64_t>(before_.st_size) != size_ || ::fstat(fd_, &after) != 0 ||
-      after.st_size != before_.st_size || after.st_mtim.tv_sec != before_.st_mtim.tv_sec ||
-      after.st_mtim.tv_nsec != before_.st_mtim.tv_nsec)
+      after.st_size != before_.st_size || !SameTime(after.st_mtim, before_.st_mtim) ||
+      !SameTime(after.st_ctim, before_.st_ctim) ||
+      (!spooled_ && (::stat(path_.c_str(), &named) != 0 || named.st_dev != before_.st_dev ||
+                     named.st_ino != before_.st_ino)))
     FailChanged();
 }
 
@@ -135,30 +172,72 @@ void ConvertInput::FailChanged() const {
       Format("\"%s\" changed while it was being converted; the conversion was abandoned", {path_}));
 }
 
+void ConvertInput::FailNotRegular(mode_t mode) const {
+  throw Error(Format("\"%s\" is no longer a regular file (it is %s); it was not converted",
+                     {path_, KindOf(mode)}));
+}
+
 void ConvertInput::Fail(int err) const {
   throw Error(Format("Cannot open file \"%s\". %s", {path_, std::strerror(err)}));
 }
 
+namespace {
+
+// A file in the folder with no name at all, so that nothing is left of it
+// however the process ends; where the file system cannot make one, a named
+// file unlinked at once. Returns the descriptor, or -1 with errno set.
+int AnonymousFile(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string tmpl = folder + "/corvane-input-XXXXXX";
+  const int named = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(tmpl.c_str());
+  return named;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  for (const auto& [shift, unit] : {std::pair{40, " TB"}, {30, " GB"}, {20, " MB"}, {10, " KB"}})
+    if (bytes >= (std::uint64_t{1} << shift) && bytes % (std::uint64_t{1} << shift) == 0)
+      return std::to_string(bytes >> shift) + unit;
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
 int ConvertInput::Spool(int from) {
   const char* t = std::getenv("TMPDIR");
   const std::string folder = t && *t ? t : "/tmp";
+  const std::string what = path_ == "-" ? "standard input" : "the input \"" + path_ + "\"";
   const auto fail = [&](int err) {
-    const std::string what = path_ == "-" ? "standard input" : "the input \"" + path_ + "\"";
     throw Error(Format("Cannot spool %s to \"%s\". %s", {what, folder, std::strerror(err)}));
   };
-  std::string tmpl = folder + "/corvane-input-XXXXXX";
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  const int fd = AnonymousFile(folder);
   if (fd < 0) fail(errno);
-  ::unlink(tmpl.c_str());
   Descriptor spool(fd);
-  const auto buf = std::make_unique_for_overwrite<char[]>(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(from, buf.get(), 1 << 16);
+  constexpr std::size_t kBuffer = std::size_t{1} << 16;
+  const auto buf = std::make_unique_for_overwrite<char[]>(kBuffer);
+  const std::uint64_t limit = options_.spoolLimit;
+  for (std::uint64_t total = 0;;) {
+    // One byte past the limit at most, which tells that there is more.
+    const std::uint64_t allowed = limit - total;
+    const ssize_t n = ::read(from, buf.get(), std::min<std::uint64_t>(kBuffer, allowed + 1));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno);
     if (n == 0) break;
-    if (const int err = WriteAll(fd, std::string_view(buf.get(), static_cast<std::size_t>(n))))
-      fail(err);
+    const auto got = static_cast<std::size_t>(n);
+    const std::size_t within = std::min<std::uint64_t>(got, allowed);
+    // The first NUL decides the refusal: nothing after it is needed.
+    const void* nul = std::memchr(buf.get(), '\0', within);
+    const std::size_t keep =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buf.get()) + 1 : got;
+    if (!nul && got > allowed)
+      throw Error(
+          Format("%s holds more than %s, the most that is copied before it is converted "
+                 "(--spool-limit SIZE raises it); nothing was converted",
+                 {path_ == "-" ? "standard input" : "\"" + path_ + "\"", SizeText(limit)}));
+    if (const int err = WriteAll(fd, std::string_view(buf.get(), keep))) fail(err);
+    total += keep;
+    if (nul) break;
   }
   if (::lseek(fd, 0, SEEK_SET) < 0) fail(errno);
   return spool.Release();

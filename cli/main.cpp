@@ -5,11 +5,13 @@
 //   corvane convert [options] -o OUTDIR PATH...
 //   corvane stylesheet --lang NAME [--settings-dir DIR]
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -224,6 +225,34 @@ std::optional<Encoding> ForcedEncoding(const ScanOptions& o) {
   throw UsageError{"unknown encoding \"" + *o.encoding + "\" (use auto, utf-8 or shift_jis)", {}};
 }
 
+// --spool-limit: a number of bytes, with K, M, G or T for powers of 1024.
+ConvertInputOptions InputOptionsOf(const ScanOptions& o) {
+  ConvertInputOptions options;
+  if (!o.spoolLimit) return options;
+  const std::string& text = *o.spoolLimit;
+  std::uint64_t n = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (n > (UINT64_MAX - 9) / 10) break;
+    n = n * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  int shift = 0;
+  if (i > 0 && i + 1 == text.size()) {
+    constexpr std::string_view kUnits = "KMGT";
+    const char upper = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (const std::size_t unit = kUnits.find(upper); unit != std::string_view::npos) {
+      shift = 10 * static_cast<int>(unit + 1);
+      ++i;
+    }
+  }
+  if (i == 0 || i != text.size() || n == 0 || n > (UINT64_MAX >> shift))
+    throw UsageError{
+        "--spool-limit takes a size in bytes such as 65536, 512K, 64M or 4G, not \"" + text + "\"",
+        {}};
+  options.spoolLimit = n << shift;
+  return options;
+}
+
 // A missing input is said as such, before any talk of languages.
 void CheckInputExists(const std::string& path) {
   struct stat st;
@@ -258,11 +287,12 @@ int CommandTokens(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   const std::optional<Encoding> forced = ForcedEncoding(o);
+  const ConvertInputOptions inputOptions = InputOptionsOf(o);
   CheckInputExists(o.paths.front());
   const TScannerCatalogue catalogue;
   if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
   // Read as convert reads: text holding a NUL is refused, never cut.
-  ConvertInput input(o.paths.front());
+  ConvertInput input(o.paths.front(), inputOptions);
   TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
   const bool utf8 = input.CheckAndDetectUtf8();
   scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
@@ -322,7 +352,7 @@ OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
 
 // -j: 1 to 1024 threads; by default one per processor.
 unsigned ParseJobs(const std::optional<std::string>& jobs) {
-  if (!jobs) return std::max(1u, std::thread::hardware_concurrency());
+  if (!jobs) return UsableProcessors();
   unsigned n = 0;
   for (const char c : *jobs) {
     if (c < '0' || c > '9' || n > 1024) {
@@ -347,6 +377,7 @@ int CommandConvertBatch(const ScanOptions& o, const OutputLook& look) {
   request.look = look;
   request.jobs = ParseJobs(o.jobs);
   request.encoding = ForcedEncoding(o);
+  request.input = InputOptionsOf(o);
   request.force = o.force;
   if (o.lang) {
     const TScannerCatalogue catalogue;
@@ -381,12 +412,13 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
   const unsigned jobs = ParseJobs(o.jobs);
   const std::optional<Encoding> forced = ForcedEncoding(o);
+  const ConvertInputOptions inputOptions = InputOptionsOf(o);
   CheckInputExists(file);
   const TScannerCatalogue catalogue;
   if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
   CheckOutputIsNotInput(file, o.out);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
-  ConvertInput input(file);
+  ConvertInput input(file, inputOptions);
   TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
   const bool utf8 = input.CheckAndDetectUtf8();
   const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
@@ -424,6 +456,9 @@ int Run(int argc, char** argv) {
   }
   const std::string_view command = args.front();
   args.erase(args.begin());
+  // Past a file size limit a write then fails (EFBIG), which is reported and
+  // cleaned up after, instead of ending the process silently.
+  ::signal(SIGXFSZ, SIG_IGN);
   // Every failure ends here, so that the outputs being written are removed
   // (by their destructors) and the user is told why.
   try {

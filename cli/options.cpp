@@ -33,6 +33,10 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::encoding},
     {"", "--settings-dir", "DIR", kBoth, "folder whose Settings/<INSTANCE>.ini overrides colours",
      &ScanOptions::settingsDir},
+    {"", "--spool-limit", "SIZE", kBoth,
+     "copy at most SIZE bytes (K, M, G, T suffixes) of a\n"
+     "pipe or device before converting it (default 1G)",
+     &ScanOptions::spoolLimit},
     {"", "--", "", kBoth, "end of options: every later argument is a file"},
     {"-o", "", "OUT", kConvertCommand,
      "write the output to OUT (replaced only when complete);\n"
@@ -44,7 +48,7 @@ constexpr OptionRow kOptions[] = {
      "colours) or rtf (word processors)",
      &ScanOptions::format},
     {"-j", "", "N", kConvertCommand,
-     "use N threads: N files at a time, or a file of 1 MB\n"
+     "use N threads: N files at a time, or a file of 512 KB\n"
      "or more in parts (default: one per processor)",
      &ScanOptions::jobs},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,

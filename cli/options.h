@@ -23,6 +23,7 @@ struct ScanOptions {
   std::optional<std::string> lang;
   std::optional<std::string> encoding;
   std::optional<std::string> settingsDir;
+  std::optional<std::string> spoolLimit;
   std::vector<std::string> paths;  // every file or folder given, in order
   // convert only
   std::optional<std::string> jobs;

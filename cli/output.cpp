@@ -268,13 +268,11 @@ void ConvertOutput::Prepare(const OutputPolicy& policy) {
   const std::string prefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
   for (int attempt = 0;; ++attempt) {
     tmp_ = prefix + RandomSuffix();
-    // Registered before it exists, so that a signal cannot come between.
-    PendingTemporaryFiles().Add(tmpFolder_ + tmp_);
     fd_ =
-        ::openat(folder_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        PendingTemporaryFiles().Create(folder_, tmp_, tmpFolder_ + tmp_,
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) break;
     const int err = errno;
-    PendingTemporaryFiles().Forget(tmpFolder_ + tmp_);
     tmp_.clear();
     if (err != EEXIST || attempt == 100) Fail(err);
   }
@@ -303,7 +301,12 @@ void ConvertOutput::Discard() {
 }
 
 void ConvertOutput::Write(std::string_view bytes) {
-  if (const int err = WriteAll(fd_, bytes)) Fail(err);
+  if (const int err = WriteAll(fd_, bytes)) {
+    // Nobody reads the pipe any more: the run ends by SIGPIPE, as it would
+    // were that signal not waited for.
+    if (err == EPIPE && WatchesBrokenPipes()) EndAsSignalled(SIGPIPE);
+    Fail(err);
+  }
 }
 
 void ConvertOutput::Commit() {

@@ -181,13 +181,13 @@ class Planner {
       } else if (S_ISREG(st.st_mode)) {
         AddFile(path, below, st);
       } else if (!S_ISLNK(st.st_mode)) {
-        ++plan.notFollowed;  // a device, pipe or socket
+        LeaveOut(st.st_mode, false);
       } else if (struct stat target; ::stat(path.c_str(), &target) != 0) {
         AddFile(path, below, st);  // a broken link: fails when it is opened
       } else if (S_ISREG(target.st_mode)) {
         AddFile(path, below, target);
       } else {
-        ++plan.notFollowed;  // a link to a folder is not followed, so no walk can loop
+        LeaveOut(target.st_mode, true);  // a link to a folder is not followed, so no walk can loop
       }
     }
   }
@@ -211,7 +211,8 @@ class Planner {
                    Join(outDir_, below) + std::string(extension_),
                    std::move(instance),
                    S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
-                   {}};
+                   {},
+                   S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)};
     const auto [taken, fresh] = outputs_.emplace(item.output, index);
     if (!fresh)
       item.failure = Format("\"%s\" is not converted: its output \"%s\" is that of \"%s\" already",
@@ -221,8 +222,19 @@ class Planner {
     plan.items.push_back(std::move(item));
   }
 
+  // Counts a device, pipe or socket, or a link to one or to a folder.
+  void LeaveOut(mode_t mode, bool link) {
+    const LeftOut kind = S_ISDIR(mode)    ? LeftOut::FolderLink
+                         : S_ISFIFO(mode) ? (link ? LeftOut::PipeLink : LeftOut::Pipe)
+                         : S_ISCHR(mode) || S_ISBLK(mode)
+                             ? (link ? LeftOut::DeviceLink : LeftOut::Device)
+                             : (link ? LeftOut::SocketLink : LeftOut::Socket);
+    ++plan.leftOut[static_cast<std::size_t>(kind)];
+    ++plan.notFollowed;
+  }
+
   void AddFailure(const std::string& path, std::string message) {
-    plan.items.push_back(BatchItem{path, {}, {}, {}, 0, std::move(message)});
+    plan.items.push_back(BatchItem{path, {}, {}, {}, 0, std::move(message), true});
   }
 
   const std::string outDir_;

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,14 +35,22 @@ struct BatchItem {
   std::string instance;
   std::uint64_t size = 0;
   std::string failure;  // set when the input failed before its conversion
+  // Planned as a regular file: anything else in its place is refused. A
+  // pipe or a device named on the command line is read as it is.
+  bool regular = true;
 };
+
+// What a walk leaves out that is not a file to convert, in the order the
+// summary names them.
+enum class LeftOut { Pipe, Device, Socket, FolderLink, PipeLink, DeviceLink, SocketLink, Count };
 
 struct BatchPlan {
   std::vector<BatchItem> items;
   std::map<std::string, long long> unclaimed;  // by extension in lower case
   long long notFollowed = 0;                   // links to folders, special files
-  long long earlierOutputs = 0;                // files an earlier run wrote
-  std::vector<std::string> notes;              // said before the run starts
+  std::array<long long, static_cast<std::size_t>(LeftOut::Count)> leftOut{};  // the same by kind
+  long long earlierOutputs = 0;    // files an earlier run wrote
+  std::vector<std::string> notes;  // said before the run starts
 };
 
 // Plans the conversion of the paths into outDir (which exists: outDirStat

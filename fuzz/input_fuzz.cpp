@@ -1,7 +1,8 @@
 // libFuzzer target over the command line's input path: the line reader
 // (lines held or mapped from the file), the first pass (NUL refusal and
-// UTF-8 detection across block ends), the copy of an input given as a pipe,
-// and the second pass streamed through the HTML writer.
+// UTF-8 detection across block ends), the copy of an input given as a pipe
+// (its limit, and its stop at the first NUL), and the second pass streamed
+// through the HTML writer.
 //
 // Input layout (missing bytes read as 0):
 //   byte 0     bits 0-2: first-pass block size - 1 (1-8 bytes);
@@ -11,10 +12,14 @@
 //   byte 1     the length from which a line is mapped (1-255; 0: never)
 //   byte 2     the scanner instance (modulo their number)
 //   byte 3     the piece size of a second streamed export (0: the default)
+//   byte 4     the spool limit of a piped input in bytes (0: the default)
 //   the rest   the file
 //
 // The lines joined with their breaks give the file back; a NUL is refused
-// exactly when there is one, naming its line; UTF-8 is detected exactly
+// exactly when there is one, naming its line; a piped input is refused as
+// too large exactly when it is over the limit before any NUL, and its copy
+// never waits for more after a NUL or past the limit (the pipe is left
+// open then, so a copy that read on would hang); UTF-8 is detected exactly
 // when the whole file is valid UTF-8; the streamed conversion, and a
 // stream in pieces of any size, equal the export of all lines at once.
 #include <fcntl.h>
@@ -24,8 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -106,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t longLine = size > 1 ? data[1] : 0;
   const std::uint8_t instance = size > 2 ? data[2] : 0;
   const std::uint8_t chunk = size > 3 ? data[3] : 0;
-  const std::size_t header = std::min<std::size_t>(size, 4);
+  const std::uint8_t spoolLimit = size > 4 ? data[4] : 0;
+  const std::size_t header = std::min<std::size_t>(size, 5);
   const std::string_view text(reinterpret_cast<const char*>(data) + header, size - header);
   const bool piped = (flags & 64) != 0 && text.size() < 60000;  // fits the pipe's buffer
   ConvertInputOptions options;
@@ -114,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.reader.chunk = 1 + ((flags >> 3) & 7);
   options.reader.longLine = longLine == 0 ? SIZE_MAX : longLine;
   options.reader.window = 1;  // a page
+  if (spoolLimit != 0) options.spoolLimit = spoolLimit;
 
   const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (file < 0) Fail("cannot create the input file");
@@ -123,25 +132,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(file);
 
   // The first pass, from the file or from a pipe.
+  const std::size_t nul = text.find('\0');
+  const bool nulWithinLimit = !piped || nul < options.spoolLimit;
+  const bool overLimit = piped && !(nul < options.spoolLimit) && text.size() > options.spoolLimit;
   int pipeEnds[2] = {-1, -1};
   std::string name = path;
   if (piped) {
     if (::pipe(pipeEnds) != 0) Fail("cannot make a pipe");
     WriteAll(pipeEnds[1], text);
-    ::close(pipeEnds[1]);
+    // The copy needs the end of the pipe only when it must read all of it.
+    if (nul == std::string_view::npos && !overLimit) ::close(std::exchange(pipeEnds[1], -1));
     name = "/dev/fd/" + std::to_string(pipeEnds[0]);
   }
   const std::vector<std::string_view> lines = SplitLines(text);
-  const std::size_t nul = text.find('\0');
+  const auto closePipe = [&] {
+    for (int& end : pipeEnds)
+      if (end >= 0) ::close(std::exchange(end, -1));
+  };
   try {
-    ConvertInput input(name, options);
-    if (piped) ::close(pipeEnds[0]);
-    pipeEnds[0] = -1;
+    std::optional<ConvertInput> opened;
+    try {
+      opened.emplace(name, options);
+    } catch (const Error& e) {
+      closePipe();
+      if (!overLimit) Fail(e.what());
+      if (std::string_view(e.what()).find("holds more than") == std::string_view::npos)
+        Fail("over the limit, another failure");
+      return 0;
+    }
+    closePipe();
+    if (overLimit) Fail("over the spool limit, not refused");
+    ConvertInput& input = *opened;
     bool utf8 = false;
     try {
       utf8 = input.CheckAndDetectUtf8();
     } catch (const Error& e) {
-      if (nul == std::string_view::npos) Fail("refused without a NUL");
+      if (nul == std::string_view::npos || !nulWithinLimit) Fail("refused without a NUL");
       // The NUL's line: the lines that end before it, and one.
       long long line = 1;
       for (std::size_t i = 0; i < nul; ++i)
@@ -160,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OutputLook look;
     look.full = (flags & 128) != 0;
     std::string streamed;
-    ConvertLines(catalogue, scanner, look, utf8 ? Encoding::Utf8 : Encoding::ShiftJis,
-                 input, [&](std::string_view piece) { streamed.append(piece); });
+    ConvertLines(catalogue, scanner, look, utf8 ? Encoding::Utf8 : Encoding::ShiftJis, input,
+                 [&](std::string_view piece) { streamed.append(piece); });
     std::vector<std::string_view> whole = lines;
     if (whole.empty() || (whole.size() == 1 && whole[0].empty())) whole.resize(whole.size() + 2);
     TOstrelExporter& writer = catalogue.Writer();
@@ -180,6 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Error& e) {
     Fail(e.what());
   }
-  if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);
+  closePipe();
   return 0;
 }

@@ -2,13 +2,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,7 +137,7 @@ TEST(CliBatch, EveryOutputEqualsTheSingleFileConversion) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "corvane: skipped 2 files that no language claims: (no extension) 1, .txt 1\n"
-              "corvane: skipped 1 link to a folder or special file\n");
+              "corvane: skipped 1 link to a folder\n");
     const auto tree = ReadTree(dir.path() / "out");
     std::vector<std::string> names;
     for (const auto& [name, bytes] : tree) names.push_back(name);
@@ -293,6 +297,121 @@ TEST(CliBatch, TerminalShowsProgressAndASummary) {
   EXPECT_NE(err.find(" s, 0 failed, 1 skipped\r\n", summary), std::string::npos) << err;
 }
 
+// What a walk leaves out is named for what it is: a FIFO is no link.
+TEST(CliBatch, SkippedSpecialFilesAreNamedByTheirKind) {
+  test::TempDir dir;
+  const fs::path src = dir.path() / "src";
+  Put(src / "a.pas", "x");
+  const auto fifo = [&](const std::string& name) {
+    ASSERT_EQ(::mkfifo((src / name).c_str(), 0600), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> add;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { fifo("p.pas"); }, "skipped 1 named pipe"},
+      {"two FIFOs", [&] { fifo("q.pas"); }, "skipped 2 named pipes"},
+      {"a link to a folder", [&] { fs::create_directory_symlink("..", src / "up"); },
+       "skipped 2 named pipes, 1 link to a folder"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", src / "null.pas"); },
+       "skipped 2 named pipes, 1 link to a folder, 1 link to a device"},
+      {"a device",
+       [&] { ASSERT_EQ(::mknod((src / "d.pas").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); },
+       "skipped 2 named pipes, 1 device, 1 link to a folder, 1 link to a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.add();
+    const Result r = RunIn(dir.path(), {"convert", "-o", "out", "src"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "corvane: " + c.message + "\n");
+  }
+}
+
+// Waits until the program opened the FIFO to read it, then opens it to
+// write; -1 when it did not within a minute.
+int OpenWhenRead(const std::string& fifo) {
+  for (int i = 0; i < 60000; ++i) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
+}
+
+// Waits for the program at most that long; kills it when it did not end.
+int WaitAtMost(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file that planning found regular and that is something else when its
+// turn comes is refused, not read: a FIFO would wait for a writer forever,
+// a device might never end. The run is held at a FIFO named first until the
+// file has been replaced.
+TEST(CliBatch, AnInputReplacedAfterPlanningByAPipeOrADeviceIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> replace;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const fs::path& file) {
+         const std::string fifo = file.string() + ".fifo";
+         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         fs::rename(fifo, file);
+       },
+       "a named pipe"},
+      {"a link to /dev/zero",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("/dev/zero", file);
+       },
+       "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path d = dir.path();
+    ASSERT_EQ(::mkfifo((d / "gate").c_str(), 0600), 0);
+    Put(d / "b.pas", "");  // as small as the gate, so converted after it
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    const pid_t pid =
+        Start(d, {"convert", "-j", "1", "--lang", "PASCAL", "-o", "out", "gate", "b.pas"}, devnull,
+              err[1]);
+    ::close(devnull);
+    ::close(err[1]);
+    const int gate = OpenWhenRead(d / "gate");
+    ASSERT_GE(gate, 0);
+    c.replace(d / "b.pas");
+    ASSERT_EQ(::write(gate, "x\n", 2), 2);
+    ::close(gate);
+    const int status = WaitAtMost(pid, std::chrono::seconds(20));
+    const std::string messages = Drain(err[0]);
+    ::close(err[0]);
+    ASSERT_NE(status, -2) << "the run hung at the replaced file";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(messages, "corvane: \"b.pas\" is no longer a regular file (it is " + c.kind +
+                            "); it was not converted\n");
+    EXPECT_TRUE(fs::exists(d / "out/gate.htm"));
+    EXPECT_FALSE(fs::exists(d / "out/b.pas.htm"));
+  }
+}
+
 // Whenever a run is stopped, the outputs present are complete and no
 // temporary file is left, whatever the moment the signal comes.
 TEST(CliBatch, StoppedRunLeavesOnlyCompleteOutputs) {
@@ -326,6 +445,45 @@ TEST(CliBatch, StoppedRunLeavesOnlyCompleteOutputs) {
     }
     fs::remove_all(dir.path() / "cut");
   }
+}
+
+// Stopped at any moment while thousands of small files are written, a run
+// leaves no temporary file: none is made that the removal does not know of.
+TEST(CliBatch, RunsStoppedAtRandomMomentsLeaveNoTemporaryFile) {
+  test::TempDir dir;
+  for (int i = 0; i < 3000; ++i)
+    Put(dir.path() / "src" / ("f" + std::to_string(i) + ".pas"),
+        "begin x := " + std::to_string(i) + "; end;\n");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunIn(dir.path(), {"convert", "-j", "4", "-o", "out", "src"}).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  fs::remove_all(dir.path() / "out");
+  std::mt19937 random(1);
+  int left = 0, stopped = 0;
+  for (int run = 0; run < 40; ++run) {
+    const int sig = run % 2 ? SIGINT : SIGTERM;
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    const pid_t pid =
+        Start(dir.path(), {"convert", "-j", "4", "-o", "out", "src"}, devnull, devnull);
+    ::close(devnull);
+    // Past the planning, which makes no file, into the writing.
+    std::this_thread::sleep_for(whole / 4 + whole * (random() % 700) / 1000);
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    stopped += WIFSIGNALED(status);
+    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == sig)) << status;
+    if (fs::exists(dir.path() / "out/src"))
+      for (const auto& e : fs::directory_iterator(dir.path() / "out/src"))
+        if (e.path().filename().string().starts_with(".corvane-")) {
+          ++left;
+          break;
+        }
+    fs::remove_all(dir.path() / "out");
+  }
+  EXPECT_EQ(left, 0) << "of " << stopped << " runs stopped";
+  RecordProperty("runs stopped", std::to_string(stopped));
 }
 
 }  // namespace

@@ -247,6 +247,9 @@ pid_t StartLongConversion(const fs::path& dir) {
     const int null = ::open("/dev/null", O_RDWR);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    const struct rlimit noCore = {0, 0};  // SIGQUIT dumps no core here
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGPIPE, SIG_DFL);  // the test program ignores it
     ::execl(CORVANE_CLI, CORVANE_CLI, "convert", "in.pas", "-o", "out.htm", nullptr);
     ::_exit(127);
   }
@@ -268,7 +271,7 @@ TEST(CliSafety, AStoppedRunLeavesNoTemporaryFile) {
     test::WriteFile(dir / "in.pas", big);
   }
   test::WriteFile(dir / "out.htm", "old");
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGKILL}) {
     SCOPED_TRACE(sig);
     const pid_t pid = StartLongConversion(d);
     ::kill(pid, sig);
@@ -288,6 +291,90 @@ TEST(CliSafety, AStoppedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(HasTemporaryFile(d));
   EXPECT_EQ(test::ReadFile(dir / "out.htm"), "old");
+}
+
+// A file size limit (ulimit -f) fails the write, which is reported like a
+// full disk: a message, exit status 1, no temporary file, the old output
+// intact; the signal it sends does not end the run silently.
+TEST(CliSafety, AFileSizeLimitIsReportedAndCleanedUp) {
+  test::TempDir dir;
+  const fs::path d = dir.path();
+  std::string big;
+  while (big.size() < (1u << 20)) big += kSource;
+  test::WriteFile(dir / "in.pas", big);
+  fs::create_directories(d / "src");
+  test::WriteFile(dir / "src/in.pas", big);
+  fs::create_directories(d / "out/src");
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // the file that keeps its old bytes
+    std::string message;
+    bool toStdout = false;
+  };
+  const Case cases[] = {
+      {{"convert", "in.pas", "-o", "out.htm"},
+       "out.htm",
+       "corvane: Cannot create file \"out.htm\". File too large\n"},
+      {{"convert", "-o", "out", "src"},
+       "out/src/in.pas.htm",
+       "corvane: Cannot create file \"out/src/in.pas.htm\". File too large\n"},
+      {{"convert", "in.pas"},
+       "stdout.htm",
+       "corvane: Cannot write the output. File too large\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    test::WriteFile(d / c.output, "old");
+    const Result r = RunCorvane(c.args, "", [&] {
+      if (::chdir(d.c_str()) != 0) ::_exit(126);
+      if (c.toStdout) ::dup2(::open(c.output.c_str(), O_WRONLY | O_APPEND), 1);
+      const struct rlimit limit = {64u << 10, 64u << 10};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    if (!c.toStdout) {
+      EXPECT_EQ(test::ReadFile(d / c.output), "old");
+    }
+    EXPECT_FALSE(HasTemporaryFile(d));
+    EXPECT_FALSE(HasTemporaryFile(d / "out/src"));
+  }
+}
+
+// Output to a pipe nobody reads any more ends the run by SIGPIPE, quietly,
+// as a filter's does, and leaves no temporary file.
+TEST(CliSafety, APipeNobodyReadsEndsTheRunQuietly) {
+  test::TempDir dir;
+  std::string big;
+  while (big.size() < (8u << 20)) big += kSource;
+  test::WriteFile(dir / "in.pas", big);
+  int out[2], err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::execl(CORVANE_CLI, CORVANE_CLI, "convert", "in.pas", nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  char some[100];
+  EXPECT_GT(::read(out[0], some, sizeof some), 0);
+  ::close(out[0]);  // the reader goes away, as `| head -c 100` does
+  const std::string messages = test::Drain(err[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  EXPECT_EQ(messages, "");
+  EXPECT_FALSE(HasTemporaryFile(dir.path()));
 }
 
 // Running out of memory is reported like any failure: a message, exit

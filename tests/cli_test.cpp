@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "cli/convert_io.h"
+#include "cli/input.h"
 #include "cli_run.h"
 #include "core/version.h"
+#include "export/parallel_export.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -325,6 +329,72 @@ TEST(Cli, OneLargeFileOnSeveralThreadsGivesTheSameBytes) {
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == one.out);
   }
+}
+
+// Words of a text with every run of blanks and line breaks one space; for
+// a manual page, with its requests and escapes taken out first.
+std::string Words(std::string text, bool manual = false) {
+  if (manual) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((i == 0 || text[i - 1] == '\n') && text[i] == '.') {  // ".BR word" gives "word"
+        while (i < text.size() && text[i] != ' ' && text[i] != '\n') ++i;
+        if (i < text.size() && text[i] == '\n') plain += ' ';
+        continue;
+      }
+      if (text[i] == '\\' && i + 1 < text.size()) {
+        if (text[i + 1] == '-') plain += '-';
+        i += text[i + 1] == 'f' ? 2 : 1;  // \fB, \fR...: a font change
+        continue;
+      }
+      if (text[i] != '"') plain += text[i];
+    }
+    text = plain;
+  }
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (!blank)
+      out += c;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  }
+  return out;
+}
+
+std::string Kilobytes(std::uint64_t bytes) {
+  return std::to_string(bytes >> 10) + " KB";
+}
+
+// The figures the help, the README and the manual page give for -j on one
+// file and for the spool limit are those of the code.
+TEST(Cli, DocumentedFiguresAreThoseOfTheCode) {
+  const std::string from = Kilobytes(kParallelFromParts * ParallelExport::kPartBytes);
+  const std::string part = Kilobytes(ParallelExport::kPartBytes);
+  ASSERT_EQ(ConvertInputOptions::kDefaultSpoolLimit % (1u << 30), 0u);
+  const std::string spool = std::to_string(ConvertInputOptions::kDefaultSpoolLimit >> 30);
+  const std::string source = std::string(CORVANE_EXAMPLES_DIR) + "/..";
+  struct Doc {
+    const char* name;
+    std::string words;
+    std::vector<std::string> phrases;
+  };
+  const Doc docs[] = {
+      {"convert --help",
+       Words(RunCli({"convert", "--help"}).out),
+       {"a file of " + from + " or more in parts", "(default " + spool + "G)"}},
+      {"README.md",
+       Words(test::ReadFile(source + "/README.md")),
+       {"A single file of " + from + " or more is converted in parts of about " + part,
+        "at most " + spool + " GiB of it"}},
+      {"man/corvane.1",
+       Words(test::ReadFile(source + "/man/corvane.1"), true),
+       {"A single file of " + from + " or more is converted in parts of about " + part,
+        "default " + spool + "G"}},
+  };
+  for (const Doc& doc : docs)
+    for (const std::string& phrase : doc.phrases)
+      EXPECT_NE(doc.words.find(phrase), std::string::npos) << doc.name << " lacks: " << phrase;
 }
 
 // Standard output that refuses the bytes fails every command with a

@@ -4,6 +4,7 @@
 // read twice, and the memory a conversion takes on long lines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "cli_run.h"
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "export/parallel_export.h"
 #include "test_util.h"
 
 namespace corvane {
@@ -97,6 +100,37 @@ void PutNulKeepingTime(const std::string& path, std::size_t offset) {
   ::close(fd);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Writes another byte over the one at that offset and puts the modification
+// time back: only the change time (a writer cannot set it) tells. The file
+// systems' clock is coarse, so the write waits for it to move on.
+void ChangeByteKeepingTime(const std::string& path, std::size_t offset) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int fd = ::open(path.c_str(), O_RDWR);
+  char byte = 0;
+  ASSERT_EQ(::pread(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+  byte = byte == 'q' ? 'r' : 'q';
+  ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+  ::close(fd);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Puts another file of the same size and times in the file's place, as an
+// editor saving through a rename does.
+void ReplaceKeepingTime(const std::string& path) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  std::string bytes = test::ReadFile(path);
+  bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'q' ? 'r' : 'q';
+  const std::string fresh = path + ".new";
+  test::WriteFile(fresh, bytes);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, fresh.c_str(), times, 0), 0);
+  ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
 }
 
 std::string ChangedMessage(const std::string& path) {
@@ -312,7 +346,12 @@ TEST(InputPath, AFileThatChangesFailsItsConversion) {
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
        }},
+      {"a byte changed in place, its time put back", false,
+       [&] { ChangeByteKeepingTime(path, source.size() - 5); }},
+      {"replaced by a file of the same size and time", false, [&] { ReplaceKeepingTime(path); }},
       {"shrank while read", true, [&] { ASSERT_EQ(::truncate(path.c_str(), 1000), 0); }},
+      {"a byte changed in place while read, its time put back", true,
+       [&] { ChangeByteKeepingTime(path, source.size() - 5); }},
       {"grew while read", true, [&] { append("y\n"); }},
   };
   test::WriteFile(path, source);
@@ -487,6 +526,100 @@ TEST(InputPath, PipesAndKernelFilesConvertLikeFiles) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// What may never end is copied no further than its first NUL, which decides
+// the refusal, nor past the spool limit. The spool folder stays empty, and
+// a file size limit keeps a run that would copy on and on from filling it.
+TEST(InputPath, SpoolingStopsAtTheFirstNulAndAtTheLimit) {
+  test::TempDir dir;
+  const std::string spool = dir / "spool";
+  std::filesystem::create_directory(spool);
+  const std::string text = "begin x := 'a<b'; end;\n";
+  const auto repeat = [&](std::size_t bytes) {
+    std::string s;
+    while (s.size() < bytes) s += text;
+    return s.substr(0, bytes);
+  };
+  enum class Stdin { Given, Random, Endless };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Stdin from;
+    std::string input;
+    std::string error;  // a part of the message; empty: converted
+  };
+  const std::string nulAfterLimit = repeat(2000) + std::string(1, '\0');
+  const Case cases[] = {
+      {"a device of NUL bytes", {"/dev/zero"}, Stdin::Given, "", "holds a NUL byte in line 1;"},
+      {"random bytes", {"-"}, Stdin::Random, "", "holds a NUL byte in line "},
+      {"endless text",
+       {"--spool-limit", "1M", "-"},
+       Stdin::Endless,
+       "",
+       "standard input holds more than 1 MB, the most that is copied before it is converted "
+       "(--spool-limit SIZE raises it); nothing was converted"},
+      {"up to the limit", {"--spool-limit", "1K", "-"}, Stdin::Given, repeat(1024), ""},
+      {"a byte past the limit",
+       {"--spool-limit", "1k", "-"},
+       Stdin::Given,
+       repeat(1025),
+       "standard input holds more than 1 KB"},
+      {"a byte past the limit, named",
+       {"--spool-limit=1000", "/dev/stdin"},
+       Stdin::Given,
+       repeat(1001),
+       "\"/dev/stdin\" holds more than 1000 bytes"},
+      {"a NUL within the limit",
+       {"--spool-limit", "1K", "-"},
+       Stdin::Given,
+       std::string("a\nb\0", 4) + repeat(5000),
+       "holds a NUL byte in line 2;"},
+      {"a NUL past the limit",
+       {"--spool-limit", "1K", "-"},
+       Stdin::Given,
+       nulAfterLimit,
+       "standard input holds more than 1 KB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"convert", "--lang", "PASCAL"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunCorvane(args, c.input, [&] {
+      ::setenv("TMPDIR", spool.c_str(), 1);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {64u << 20, 64u << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      if (c.from == Stdin::Random) ::dup2(::open("/dev/urandom", O_RDONLY), 0);
+      if (c.from != Stdin::Endless) return;
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(126);
+      if (::fork() == 0) {
+        ::close(ends[0]);
+        while (::write(ends[1], text.data(), text.size()) > 0) {
+        }
+        ::_exit(0);
+      }
+      ::dup2(ends[0], 0);
+      ::close(ends[0]);
+      ::close(ends[1]);
+    });
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("<b>begin"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+  }
+  // The limit is read as a size.
+  for (const std::string bad : {"0", "K", "1x", "1KB", "-1", "16777216T", "99999999999999999999"}) {
+    const Result r = RunCorvane({"convert", "--lang", "PASCAL", "--spool-limit", bad, "-"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--spool-limit takes a size"), std::string::npos) << r.err;
+  }
+}
+
 // The batch form converts on several threads at once; each maps its own
 // long lines.
 TEST(InputPath, TheBatchMapsLongLinesOnEveryThread) {
@@ -574,8 +707,9 @@ struct Measured {
   ::_exit(0);
 }
 
-// Runs corvane through the measurer, digesting its output.
-Measured RunMeasured(std::vector<std::string> args) {
+// Runs corvane through the measurer, digesting its output; inChild runs in
+// the measurer before it starts (to narrow the processors, say).
+Measured RunMeasured(std::vector<std::string> args, const std::function<void()>& inChild = {}) {
   int out[2], err[2], result[2];
   if (::pipe(out) || ::pipe(err) || ::pipe(result)) std::abort();
   const pid_t pid = ::fork();
@@ -588,6 +722,7 @@ Measured RunMeasured(std::vector<std::string> args) {
     for (int fd : {null, out[0], out[1], err[0], err[1], result[0], result[1]})
       if (fd > 3) ::close(fd);
     ::setenv("CORVANE_TEST_MEASURE", "1", 1);
+    if (inChild) inChild();
     std::vector<char*> argv{const_cast<char*>("measure")};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -659,6 +794,80 @@ TEST(InputPath, HugeLinesConvertInBoundedMemory) {
     }
     RecordProperty(std::string(c.what) + " peak KB", std::to_string(m.maxRssKb));
   }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// One file is converted on no more threads than it has parts and the
+// process has processors, whatever -j asks.
+TEST(InputPath, ThreadsOfOneFileAreCappedByItsPartsAndTheProcessors) {
+  constexpr std::size_t kPart = ParallelExport::kPartBytes;
+  struct Case {
+    unsigned jobs;
+    std::uint64_t bytes;
+    unsigned processors, threads;
+  };
+  const Case cases[] = {
+      {1024, 600 << 10, 64, 5},                   // five parts
+      {1024, 600 << 10, 2, 2},                    // two processors
+      {3, 600 << 10, 64, 3},                      // as asked
+      {8, kParallelFromParts * kPart - 1, 8, 1},  // too small to cut
+      {8, kParallelFromParts * kPart, 8, kParallelFromParts},
+      {8, kParallelFromParts * kPart + 1, 8, kParallelFromParts + 1},
+      {1, std::uint64_t{1} << 40, 64, 1},
+      {1024, std::uint64_t{1} << 40, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConversionThreadCount(c.jobs, c.bytes, kPart, c.processors), c.threads)
+        << c.jobs << " jobs, " << c.bytes << " bytes, " << c.processors << " processors";
+
+  // The processors are those the affinity mask allows.
+  cpu_set_t all, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned narrowed = UsableProcessors();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(narrowed, 1u);
+  EXPECT_GE(UsableProcessors(), 1u);
+  EXPECT_LE(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+
+  // End to end: -j 1024 on 600 KB and two processors takes the memory of
+  // a few threads, not of a thousand, and gives the bytes of one thread.
+  test::TempDir dir;
+  const std::string in = dir / "in.pas";
+  std::string source;
+  while (source.size() < (600u << 10)) source += "begin x := 'a<b'; { c } end;\n";
+  test::WriteFile(in, source);
+  const auto twoProcessors = [&] {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &two);
+        ++n;
+      }
+    ::sched_setaffinity(0, sizeof two, &two);
+  };
+  const Measured single = RunMeasured({"convert", "-j", "1", in});
+  const Measured many = RunMeasured({"convert", "-j", "1024", in}, twoProcessors);
+  EXPECT_EQ(single.status, 0) << single.err;
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_TRUE(many.out == single.out);
+  if (!kSanitized) {
+    EXPECT_LT(many.maxRssKb, single.maxRssKb + 16 * 1024);
+  }
+  RecordProperty("-j 1 peak KB", std::to_string(single.maxRssKb));
+  RecordProperty("-j 1024 peak KB", std::to_string(many.maxRssKb));
 }
 
 }  // namespace
