@@ -1,8 +1,12 @@
 #include "app/convert.h"
 
+#include <unistd.h>
+
 #include "app/catalogue.h"
 #include "app/languages.h"
 #include "app/token_dump.h"
+#include "themes/builtin_themes.h"
+#include "themes/theme_file.h"
 
 namespace corvane {
 
@@ -47,6 +51,17 @@ void CheckEncoding(const std::optional<Encoding>& encoding) {
 
 }  // namespace
 
+Theme ResolveTheme(std::string_view nameOrPath) {
+  if (const Theme* builtin = FindBuiltinTheme(nameOrPath)) return *builtin;
+  const std::string path(nameOrPath);
+  // A bare word that names no file is a mistyped theme name, not a path.
+  if (path.find('/') == std::string::npos && path.find('.') == std::string::npos &&
+      ::access(path.c_str(), F_OK) != 0)
+    throw ThemeFileError(Format("unknown theme \"%s\"; the built-in themes are:\n%s",
+                                {nameOrPath, BuiltinThemeNames()}));
+  return ReadThemeFile(path);
+}
+
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                                    const OutputLook& look, Encoding encoding,
                                    std::unique_ptr<TCustomExporter>& own) {
@@ -70,11 +85,18 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
     chosen = own.get();
   }
   TCustomExporter& writer = *chosen;
-  if (look.font) {
-    TFont font = writer.Font();
-    font.Name = *look.font;
-    writer.SetFont(&font);
+  TFont font = writer.Font();
+  if (look.font) font.Name = *look.font;
+  if (look.theme) {
+    ApplyTheme(*look.theme, scanner);
+    // The page's colours, where a format has a page: html's body and the
+    // html5 block; what the others compare token colours with.
+    if (!look.theme->classic) {
+      writer.SetColor(look.theme->background);
+      font.Color = look.theme->text;
+    }
   }
+  if (look.font || (look.theme && !look.theme->classic)) writer.SetFont(&font);
   writer.SetUseBackground(!look.noBackground);
   if (look.title) writer.SetTitle(*look.title);
   return writer;
