@@ -166,8 +166,19 @@ Theme ReadThemeText(std::string_view text, std::string_view source) {
     if (line[0] == '[') {
       if (line.back() != ']') r.Fail(number, {}, "\"" + Shown(line) + "\" lacks its closing ]");
       const std::string_view name = Trim(line.substr(1, line.size() - 2));
+      // Told apart as they are applied: "[CPP : Comment]" is "[cpp:comment]".
       std::string folded;
-      for (const char c : name) folded += Lower(c);
+      const std::size_t colon = name.find(':');
+      const auto fold = [&folded](std::string_view part) {
+        for (const char c : part) folded += Lower(c);
+      };
+      if (colon == std::string_view::npos) {
+        fold(name);
+      } else {
+        fold(Trim(name.substr(0, colon)));
+        folded += ':';
+        fold(Trim(name.substr(colon + 1)));
+      }
       if (!sections.insert(folded).second)
         r.Fail(number, {}, "the section [" + Shown(name) + "] is given twice");
       keys.clear();
@@ -178,8 +189,8 @@ Theme ReadThemeText(std::string_view text, std::string_view source) {
       } else if (const auto cls = ParseTokenClass(name)) {
         kind = SectionKind::Class;
         style = &theme.Of(*cls);
-      } else if (const std::size_t colon = name.find(':');
-                 colon != std::string_view::npos && colon > 0 && colon + 1 < name.size()) {
+      } else if (colon != std::string_view::npos && !Trim(name.substr(0, colon)).empty() &&
+                 !Trim(name.substr(colon + 1)).empty()) {
         kind = SectionKind::Attribute;
         AttributeOverride& o = theme.overrides.emplace_back();
         o.instance = std::string(Trim(name.substr(0, colon)));
@@ -245,6 +256,16 @@ Theme ReadThemeText(std::string_view text, std::string_view source) {
   if (!theme.classic) {
     if (!background) r.Fail(themeLine, "Background", "missing in [Theme]; write #RRGGBB");
     if (!textColor) r.Fail(themeLine, "Text", "missing in [Theme]; write #RRGGBB");
+  }
+  if (theme.classic) {
+    // Nothing but the attribute sections applies: the rest is not kept, so
+    // the theme is what it does.
+    Theme classic;
+    classic.name = std::move(theme.name);
+    classic.description = std::move(theme.description);
+    classic.classic = true;
+    classic.overrides = std::move(theme.overrides);
+    return classic;
   }
   theme.background = background.value_or(clWhite);
   theme.text = textColor.value_or(clBlack);

@@ -19,7 +19,8 @@
 //   Foreground=#FF0000
 //
 // A classic theme ("Classic=yes" under [Theme]) applies nothing but its
-// attribute sections; it needs no page colours.
+// attribute sections; it needs no page colours, and its class sections and
+// page colours, if any, are not kept.
 #pragma once
 
 #include <string>
