@@ -62,6 +62,17 @@ Theme ResolveTheme(std::string_view nameOrPath) {
   return ReadThemeFile(path);
 }
 
+void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer) {
+  ApplyTheme(theme, scanner);
+  if (theme.classic) return;
+  // The page's colours, where a format has a page: html's body and the
+  // html5 block; what the others compare token colours with.
+  writer.SetColor(theme.background);
+  TFont font = writer.Font();
+  font.Color = theme.text;
+  writer.SetFont(&font);
+}
+
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                                    const OutputLook& look, Encoding encoding,
                                    std::unique_ptr<TCustomExporter>& own) {
@@ -85,18 +96,12 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
     chosen = own.get();
   }
   TCustomExporter& writer = *chosen;
-  TFont font = writer.Font();
-  if (look.font) font.Name = *look.font;
-  if (look.theme) {
-    ApplyTheme(*look.theme, scanner);
-    // The page's colours, where a format has a page: html's body and the
-    // html5 block; what the others compare token colours with.
-    if (!look.theme->classic) {
-      writer.SetColor(look.theme->background);
-      font.Color = look.theme->text;
-    }
+  if (look.font) {
+    TFont font = writer.Font();
+    font.Name = *look.font;
+    writer.SetFont(&font);
   }
-  if (look.font || (look.theme && !look.theme->classic)) writer.SetFont(&font);
+  if (look.theme) ApplyTheme(*look.theme, scanner, writer);
   writer.SetUseBackground(!look.noBackground);
   if (look.title) writer.SetTitle(*look.title);
   return writer;

@@ -93,6 +93,11 @@ std::string ConvertToHtml(std::string_view text, std::string_view language,
 // ":\n".
 Theme ResolveTheme(std::string_view nameOrPath);
 
+// Applies the theme to the scanner's attributes (over its settings file)
+// and, unless it is classic, its page colours to the writer: the
+// background and the text colour of the font.
+void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer);
+
 // --- The steps, for a caller that streams its own lines.
 
 // The writer of the look's format, configured for the scanner, the look and

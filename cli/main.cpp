@@ -442,15 +442,7 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   THtml5Writer writer{FormatOptions{}};
   writer.SetHighlighter(&scanner);
   writer.SetUseBackground(true);
-  if (const std::optional<Theme> theme = ThemeOf(o)) {
-    ApplyTheme(*theme, scanner);
-    if (!theme->classic) {
-      writer.SetColor(theme->background);
-      TFont font = writer.Font();
-      font.Color = theme->text;
-      writer.SetFont(&font);
-    }
-  }
+  if (const std::optional<Theme> theme = ThemeOf(o)) ApplyTheme(*theme, scanner, writer);
   WriteOut(writer.Stylesheet());
   return kExitOk;
 }
