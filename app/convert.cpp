@@ -1,8 +1,12 @@
 #include "app/convert.h"
 
+#include <unistd.h>
+
 #include "app/catalogue.h"
 #include "app/languages.h"
 #include "app/token_dump.h"
+#include "themes/builtin_themes.h"
+#include "themes/theme_file.h"
 
 namespace corvane {
 
@@ -47,6 +51,28 @@ void CheckEncoding(const std::optional<Encoding>& encoding) {
 
 }  // namespace
 
+Theme ResolveTheme(std::string_view nameOrPath) {
+  if (const Theme* builtin = FindBuiltinTheme(nameOrPath)) return *builtin;
+  const std::string path(nameOrPath);
+  // A bare word that names no file is a mistyped theme name, not a path.
+  if (path.find('/') == std::string::npos && path.find('.') == std::string::npos &&
+      ::access(path.c_str(), F_OK) != 0)
+    throw ThemeFileError(Format("unknown theme \"%s\"; the built-in themes are:\n%s",
+                                {nameOrPath, BuiltinThemeNames()}));
+  return ReadThemeFile(path);
+}
+
+void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer) {
+  ApplyTheme(theme, scanner);
+  if (theme.classic) return;
+  // The page's colours, where a format has a page: html's body and the
+  // html5 block; what the others compare token colours with.
+  writer.SetColor(theme.background);
+  TFont font = writer.Font();
+  font.Color = theme.text;
+  writer.SetFont(&font);
+}
+
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                                    const OutputLook& look, Encoding encoding,
                                    std::unique_ptr<TCustomExporter>& own) {
@@ -75,6 +101,7 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
     font.Name = *look.font;
     writer.SetFont(&font);
   }
+  if (look.theme) ApplyTheme(*look.theme, scanner, writer);
   writer.SetUseBackground(!look.noBackground);
   if (look.title) writer.SetTitle(*look.title);
   return writer;

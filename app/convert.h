@@ -21,6 +21,8 @@
 #include "export/exporter.h"
 #include "export/formats.h"
 #include "export/html_writer.h"
+#include "themes/theme.h"
+#include "themes/theme_file.h"
 
 namespace corvane {
 
@@ -38,6 +40,9 @@ struct OutputLook {
   std::optional<std::string> title;  // of a complete document; else "Untitled"
   // The font face; else the default face, written in the text's encoding.
   std::optional<std::string> font;
+  // Colours the scanner's attributes and the page; none (or classic): the
+  // scanner's own colours and the writer's page, as they are.
+  std::optional<Theme> theme;
 };
 
 // The options of ConvertToHtml: the look, and where the text's encoding and
@@ -81,10 +86,23 @@ class InvalidOptionError : public Error {
 std::string ConvertToHtml(std::string_view text, std::string_view language,
                           const ConvertOptions& options = {});
 
+// A theme as --theme names it: a built-in one by name (case ignored), else
+// the theme file at that path. Throws ThemeFileError (a corvane::Error)
+// naming the file, the line and the key; for a bare word that is neither a
+// built-in name nor a file, its message lists the built-in themes after
+// ":\n".
+Theme ResolveTheme(std::string_view nameOrPath);
+
+// Applies the theme to the scanner's attributes (over its settings file)
+// and, unless it is classic, its page colours to the writer: the
+// background and the text colour of the font.
+void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer);
+
 // --- The steps, for a caller that streams its own lines.
 
 // The writer of the look's format, configured for the scanner, the look and
-// the text's encoding (the scanner's encoding is set too): the catalogue's
+// the text's encoding (the scanner's encoding is set too, and the look's
+// theme applied to its attributes, over its settings file): the catalogue's
 // for html, else a new one, kept in own. Throws InvalidOptionError for a
 // look with a value out of range, Error when the format has no writer.
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,

@@ -3,7 +3,9 @@
 //   corvane tokens [--lang NAME] [--encoding E] [--settings-dir DIR] FILE
 //   corvane convert [options] FILE
 //   corvane convert [options] -o OUTDIR PATH...
-//   corvane stylesheet --lang NAME [--settings-dir DIR]
+//   corvane stylesheet --lang NAME [--settings-dir DIR] [--theme NAME|FILE]
+//   corvane themes
+//   corvane theme NAME
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/convert.h"
 #include "app/languages.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
@@ -39,6 +42,8 @@
 #include "core/ini_file.h"
 #include "core/version.h"
 #include "export/html5_writer.h"
+#include "themes/builtin_themes.h"
+#include "themes/theme_file.h"
 
 namespace corvane {
 namespace {
@@ -66,6 +71,8 @@ constexpr std::string_view kGeneralIntro =
     "  stylesheet --lang NAME\n"
     "                        print the stylesheet of --format html5 for the\n"
     "                        language's colours (--settings-dir DIR as below)\n"
+    "  themes                list the built-in themes, with a preview on a terminal\n"
+    "  theme NAME            print a theme as a theme file to copy and edit\n"
     "\n"
     "Options of tokens and convert:\n";
 
@@ -121,8 +128,24 @@ constexpr std::string_view kConvertIntro =
     "\n"
     "Options:\n";
 
+constexpr std::string_view kThemesIntro =
+    "Usage: corvane themes\n"
+    "Lists the built-in themes that --theme takes, one a line: the name and what\n"
+    "it looks like (on a terminal, a sample in its colours).\n"
+    "\n"
+    "Options:\n";
+
+constexpr std::string_view kThemeIntro =
+    "Usage: corvane theme NAME|FILE\n"
+    "Prints the theme as a theme file: save it, edit it and use it with\n"
+    "--theme FILE. Colours are #RRGGBB, styles the words bold, italic,\n"
+    "underline, strikeout or none; a section [INSTANCE:Attribute name] sets one\n"
+    "attribute of one language.\n"
+    "\n"
+    "Options:\n";
+
 constexpr std::string_view kStylesheetIntro =
-    "Usage: corvane stylesheet --lang NAME [--settings-dir DIR]\n"
+    "Usage: corvane stylesheet --lang NAME [--settings-dir DIR] [--theme NAME|FILE]\n"
     "Prints the CSS that `corvane convert --format html5` embeds with --full: the\n"
     "block's rule, the line-number rules, and one rule per token class with a\n"
     "colour or style, \".corvane .cv-<name>\" (\"Reserved word\" is\n"
@@ -137,6 +160,10 @@ std::string HelpOf(std::string_view command) {
   std::string text;
   if (command == "languages") {
     text.append(kLanguagesIntro).append(HelpOptionHelp());
+  } else if (command == "themes") {
+    text.append(kThemesIntro).append(HelpOptionHelp());
+  } else if (command == "theme") {
+    text.append(kThemeIntro).append(HelpOptionHelp());
   } else if (command == "tokens") {
     text.append(kTokensIntro).append(OptionsHelp(kShared)).append(HelpOptionHelp());
   } else if (command == "convert") {
@@ -310,6 +337,95 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
+// --theme: a wrong name or file is a wrong command line, never a silent
+// fall back to other colours.
+std::optional<Theme> ThemeOf(const ScanOptions& o) {
+  if (!o.theme) return std::nullopt;
+  try {
+    return ResolveTheme(*o.theme);
+  } catch (const ThemeFileError& e) {
+    const std::string message = e.what();
+    // The list of built-in names goes after the message, as for languages.
+    if (const std::size_t colon = message.find(":\n"); colon != std::string::npos)
+      throw UsageError{message.substr(0, colon + 1), message.substr(colon + 2)};
+    throw UsageError{message, {}};
+  }
+}
+
+// A sample in the theme's colours, as 24-bit terminal escapes.
+std::string Preview(const Theme& theme) {
+  if (theme.classic) return "#include <x>  int n = 42;  \"text\"  // note";
+  const auto rgb = [](TColor c) {
+    const auto v = static_cast<std::uint32_t>(c);
+    return std::to_string(v & 0xFF) + ";" + std::to_string(v >> 8 & 0xFF) + ";" +
+           std::to_string(v >> 16 & 0xFF);
+  };
+  const std::string page = "\x1b[0;48;2;" + rgb(theme.background) + "m";
+  std::string out = page;
+  const auto put = [&](std::string_view text, std::optional<TokenClass> cls) {
+    if (!cls) {
+      out.append(text);
+      return;
+    }
+    const ClassStyle& s = theme.Of(*cls);
+    out += "\x1b[38;2;" + rgb(s.foreground == clNone ? theme.text : s.foreground);
+    if (s.background != clNone) out += ";48;2;" + rgb(s.background);
+    if (s.style & fsBold) out += ";1";
+    if (s.style & fsItalic) out += ";3";
+    if (s.style & fsUnderline) out += ";4";
+    if (s.style & fsStrikeOut) out += ";9";
+    out += "m";
+    out.append(text);
+    out += page;
+  };
+  put(" ", std::nullopt);
+  put("#include <x>", TokenClass::Preprocessor);
+  put("  ", std::nullopt);
+  put("int", TokenClass::Keyword);
+  put(" ", std::nullopt);
+  put("n", TokenClass::Identifier);
+  put(" ", std::nullopt);
+  put("=", TokenClass::Operator);
+  put(" ", std::nullopt);
+  put("42", TokenClass::Number);
+  put(";", TokenClass::Operator);
+  put("  ", std::nullopt);
+  put("\"text\"", TokenClass::String);
+  put("  ", std::nullopt);
+  put("// note", TokenClass::Comment);
+  put(" ", std::nullopt);
+  return out + "\x1b[0m";
+}
+
+int CommandThemes(const std::vector<std::string_view>& args) {
+  if (args.size() == 1 && IsHelpOption(args[0])) {
+    WriteOut(HelpOf("themes"));
+    return kExitOk;
+  }
+  if (!args.empty()) throw UsageError{"themes takes no arguments", {}};
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  std::string out;
+  for (const Theme& theme : BuiltinThemes()) {
+    std::string name = theme.name;
+    name.resize(std::max<std::size_t>(name.size() + 2, 21), ' ');
+    out += name + (terminal ? Preview(theme) + "  " : std::string()) + theme.description + "\n";
+  }
+  WriteOut(out);
+  return kExitOk;
+}
+
+int CommandTheme(const std::vector<std::string_view>& args) {
+  if (args.size() == 1 && IsHelpOption(args[0])) {
+    WriteOut(HelpOf("theme"));
+    return kExitOk;
+  }
+  if (args.size() != 1) throw UsageError{"theme takes one theme name or file", {}};
+  ScanOptions o;
+  o.theme = std::string(args[0]);
+  WriteOut(WriteThemeText(*ThemeOf(o)));
+  return kExitOk;
+}
+
 int CommandStylesheet(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, kStylesheetCommand);
   if (o.help) {
@@ -326,6 +442,7 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   THtml5Writer writer{FormatOptions{}};
   writer.SetHighlighter(&scanner);
   writer.SetUseBackground(true);
+  if (const std::optional<Theme> theme = ThemeOf(o)) ApplyTheme(*theme, scanner, writer);
   WriteOut(writer.Stylesheet());
   return kExitOk;
 }
@@ -347,6 +464,7 @@ OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
   look.noBackground = o.noBackground;
   look.title = o.title;
   look.font = o.font;
+  look.theme = ThemeOf(o);
   return look;
 }
 
@@ -445,6 +563,8 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
   if (command == "tokens") return CommandTokens(args);
   if (command == "convert") return CommandConvert(args);
   if (command == "stylesheet") return CommandStylesheet(args);
+  if (command == "themes") return CommandThemes(args);
+  if (command == "theme") return CommandTheme(args);
   throw UsageError{"unknown command " + std::string(command), {}};
 }
 

@@ -51,6 +51,11 @@ constexpr OptionRow kOptions[] = {
      "use N threads: N files at a time, or a file of 512 KB\n"
      "or more in parts (default: one per processor)",
      &ScanOptions::jobs},
+    {"", "--theme", "NAME|FILE", kConvertCommand,
+     "colours of a theme: a built-in one (corvane themes\n"
+     "lists them) or a theme file (corvane theme NAME\n"
+     "prints one to edit); default: the language's own",
+     &ScanOptions::theme},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,
      &ScanOptions::force},
     {"", "--full", "", kConvertCommand, "a complete HTML document instead of a fragment", nullptr,
@@ -81,6 +86,8 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::lang},
     {"", "--settings-dir", "DIR", kStylesheetCommand,
      "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
+    {"", "--theme", "NAME|FILE", kStylesheetCommand,
+     "the colours of a theme instead (as convert --theme)", &ScanOptions::theme},
     {"-h", "--help", "", kBoth | kStylesheetCommand, "show this help", nullptr, &ScanOptions::help},
 };
 

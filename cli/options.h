@@ -35,6 +35,7 @@ struct ScanOptions {
   std::optional<std::string> tabWidth;
   std::optional<std::string> colors;
   std::optional<std::string> background;
+  std::optional<std::string> theme;  // convert and stylesheet
   bool inlineStyles = false;
   bool lineNumbers = false;
   bool full = false;

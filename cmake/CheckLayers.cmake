@@ -2,7 +2,8 @@
 #   core/                core/
 #   scanners/            core/, scanners/
 #   export/              core/, export/
-#   app/ (app/instances) core/, scanners/, export/, app/
+#   themes/              core/, themes/
+#   app/ (app/instances) core/, scanners/, export/, themes/, app/
 #   cli/                 the above and cli/
 #   app/gui/             the above and app/gui/
 # Every #include "..." and #include <...> of every file below those folders
@@ -25,15 +26,16 @@ cmake_path(SET root NORMALIZE "${CORVANE_ROOT}")
 set(allowed_core core)
 set(allowed_scanners core scanners)
 set(allowed_export core export)
-set(allowed_app core scanners export app)
-set(allowed_cli core scanners export app cli)
-set(allowed_gui core scanners export app gui)
+set(allowed_themes core themes)
+set(allowed_app core scanners export themes app)
+set(allowed_cli core scanners export themes app cli)
+set(allowed_gui core scanners export themes app gui)
 
 # The layer of a path relative to the source folder, or "" for none.
 function(layer_of path out)
   if(path MATCHES "^app/gui/")
     set(${out} gui PARENT_SCOPE)
-  elseif(path MATCHES "^(core|scanners|export|app|cli)/")
+  elseif(path MATCHES "^(core|scanners|export|themes|app|cli)/")
     set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
@@ -49,7 +51,7 @@ function(folder_of layer out)
 endfunction()
 
 set(globs)
-foreach(folder core scanners export app cli)
+foreach(folder core scanners export themes app cli)
   foreach(ext h cpp in)
     list(APPEND globs "${root}/${folder}/*.${ext}")
   endforeach()

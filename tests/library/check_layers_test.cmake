@@ -21,8 +21,12 @@ put(scanners/wrong.cpp
   "  #  include <export/formats.h>")
 put(export/exporter.h "#include \"core/scanner.h\"" "#include <core/encoding.h>")
 put(export/formats.h "#include \"exporter.h\"")
-put(export/wrong.h "#include \"scanners/pas.h\"")
-put(app/catalogue.h "#include \"scanners/pas.h\"" "#include \"export/formats.h\"")
+put(export/wrong.h "#include \"scanners/pas.h\"" "#include \"themes/theme.h\"")
+put(themes/theme.h "#include \"core/scanner.h\"")
+put(themes/wrong.cpp "#include \"themes/theme.h\"" "#include \"export/formats.h\""
+  "#include \"app/catalogue.h\"")
+put(app/catalogue.h "#include \"scanners/pas.h\"" "#include \"export/formats.h\""
+  "#include \"themes/theme.h\"")
 put(app/instances/pas.cpp "#include \"app/catalogue.h\"" "#include \"scanners/pas.h\"")
 put(app/wrong.cpp "#include \"cli/options.h\"" "#include \"app/gui/window.h\"")
 put(cli/options.h "#include \"app/catalogue.h\"" "#include \"core/version.h\"")
@@ -38,6 +42,9 @@ set(expected
   "cli/wrong.cpp: #include \"app/gui/window.h\""
   "core/wrong.cpp: #include \"scanners/pas.h\""
   "export/wrong.h: #include \"scanners/pas.h\""
+  "export/wrong.h: #include \"themes/theme.h\""
+  "themes/wrong.cpp: #include \"app/catalogue.h\""
+  "themes/wrong.cpp: #include \"export/formats.h\""
   "scanners/wrong.cpp: #include \"../app/catalogue.h\""
   "scanners/wrong.cpp: #include \"export/exporter.h\""
   "scanners/wrong.cpp: #  include <export/formats.h>")

@@ -1,0 +1,265 @@
+#include "themes/builtin_themes.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+namespace {
+
+// Table colours are written 0xRRGGBB, as people read them; kPage: the
+// page's own colour.
+constexpr std::uint32_t kPage = 0xFFFFFFFFu;
+
+constexpr TColor FromRgb(std::uint32_t rrggbb) {
+  if (rrggbb == kPage) return clNone;
+  return static_cast<TColor>((rrggbb >> 16 & 0xFF) | (rrggbb & 0xFF00) | (rrggbb & 0xFF) << 16);
+}
+
+struct ClassRow {
+  TokenClass cls;
+  std::uint32_t foreground;
+  std::uint32_t background;
+  unsigned style;
+};
+
+struct ThemeRow {
+  std::string_view name;
+  std::string_view description;
+  std::uint32_t background, text, lineNumbers, lineNumbersBackground, highlightedLine;
+  ClassRow classes[kTokenClassCount];
+};
+
+// Each pair keeps one design: hues differ between classes, and where
+// hue alone would not tell classes apart (the colour-safe pair) lightness
+// and style do.
+const ThemeRow kThemes[] = {
+    {"light",
+     "dark text on a white page",
+     0xFFFFFF,
+     0x1F2328,
+     0x6E7781,
+     0xF6F8FA,
+     0xFCEB9F,
+     {
+         {TokenClass::Comment, 0x5C6670, kPage, fsItalic},
+         {TokenClass::Documentation, 0x116329, kPage, fsItalic},
+         {TokenClass::Keyword, 0xA0111F, kPage, fsBold},
+         {TokenClass::SecondaryKeyword, 0x8A3C00, kPage, 0},
+         {TokenClass::Preprocessor, 0x6639BA, kPage, 0},
+         {TokenClass::String, 0x0A3069, kPage, 0},
+         {TokenClass::Character, 0x0A3069, kPage, 0},
+         {TokenClass::Number, 0x0550AE, kPage, 0},
+         {TokenClass::Operator, 0x8A3C00, kPage, 0},
+         {TokenClass::Identifier, kPage, kPage, 0},
+         {TokenClass::Variable, 0x7A4400, kPage, 0},
+         {TokenClass::Constant, 0x0550AE, kPage, fsBold},
+         {TokenClass::Tag, 0x116329, kPage, 0},
+         {TokenClass::AttributeName, 0x6639BA, kPage, 0},
+         {TokenClass::AttributeValue, 0x0A3069, kPage, 0},
+         {TokenClass::Entity, 0x8A3C00, kPage, fsBold},
+         {TokenClass::Section, 0xA0111F, kPage, fsBold},
+         {TokenClass::Key, 0x6639BA, kPage, 0},
+         {TokenClass::Value, 0x0A3069, kPage, 0},
+         {TokenClass::Text, kPage, kPage, 0},
+         {TokenClass::Embedded, 0x3B4046, 0xEEF1F4, 0},
+         {TokenClass::Invalid, 0xA0111F, 0xFFEBE9, fsUnderline},
+     }},
+    {"dark",
+     "light text on a near-black page",
+     0x0D1117,
+     0xE6EDF3,
+     0x8B949E,
+     0x0D1117,
+     0x1C2533,
+     {
+         {TokenClass::Comment, 0x8B949E, kPage, fsItalic},
+         {TokenClass::Documentation, 0x7EE787, kPage, fsItalic},
+         {TokenClass::Keyword, 0xFF7B72, kPage, fsBold},
+         {TokenClass::SecondaryKeyword, 0xFFA657, kPage, 0},
+         {TokenClass::Preprocessor, 0xD2A8FF, kPage, 0},
+         {TokenClass::String, 0xA5D6FF, kPage, 0},
+         {TokenClass::Character, 0xA5D6FF, kPage, 0},
+         {TokenClass::Number, 0x79C0FF, kPage, 0},
+         {TokenClass::Operator, 0xFFA657, kPage, 0},
+         {TokenClass::Identifier, kPage, kPage, 0},
+         {TokenClass::Variable, 0xFFA657, kPage, 0},
+         {TokenClass::Constant, 0x79C0FF, kPage, fsBold},
+         {TokenClass::Tag, 0x7EE787, kPage, 0},
+         {TokenClass::AttributeName, 0xD2A8FF, kPage, 0},
+         {TokenClass::AttributeValue, 0xA5D6FF, kPage, 0},
+         {TokenClass::Entity, 0xFFA657, kPage, fsBold},
+         {TokenClass::Section, 0xFF7B72, kPage, fsBold},
+         {TokenClass::Key, 0xD2A8FF, kPage, 0},
+         {TokenClass::Value, 0xA5D6FF, kPage, 0},
+         {TokenClass::Text, kPage, kPage, 0},
+         {TokenClass::Embedded, 0xC9D1D9, 0x21262D, 0},
+         {TokenClass::Invalid, 0xFFA198, 0x490202, fsUnderline},
+     }},
+    {"high-contrast-light",
+     "black on white, every class at 7:1 or more",
+     0xFFFFFF,
+     0x000000,
+     0x333333,
+     0xFFFFFF,
+     0xE8E8E8,
+     {
+         {TokenClass::Comment, 0x3D3D3D, kPage, fsItalic},
+         {TokenClass::Documentation, 0x0B4F0B, kPage, fsItalic},
+         {TokenClass::Keyword, 0x00007A, kPage, fsBold},
+         {TokenClass::SecondaryKeyword, 0x00007A, kPage, 0},
+         {TokenClass::Preprocessor, 0x5C005C, kPage, fsBold},
+         {TokenClass::String, 0x7A0000, kPage, 0},
+         {TokenClass::Character, 0x7A0000, kPage, 0},
+         {TokenClass::Number, 0x004D4D, kPage, 0},
+         {TokenClass::Operator, 0x000000, kPage, 0},
+         {TokenClass::Identifier, kPage, kPage, 0},
+         {TokenClass::Variable, 0x4D2600, kPage, 0},
+         {TokenClass::Constant, 0x004D4D, kPage, fsBold},
+         {TokenClass::Tag, 0x00007A, kPage, fsBold},
+         {TokenClass::AttributeName, 0x5C005C, kPage, 0},
+         {TokenClass::AttributeValue, 0x7A0000, kPage, 0},
+         {TokenClass::Entity, 0x4D2600, kPage, fsBold},
+         {TokenClass::Section, 0x00007A, kPage, fsBold | fsUnderline},
+         {TokenClass::Key, 0x5C005C, kPage, 0},
+         {TokenClass::Value, 0x7A0000, kPage, 0},
+         {TokenClass::Text, kPage, kPage, 0},
+         {TokenClass::Embedded, 0x000000, 0xF0F0C0, 0},
+         {TokenClass::Invalid, 0xFFFFFF, 0xA00000, fsBold},
+     }},
+    {"high-contrast-dark",
+     "white on black, every class at 7:1 or more",
+     0x000000,
+     0xFFFFFF,
+     0xD0D0D0,
+     0x000000,
+     0x2A2A2A,
+     {
+         {TokenClass::Comment, 0xC8C8C8, kPage, fsItalic},
+         {TokenClass::Documentation, 0x9CFF9C, kPage, fsItalic},
+         {TokenClass::Keyword, 0xFFFF66, kPage, fsBold},
+         {TokenClass::SecondaryKeyword, 0xFFFF66, kPage, 0},
+         {TokenClass::Preprocessor, 0xFFB3FF, kPage, fsBold},
+         {TokenClass::String, 0x80F0FF, kPage, 0},
+         {TokenClass::Character, 0x80F0FF, kPage, 0},
+         {TokenClass::Number, 0xFFC680, kPage, 0},
+         {TokenClass::Operator, 0xFFFFFF, kPage, 0},
+         {TokenClass::Identifier, kPage, kPage, 0},
+         {TokenClass::Variable, 0xFFC680, kPage, 0},
+         {TokenClass::Constant, 0xFFC680, kPage, fsBold},
+         {TokenClass::Tag, 0xFFFF66, kPage, fsBold},
+         {TokenClass::AttributeName, 0xFFB3FF, kPage, 0},
+         {TokenClass::AttributeValue, 0x80F0FF, kPage, 0},
+         {TokenClass::Entity, 0xFFC680, kPage, fsBold},
+         {TokenClass::Section, 0xFFFF66, kPage, fsBold | fsUnderline},
+         {TokenClass::Key, 0xFFB3FF, kPage, 0},
+         {TokenClass::Value, 0x80F0FF, kPage, 0},
+         {TokenClass::Text, kPage, kPage, 0},
+         {TokenClass::Embedded, 0xFFFFFF, 0x1A1A66, 0},
+         {TokenClass::Invalid, 0xFFFFFF, 0xB00000, fsBold},
+     }},
+    {"colour-safe-light",
+     "blue and orange told apart by lightness and style, on white",
+     0xFFFFFF,
+     0x222222,
+     0x616161,
+     0xF4F4F4,
+     0xE6EEF7,
+     {
+         {TokenClass::Comment, 0x5E5E5E, kPage, fsItalic},
+         {TokenClass::Documentation, 0x5E5E5E, kPage, fsBold | fsItalic},
+         {TokenClass::Keyword, 0x003C8F, kPage, fsBold},
+         {TokenClass::SecondaryKeyword, 0x003C8F, kPage, 0},
+         {TokenClass::Preprocessor, 0x8A4500, kPage, fsBold},
+         {TokenClass::String, 0x8A4500, kPage, 0},
+         {TokenClass::Character, 0x8A4500, kPage, fsUnderline},
+         {TokenClass::Number, 0x0060B0, kPage, 0},
+         {TokenClass::Operator, 0x222222, kPage, 0},
+         {TokenClass::Identifier, kPage, kPage, 0},
+         {TokenClass::Variable, 0x0060B0, kPage, fsItalic},
+         {TokenClass::Constant, 0x0060B0, kPage, fsBold},
+         {TokenClass::Tag, 0x003C8F, kPage, fsBold},
+         {TokenClass::AttributeName, 0x0060B0, kPage, 0},
+         {TokenClass::AttributeValue, 0x8A4500, kPage, 0},
+         {TokenClass::Entity, 0x8A4500, kPage, fsBold},
+         {TokenClass::Section, 0x003C8F, kPage, fsBold | fsUnderline},
+         {TokenClass::Key, 0x0060B0, kPage, 0},
+         {TokenClass::Value, 0x8A4500, kPage, 0},
+         {TokenClass::Text, kPage, kPage, 0},
+         {TokenClass::Embedded, 0x222222, 0xFFF0D9, 0},
+         {TokenClass::Invalid, 0xFFFFFF, 0x8A4500, fsBold | fsStrikeOut},
+     }},
+    {"colour-safe-dark",
+     "blue and orange told apart by lightness and style, on near-black",
+     0x121212,
+     0xE8E8E8,
+     0x9E9E9E,
+     0x121212,
+     0x26303B,
+     {
+         {TokenClass::Comment, 0xA8A8A8, kPage, fsItalic},
+         {TokenClass::Documentation, 0xA8A8A8, kPage, fsBold | fsItalic},
+         {TokenClass::Keyword, 0x8CC8FF, kPage, fsBold},
+         {TokenClass::SecondaryKeyword, 0x8CC8FF, kPage, 0},
+         {TokenClass::Preprocessor, 0xFFB366, kPage, fsBold},
+         {TokenClass::String, 0xFFB366, kPage, 0},
+         {TokenClass::Character, 0xFFB366, kPage, fsUnderline},
+         {TokenClass::Number, 0xC2E0FF, kPage, 0},
+         {TokenClass::Operator, 0xE8E8E8, kPage, 0},
+         {TokenClass::Identifier, kPage, kPage, 0},
+         {TokenClass::Variable, 0xC2E0FF, kPage, fsItalic},
+         {TokenClass::Constant, 0xC2E0FF, kPage, fsBold},
+         {TokenClass::Tag, 0x8CC8FF, kPage, fsBold},
+         {TokenClass::AttributeName, 0xC2E0FF, kPage, 0},
+         {TokenClass::AttributeValue, 0xFFB366, kPage, 0},
+         {TokenClass::Entity, 0xFFB366, kPage, fsBold},
+         {TokenClass::Section, 0x8CC8FF, kPage, fsBold | fsUnderline},
+         {TokenClass::Key, 0xC2E0FF, kPage, 0},
+         {TokenClass::Value, 0xFFB366, kPage, 0},
+         {TokenClass::Text, kPage, kPage, 0},
+         {TokenClass::Embedded, 0xE8E8E8, 0x3A2A10, 0},
+         {TokenClass::Invalid, 0x121212, 0xFFB366, fsBold | fsStrikeOut},
+     }},
+};
+
+std::vector<Theme> Build() {
+  std::vector<Theme> themes;
+  Theme& classic = themes.emplace_back();
+  classic.name = "classic";
+  classic.description = "each language's own colours and its settings file, as without a theme";
+  classic.classic = true;
+  for (const ThemeRow& row : kThemes) {
+    Theme& t = themes.emplace_back();
+    t.name = std::string(row.name);
+    t.description = std::string(row.description);
+    t.background = FromRgb(row.background);
+    t.text = FromRgb(row.text);
+    t.lineNumbers = FromRgb(row.lineNumbers);
+    t.lineNumbersBackground = FromRgb(row.lineNumbersBackground);
+    t.highlightedLine = FromRgb(row.highlightedLine);
+    for (const ClassRow& c : row.classes)
+      t.Of(c.cls) = {FromRgb(c.foreground), FromRgb(c.background),
+                     static_cast<TFontStyles>(c.style)};
+  }
+  return themes;
+}
+
+}  // namespace
+
+const std::vector<Theme>& BuiltinThemes() {
+  static const std::vector<Theme> themes = Build();
+  return themes;
+}
+
+const Theme* FindBuiltinTheme(std::string_view name) {
+  for (const Theme& t : BuiltinThemes())
+    if (t.name.size() == name.size() && CompareText(t.name, name) == 0) return &t;
+  return nullptr;
+}
+
+std::string BuiltinThemeNames() {
+  std::string names;
+  for (const Theme& t : BuiltinThemes()) names += "  " + t.name + "\n";
+  return names;
+}
+
+}  // namespace corvane
