@@ -122,7 +122,7 @@ TEST(ThemeClasses, NamesMeanTheirLanguagesThing) {
       {"JAVASCRIPT", "Event", TokenClass::SecondaryKeyword},
       {"JAVASCRIPT", "Non-reserved keyword", TokenClass::SecondaryKeyword},
       {"INNO", "Constant", TokenClass::Constant},
-      {"HTML", "Unknown word", TokenClass::Invalid},
+      {"HTML", "Unknown word", TokenClass::Tag},
       {"HTML", "Escape ampersand", TokenClass::Entity},
       {"HTML", "Asp", TokenClass::Embedded},
       {"CPP", "Assembler", TokenClass::Embedded},

@@ -112,6 +112,7 @@ struct Exception {
 // Where a name means something else in one language:
 //   BORLANDFORM Key          the words object, end, inherited    Keyword
 //   HTML Reserved word       known tag names                     Tag
+//   HTML Unknown word        tag names it does not know (<nav>)  Tag
 //   HTML Identifier          attribute names in a tag            Attribute name
 //   HTML Value               attribute values                    Attribute value
 //   HTML Symbol              the tag's brackets and equals sign  Tag
@@ -122,10 +123,12 @@ struct Exception {
 constexpr Exception kExceptions[] = {
     {"BORLANDFORM", "Key", TokenClass::Keyword},
     {"HTML", "Reserved word", TokenClass::Tag},
+    {"HTML", "Unknown word", TokenClass::Tag},
     {"HTML", "Identifier", TokenClass::AttributeName},
     {"HTML", "Value", TokenClass::AttributeValue},
     {"HTML", "Symbol", TokenClass::Tag},
     {"SEHTML", "Reserved word", TokenClass::Tag},
+    {"SEHTML", "Unknown word", TokenClass::Tag},
     {"SEHTML", "Identifier", TokenClass::AttributeName},
     {"SEHTML", "Value", TokenClass::AttributeValue},
     {"SEHTML", "Symbol", TokenClass::Tag},
