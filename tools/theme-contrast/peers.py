@@ -7,8 +7,10 @@ each token class against the theme's background (4.5:1 is AA for text).
     tools/theme-contrast/peers.py > table.md
 
 Needs pygmentize (python3-pygments) and highlight on the PATH; a tool that is
-missing is left out of the table.
+missing is left out of the table. Corvane's own built-in themes come first,
+read from `corvane theme NAME` (the corvane on the PATH, or CORVANE).
 """
+import os
 import re
 import shutil
 import subprocess
@@ -110,6 +112,37 @@ def highlight_theme(name):
     }
 
 
+def corvane_themes(corvane):
+    listing = subprocess.run([corvane, "themes"], capture_output=True, text=True, check=True)
+    for line in listing.stdout.splitlines():
+        name = line.split()[0] if line.strip() else ""
+        if not name or name == "classic":
+            continue
+        text = subprocess.run([corvane, "theme", name], capture_output=True, text=True,
+                              check=True).stdout
+        sections, section = {}, None
+        for raw in text.splitlines():
+            raw = raw.strip()
+            if raw.startswith("["):
+                section = raw.strip("[]")
+                sections[section] = {}
+            elif "=" in raw and section is not None and not raw.startswith(";"):
+                key, value = raw.split("=", 1)
+                sections[section][key.strip()] = value.strip()
+        page = sections["Theme"]
+        background, fg = norm(page["Background"]), norm(page["Text"])
+
+        def token(cls):
+            return norm(sections.get(cls, {}).get("Foreground", "none")) or fg
+
+        yield name, background, {
+            "text": fg, "comment": token("Comment"), "keyword": token("Keyword"),
+            "string": token("String"), "number": token("Number"),
+            "preprocessor": token("Preprocessor"), "operator": token("Operator"),
+            "line numbers": norm(page["Line numbers"]) or fg,
+        }
+
+
 def row(tool, name, background, colours):
     cells = []
     for cls in CLASSES:
@@ -122,6 +155,10 @@ def row(tool, name, background, colours):
 def main():
     print("| theme | background | " + " | ".join(CLASSES) + " |")
     print("|---|---|" + "---|" * len(CLASSES))
+    corvane = os.environ.get("CORVANE") or shutil.which("corvane")
+    if corvane:
+        for name, background, colours in corvane_themes(corvane):
+            print(row("Corvane", name, background, colours))
     if shutil.which("pygmentize"):
         for name in PYGMENTS:
             try:
