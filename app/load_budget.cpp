@@ -4,25 +4,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
+#include "app/process_limits.h"
 #include "core/errors.h"
 
 namespace corvane {
 
 namespace {
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A control group file holding a number, or "max" (no limit: nothing).
 std::optional<std::uint64_t> GroupValue(const std::string& path) {
-  const std::string text = ReadSmallFile(path);
+  const std::string text = ReadKernelFile(path);
   if (text.empty() || text.starts_with("max")) return std::nullopt;
   try {
     return std::stoull(text);
@@ -106,33 +99,21 @@ std::optional<std::uint64_t> KilobyteField(std::string_view text, std::string_vi
 
 MemoryFacts ReadMemoryFacts() {
   MemoryFacts facts;
-  facts.available = KilobyteField(ReadSmallFile("/proc/meminfo"), "MemAvailable");
-  const std::string status = ReadSmallFile("/proc/self/status");
+  facts.available = KilobyteField(ReadKernelFile("/proc/meminfo"), "MemAvailable");
+  const std::string status = ReadKernelFile("/proc/self/status");
   if ((facts.addressSpaceLimit = Limit(RLIMIT_AS)))
     facts.addressSpaceUsed = KilobyteField(status, "VmSize");
   if ((facts.dataLimit = Limit(RLIMIT_DATA))) facts.dataUsed = KilobyteField(status, "VmData");
-  // Control groups (version 2): the line "0::/path"; every level up to the
-  // root may limit.
-  std::istringstream groups(ReadSmallFile("/proc/self/cgroup"));
-  for (std::string line; std::getline(groups, line);) {
-    if (!line.starts_with("0::")) continue;
-    std::string dir = "/sys/fs/cgroup" + line.substr(3);
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    for (;;) {
-      if (const std::optional<std::uint64_t> max = GroupValue(dir + "/memory.max")) {
-        const std::uint64_t used = GroupValue(dir + "/memory.current").value_or(0);
-        if (!facts.groupLimit ||
-            RoomUnder(*max, used) < RoomUnder(*facts.groupLimit, facts.groupUsed)) {
-          facts.groupLimit = *max;
-          facts.groupUsed = used;
-        }
-      }
-      if (dir == "/sys/fs/cgroup") break;
-      const std::size_t slash = dir.rfind('/');
-      if (slash == std::string::npos || slash < std::string("/sys/fs/cgroup").size()) break;
-      dir.resize(slash);
+  // Every level of the control group up to the root may limit.
+  for (const std::string& dir : ControlGroupFolders()) {
+    const std::optional<std::uint64_t> max = GroupValue(dir + "/memory.max");
+    if (!max) continue;
+    const std::uint64_t used = GroupValue(dir + "/memory.current").value_or(0);
+    if (!facts.groupLimit ||
+        RoomUnder(*max, used) < RoomUnder(*facts.groupLimit, facts.groupUsed)) {
+      facts.groupLimit = *max;
+      facts.groupUsed = used;
     }
-    break;
   }
   return facts;
 }

@@ -9,6 +9,7 @@
 
 #include "app/convert.h"
 #include "app/line_reader.h"
+#include "app/process_limits.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "core/encoding.h"
@@ -42,10 +43,6 @@ void ForEachCheckedLine(ConvertInput& input, Fn&& fn) {
 // An input is converted on several threads from this many parts on: below
 // it the threads would cost more than they save.
 constexpr std::size_t kParallelFromParts = 4;
-
-// The processors this process may run on: those of its affinity mask, no
-// more than its cgroup's CPU quota allows; at least 1.
-unsigned UsableProcessors();
 
 // The threads worth starting for an input of that many bytes: no more than
 // the jobs asked, the parts it has and the processors; 1 when the input is

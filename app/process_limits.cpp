@@ -1,0 +1,97 @@
+#include "app/process_limits.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "core/file_io.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kGroupRoot = "/sys/fs/cgroup";
+
+// Processors a quota of that many microseconds per period allows, rounded
+// up; 0 for no quota.
+unsigned ProcessorsOfQuota(long long quota, long long period) {
+  if (quota <= 0 || period <= 0) return 0;
+  return static_cast<unsigned>(std::min<long long>((quota + period - 1) / period, 1 << 16));
+}
+
+// The CPU quota of the process's control group in processors, 0 for none:
+// the tightest cpu.max ("max 100000" or "200000 100000") of version 2, else
+// version 1's cfs files.
+unsigned ControlGroupProcessors() {
+  unsigned tightest = 0;
+  for (const std::string& folder : ControlGroupFolders()) {
+    std::istringstream max(ReadKernelFile(folder + "/cpu.max"));
+    std::string quota;
+    long long period = 0;
+    if (!(max >> quota >> period) || quota == "max") continue;
+    if (const unsigned n = ProcessorsOfQuota(std::atoll(quota.c_str()), period))
+      tightest = tightest == 0 ? n : std::min(tightest, n);
+  }
+  if (tightest > 0) return tightest;
+  std::istringstream lines(ReadKernelFile("/proc/self/cgroup"));
+  for (std::string line; std::getline(lines, line);) {
+    // "4:cpu,cpuacct:/path" for version 1.
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    if (("," + controllers + ",").find(",cpu,") == std::string::npos) continue;
+    const std::string root = std::string(kGroupRoot) + "/" + controllers;
+    for (const std::string& folder : {root + line.substr(second + 1), root}) {
+      const std::string quota = ReadKernelFile(folder + "/cpu.cfs_quota_us");
+      if (quota.empty()) continue;
+      return ProcessorsOfQuota(std::atoll(quota.c_str()),
+                               std::atoll(ReadKernelFile(folder + "/cpu.cfs_period_us").c_str()));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ReadKernelFile(const std::string& path) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return {};
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd.get(), buf, sizeof buf)) > 0 && text.size() < (1u << 20);)
+    text.append(buf, static_cast<std::size_t>(n));
+  return text;
+}
+
+std::vector<std::string> ControlGroupFolders() {
+  std::vector<std::string> folders;
+  std::istringstream lines(ReadKernelFile("/proc/self/cgroup"));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("0::")) continue;
+    std::string dir = std::string(kGroupRoot) + line.substr(3);
+    while (dir.size() > kGroupRoot.size() && dir.back() == '/') dir.pop_back();
+    for (;;) {
+      folders.push_back(dir);
+      const std::size_t slash = dir.rfind('/');
+      if (dir.size() <= kGroupRoot.size() || slash < kGroupRoot.size()) break;
+      dir.resize(slash);
+    }
+    break;
+  }
+  return folders;
+}
+
+unsigned UsableProcessors() {
+  unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  if (cpu_set_t set; ::sched_getaffinity(0, sizeof set, &set) == 0)
+    n = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  if (const unsigned quota = ControlGroupProcessors(); quota > 0) n = std::min(n, quota);
+  return n;
+}
+
+}  // namespace corvane

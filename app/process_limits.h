@@ -1,0 +1,24 @@
+// What the system lets this process use, as the kernel tells it in /proc
+// and in the control group's files: read by the desktop program before it
+// loads a file and by the command line before it starts threads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The whole text of a small file of the kernel's (/proc, /sys); empty when
+// it cannot be read.
+std::string ReadKernelFile(const std::string& path);
+
+// The folders of this process's control group (version 2) below
+// /sys/fs/cgroup: its own first, then every ancestor up to the root, each of
+// which may limit it. Empty when the process is in no version 2 group.
+std::vector<std::string> ControlGroupFolders();
+
+// The processors this process may run on: those of its affinity mask, no
+// more than its control group's CPU quota allows; at least 1.
+unsigned UsableProcessors();
+
+}  // namespace corvane
