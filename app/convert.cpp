@@ -5,6 +5,7 @@
 #include "app/catalogue.h"
 #include "app/languages.h"
 #include "app/token_dump.h"
+#include "export/html5_writer.h"
 #include "themes/builtin_themes.h"
 #include "themes/theme_file.h"
 
@@ -62,7 +63,18 @@ Theme ResolveTheme(std::string_view nameOrPath) {
   return ReadThemeFile(path);
 }
 
-void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer) {
+ThemeChoice ResolveThemeChoice(std::string_view nameOrPath) {
+  if (const ThemePair* pair = FindBuiltinThemePair(nameOrPath)) return {*pair->light, *pair->dark};
+  return {ResolveTheme(nameOrPath), std::nullopt};
+}
+
+ThemeChoice DefaultThemeChoice() {
+  const ThemePair& pair = DefaultThemePair();
+  return {*pair.light, *pair.dark};
+}
+
+void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer,
+                const std::optional<Theme>& dark) {
   ApplyTheme(theme, scanner);
   if (theme.classic) return;
   // The page's colours, where a format has a page: html's body and the
@@ -71,6 +83,27 @@ void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& wr
   TFont font = writer.Font();
   font.Color = theme.text;
   writer.SetFont(&font);
+  auto* html5 = dynamic_cast<THtml5Writer*>(&writer);
+  if (!html5) return;
+  html5->SetLineNumberColors(theme.lineNumbers, theme.lineNumbersBackground == theme.background
+                                                    ? clNone
+                                                    : theme.lineNumbersBackground);
+  html5->SetPaintPage(true);
+  if (!dark || dark->classic) {
+    html5->SetDarkScheme(std::nullopt);
+    return;
+  }
+  Html5Scheme scheme;
+  scheme.background = dark->background;
+  scheme.text = dark->text;
+  scheme.lineNumbers = dark->lineNumbers;
+  scheme.lineNumbersBackground =
+      dark->lineNumbersBackground == dark->background ? clNone : dark->lineNumbersBackground;
+  for (int i = 0; i < scanner.AttributeCount(); ++i) {
+    const ClassStyle& s = StyleOfAttribute(*dark, scanner.Name(), scanner.AttributeAt(i)->Name());
+    scheme.attributes.push_back({s.foreground, s.background, s.style});
+  }
+  html5->SetDarkScheme(std::move(scheme));
 }
 
 TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
@@ -101,7 +134,25 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
     font.Name = *look.font;
     writer.SetFont(&font);
   }
-  if (look.theme) ApplyTheme(*look.theme, scanner, writer);
+  // Without a theme, html keeps its own colours and the newer formats take
+  // the default pair.
+  static const ThemeChoice kDefault = DefaultThemeChoice();
+  const Theme* theme = look.theme ? &*look.theme : nullptr;
+  const Theme* dark = look.theme && look.darkTheme ? &*look.darkTheme : nullptr;
+  if (!theme && look.format != OutputFormat::Html) {
+    theme = &kDefault.theme;
+    dark = &*kDefault.dark;
+  }
+  if (theme) {
+    // A terminal shows the pair's member for its background.
+    if (look.format == OutputFormat::Ansi && dark &&
+        look.options.background == FormatOptions::Background::Dark)
+      ApplyTheme(*dark, scanner, writer);
+    else
+      ApplyTheme(
+          *theme, scanner, writer,
+          look.format == OutputFormat::Html5 && dark ? std::optional<Theme>(*dark) : std::nullopt);
+  }
   writer.SetUseBackground(!look.noBackground);
   if (look.title) writer.SetTitle(*look.title);
   return writer;

@@ -40,9 +40,14 @@ struct OutputLook {
   std::optional<std::string> title;  // of a complete document; else "Untitled"
   // The font face; else the default face, written in the text's encoding.
   std::optional<std::string> font;
-  // Colours the scanner's attributes and the page; none (or classic): the
-  // scanner's own colours and the writer's page, as they are.
+  // Colours the scanner's attributes and the page; classic: the scanner's
+  // own colours and the writer's page, as they are. None: classic for html,
+  // the default pair (light and dark) for the other formats.
   std::optional<Theme> theme;
+  // The dark one of a pair whose light one is `theme`: html5's stylesheet
+  // carries both (style attributes take `theme`), ansi shows it on a dark
+  // background; rtf and html take `theme`.
+  std::optional<Theme> darkTheme;
 };
 
 // The options of ConvertToHtml: the look, and where the text's encoding and
@@ -93,10 +98,24 @@ std::string ConvertToHtml(std::string_view text, std::string_view language,
 // ":\n".
 Theme ResolveTheme(std::string_view nameOrPath);
 
+// What --theme chooses: one theme, or a built-in pair ("default",
+// "high-contrast", "colour-safe") as a light theme and a dark one.
+struct ThemeChoice {
+  Theme theme;
+  std::optional<Theme> dark;
+};
+// A built-in pair by name, else ResolveTheme's one theme.
+ThemeChoice ResolveThemeChoice(std::string_view nameOrPath);
+// The pair the command line uses for html5, ansi and rtf without --theme.
+ThemeChoice DefaultThemeChoice();
+
 // Applies the theme to the scanner's attributes (over its settings file)
 // and, unless it is classic, its page colours to the writer: the
-// background and the text colour of the font.
-void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer);
+// background and the text colour of the font, and html5's line numbers and
+// complete page. With a dark theme (not classic), html5 carries its colours
+// too.
+void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& writer,
+                const std::optional<Theme>& dark = std::nullopt);
 
 // --- The steps, for a caller that streams its own lines.
 

@@ -339,10 +339,10 @@ int CommandTokens(const std::vector<std::string_view>& args) {
 
 // --theme: a wrong name or file is a wrong command line, never a silent
 // fall back to other colours.
-std::optional<Theme> ThemeOf(const ScanOptions& o) {
+std::optional<ThemeChoice> ThemeOf(const ScanOptions& o) {
   if (!o.theme) return std::nullopt;
   try {
-    return ResolveTheme(*o.theme);
+    return ResolveThemeChoice(*o.theme);
   } catch (const ThemeFileError& e) {
     const std::string message = e.what();
     // The list of built-in names goes after the message, as for languages.
@@ -405,11 +405,18 @@ int CommandThemes(const std::vector<std::string_view>& args) {
   if (!args.empty()) throw UsageError{"themes takes no arguments", {}};
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   std::string out;
-  for (const Theme& theme : BuiltinThemes()) {
-    std::string name = theme.name;
+  const auto line = [&](std::string name, const std::string& preview,
+                        const std::string& description) {
     name.resize(std::max<std::size_t>(name.size() + 2, 21), ' ');
-    out += name + (terminal ? Preview(theme) + "  " : std::string()) + theme.description + "\n";
-  }
+    out += name + (terminal ? preview + "  " : std::string()) + description + "\n";
+  };
+  for (const Theme& theme : BuiltinThemes())
+    line(theme.name, terminal ? Preview(theme) : std::string(), theme.description);
+  // A pair previews its light member; its description names both.
+  for (const ThemePair& pair : BuiltinThemePairs())
+    line(pair.name, terminal ? Preview(*pair.light) : std::string(),
+         pair.description +
+             (&pair == &DefaultThemePair() ? " (html5, ansi and rtf by default)" : ""));
   WriteOut(out);
   return kExitOk;
 }
@@ -420,10 +427,23 @@ int CommandTheme(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   if (args.size() != 1) throw UsageError{"theme takes one theme name or file", {}};
+  if (const ThemePair* pair = FindBuiltinThemePair(args[0]))
+    throw UsageError{"\"" + pair->name + "\" is a pair of two themes; corvane theme " +
+                         pair->light->name + " or corvane theme " + pair->dark->name +
+                         " prints one",
+                     {}};
   ScanOptions o;
   o.theme = std::string(args[0]);
-  WriteOut(WriteThemeText(*ThemeOf(o)));
+  WriteOut(WriteThemeText(ThemeOf(o)->theme));
   return kExitOk;
+}
+
+// The theme or pair of --theme; without it, the format's own default.
+void SetTheme(OutputLook& look, const ScanOptions& o) {
+  std::optional<ThemeChoice> choice = ThemeOf(o);
+  if (!choice) return;
+  look.theme = std::move(choice->theme);
+  look.darkTheme = std::move(choice->dark);
 }
 
 int CommandStylesheet(const std::vector<std::string_view>& args) {
@@ -439,11 +459,12 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
   scanner.LoadSettings(settings);
   // As convert writes it by default: with the background.
-  THtml5Writer writer{FormatOptions{}};
-  writer.SetHighlighter(&scanner);
-  writer.SetUseBackground(true);
-  if (const std::optional<Theme> theme = ThemeOf(o)) ApplyTheme(*theme, scanner, writer);
-  WriteOut(writer.Stylesheet());
+  OutputLook look;
+  look.format = OutputFormat::Html5;
+  SetTheme(look, o);
+  std::unique_ptr<TCustomExporter> own;
+  PrepareConversion(catalogue, scanner, look, Encoding::Utf8, own);
+  WriteOut(static_cast<THtml5Writer&>(*own).Stylesheet());
   return kExitOk;
 }
 
@@ -464,7 +485,7 @@ OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
   look.noBackground = o.noBackground;
   look.title = o.title;
   look.font = o.font;
-  look.theme = ThemeOf(o);
+  SetTheme(look, o);
   return look;
 }
 

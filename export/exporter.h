@@ -160,6 +160,11 @@ class TCustomExporter : public TComponent {
   // between two tokens whole, with the first token's text (in its
   // formatting), instead of as stray bytes of each.
   void ReencodeCharacters();
+  // For a writer whose markup may come between two tokens: a multi-byte
+  // character the scanner cuts between them is written whole with the
+  // first token's text, so markup never splits it. Only the bytes that
+  // are not passed (SetHighBytePassed) start such a character.
+  void KeepCutCharactersWhole(bool keep) { reencode_ = keep; }
 
   // The attribute of the last token when what the writer shows is exactly
   // its own, so that another token of it changes nothing: the engine then

@@ -13,19 +13,18 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "&#xFFFD;";
 constexpr std::string_view kSpanClose = "</span>";
 constexpr std::string_view kLineOpen = "<span class=\"cv-line\">";
-// Inline line numbers: grey, not selectable (so not copied), and not read
-// out; the number is right-aligned in four columns and a blank.
-constexpr std::string_view kNumberOpen =
-    "<span style=\"color:#808080;user-select:none;-webkit-user-select:none\" "
-    "aria-hidden=\"true\">";
+// Inline line numbers: not selectable (so not copied), and not read out;
+// the number is right-aligned in four columns and a blank.
+constexpr std::string_view kNumberRest =
+    "user-select:none;-webkit-user-select:none\" aria-hidden=\"true\">";
 // The line numbers of the class mode: a counter per block, drawn before
 // each line, outside the text.
 constexpr std::string_view kLineNumberRules =
     ".corvane code{counter-reset:cv-line}\n"
     ".corvane .cv-line{counter-increment:cv-line}\n"
     ".corvane .cv-line::before{content:counter(cv-line);display:inline-block;min-width:4ch;"
-    "margin-right:1ch;text-align:right;color:#808080;user-select:none;-webkit-user-select:none}"
-    "\n";
+    "margin-right:1ch;text-align:right;";
+constexpr std::string_view kLineNumberRulesEnd = "user-select:none;-webkit-user-select:none}\n";
 
 // "#RRGGBB".
 std::string Hex(TColor c) {
@@ -95,6 +94,7 @@ void THtml5Writer::Reset() {
   Unsettle();
   lineOpen_ = false;
   lineNumber_ = 0;
+  numberOpen_.clear();
 }
 
 std::string THtml5Writer::BlockDeclarations() const {
@@ -128,9 +128,26 @@ std::string THtml5Writer::AttributeDeclarations(const TTokenAttributes& attribut
   return d;
 }
 
+std::string THtml5Writer::LineNumberColors() const {
+  std::string d = "color:" + Hex(lineNumbers_ == clNone ? clGray : lineNumbers_);
+  // A background of their own reaches past the gap to the text.
+  if (UseBackground() && lineNumbersBackground_ != clNone)
+    d += ";background-color:" + Hex(lineNumbersBackground_) + ";padding-right:1ch";
+  return d;
+}
+
+void THtml5Writer::SetLineNumberColors(TColor text, TColor background) {
+  lineNumbers_ = text;
+  lineNumbersBackground_ = background;
+  numberOpen_.clear();
+}
+
 std::string THtml5Writer::Stylesheet() const {
+  if (Dual()) return DualStylesheet();
   std::string css = ".corvane{" + BlockDeclarations() + "}\n";
   css += kLineNumberRules;
+  css += LineNumberColors() + ";";
+  css += kLineNumberRulesEnd;
   if (TCustomScanner* scanner = Highlighter()) {
     std::vector<std::string> written;
     for (int i = 0; i < scanner->AttributeCount(); ++i) {
@@ -148,6 +165,121 @@ std::string THtml5Writer::Stylesheet() const {
   return css;
 }
 
+Html5Scheme::Style THtml5Writer::DarkStyleOf(const TTokenAttributes* attribute) const {
+  if (!dark_ || !attribute) return {};
+  if (TCustomScanner* scanner = Highlighter())
+    for (int i = 0; i < scanner->AttributeCount(); ++i)
+      if (scanner->AttributeAt(i) == attribute)
+        return static_cast<std::size_t>(i) < dark_->attributes.size()
+                   ? dark_->attributes[static_cast<std::size_t>(i)]
+                   : Html5Scheme::Style{};
+  return {};
+}
+
+// Every colour and style is a custom property set for the light scheme on
+// the root (and on any element marked light), for the dark one where the
+// system prefers dark and on any element marked dark; the rules read them,
+// so the nearest mark around a block wins by inheritance.
+std::string THtml5Writer::DualStylesheet() const {
+  Html5Scheme light;
+  light.background = Color();
+  light.text = Font().Color;
+  light.lineNumbers = lineNumbers_ == clNone ? clGray : lineNumbers_;
+  light.lineNumbersBackground = lineNumbersBackground_;
+  const Html5Scheme& dark = *dark_;
+  const bool background = UseBackground();
+
+  // What a class's rule sets: the properties either scheme gives it.
+  struct Rule {
+    std::string name;  // "cv-comment"
+    Html5Scheme::Style light, dark;
+    bool color, fill, weight, slant, lines;
+  };
+  std::vector<Rule> rules;
+  if (TCustomScanner* scanner = Highlighter())
+    for (int i = 0; i < scanner->AttributeCount(); ++i) {
+      const TTokenAttributes& a = *scanner->AttributeAt(i);
+      Rule r{Html5ClassName(a.Name()),
+             {a.Foreground(), a.Background(), a.Style()},
+             DarkStyleOf(&a),
+             false,
+             false,
+             false,
+             false,
+             false};
+      bool seen = false;
+      for (const Rule& w : rules) seen = seen || w.name == r.name;
+      if (seen) continue;  // two names of one class: the first one's rule
+      for (const Html5Scheme::Style* s : {&r.light, &r.dark}) {
+        r.color = r.color || s->foreground != clNone;
+        r.fill = r.fill || (background && s->background != clNone);
+        r.weight = r.weight || (s->style & fsBold);
+        r.slant = r.slant || (s->style & fsItalic);
+        r.lines = r.lines || (s->style & (fsUnderline | fsStrikeOut));
+      }
+      if (r.color || r.fill || r.weight || r.slant || r.lines) rules.push_back(std::move(r));
+    }
+
+  const auto properties = [&](const Html5Scheme& scheme, bool isLight) {
+    std::string p;
+    const auto set = [&p](std::string_view name, std::string_view value) {
+      p.append("--").append(name).append(":").append(value).append(";");
+    };
+    if (background) set("cv-page-background", Hex(scheme.background));
+    set("cv-page-color", Hex(scheme.text));
+    set("cv-line-number-color", Hex(scheme.lineNumbers));
+    if (background)
+      set("cv-line-number-background", scheme.lineNumbersBackground == clNone
+                                           ? "transparent"
+                                           : Hex(scheme.lineNumbersBackground));
+    for (const Rule& r : rules) {
+      const Html5Scheme::Style& s = isLight ? r.light : r.dark;
+      if (r.color) set(r.name + "-color", Hex(s.foreground == clNone ? scheme.text : s.foreground));
+      if (r.fill)
+        set(r.name + "-background", s.background == clNone ? "transparent" : Hex(s.background));
+      if (r.weight) set(r.name + "-weight", s.style & fsBold ? "bold" : "normal");
+      if (r.slant) set(r.name + "-style", s.style & fsItalic ? "italic" : "normal");
+      if (r.lines) {
+        std::string lines;
+        if (s.style & fsUnderline) lines += "underline";
+        if ((s.style & fsUnderline) && (s.style & fsStrikeOut)) lines += ' ';
+        if (s.style & fsStrikeOut) lines += "line-through";
+        set(r.name + "-decoration", lines.empty() ? "none" : lines);
+      }
+    }
+    if (!p.empty()) p.pop_back();
+    return p;
+  };
+  const std::string darkProperties = properties(dark, false);
+  std::string css = ":root,[data-theme=light]{" + properties(light, true) + "}\n";
+  css +=
+      "@media (prefers-color-scheme:dark){:root:not([data-theme=light]){" + darkProperties + "}}\n";
+  css += "[data-theme=dark]{" + darkProperties + "}\n";
+  css += ".corvane{";
+  if (background) css += "background-color:var(--cv-page-background);";
+  css += "color:var(--cv-page-color);font-family:monospace";
+  if (options_.tabWidth > 0) css += ";tab-size:" + std::to_string(options_.tabWidth);
+  css += "}\n";
+  css += kLineNumberRules;
+  css += "color:var(--cv-line-number-color);";
+  if (background) css += "background-color:var(--cv-line-number-background);padding-right:1ch;";
+  css += kLineNumberRulesEnd;
+  for (const Rule& r : rules) {
+    std::string d;
+    const auto add = [&](std::string_view property, std::string_view suffix) {
+      if (!d.empty()) d += ';';
+      d.append(property).append(":var(--").append(r.name).append(suffix).append(")");
+    };
+    if (r.color) add("color", "-color");
+    if (r.fill) add("background-color", "-background");
+    if (r.weight) add("font-weight", "-weight");
+    if (r.slant) add("font-style", "-style");
+    if (r.lines) add("text-decoration", "-decoration");
+    css += ".corvane ." + r.name + "{" + d + "}\n";
+  }
+  return css;
+}
+
 std::string THtml5Writer::Header() {
   // Streaming, the header comes before any line; exporting into the
   // buffer, after the last one, when every line has closed its spans.
@@ -159,9 +291,21 @@ std::string THtml5Writer::Header() {
     h += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"";
     h += EncodingName(TextEncoding());
     h += "\">\n<title>" + title + "</title>\n";
-    if (!options_.inlineStyles) h += "<style>\n" + Stylesheet() + "</style>\n";
-    h += "</head>\n<body>\n";
+    const bool paint = paintPage_ && UseBackground();
+    if (!options_.inlineStyles) {
+      h += "<style>\n" + Stylesheet();
+      if (paint)
+        h += Dual()
+                 ? "body{background-color:var(--cv-page-background);color:var(--cv-page-color)}\n"
+                 : "body{background-color:" + Hex(Color()) + ";color:" + Hex(Font().Color) + "}\n";
+      h += "</style>\n";
+    }
+    h += "</head>\n<body";
+    if (paint && options_.inlineStyles)
+      h += " style=\"background-color:" + Hex(Color()) + ";color:" + Hex(Font().Color) + "\"";
+    h += ">\n";
   }
+
   h += "<pre class=\"corvane\"";
   if (options_.inlineStyles) h += " style=\"" + BlockDeclarations() + "\"";
   h += "><code>";
@@ -181,12 +325,18 @@ int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
   Look look{attribute, {}, static_cast<int>(looks_.size()), false};
   if (attribute) {
     const std::string declarations = AttributeDeclarations(*attribute);
-    if (!declarations.empty())
+    const Html5Scheme::Style dark = DarkStyleOf(attribute);
+    const bool styledInDark = Dual() && (dark.foreground != clNone || dark.style != 0 ||
+                                         (UseBackground() && dark.background != clNone));
+    if (!declarations.empty() || styledInDark)
       look.open = options_.inlineStyles
                       ? "<span style=\"" + declarations + "\">"
                       : "<span class=\"" + Html5ClassName(attribute->Name()) + "\">";
-    look.paintsBlanks = (UseBackground() && attribute->Background() != clNone) ||
-                        (attribute->Style() & (fsUnderline | fsStrikeOut)) != 0;
+    const auto paints = [this](TColor background, TFontStyles style) {
+      return (UseBackground() && background != clNone) || (style & (fsUnderline | fsStrikeOut));
+    };
+    look.paintsBlanks = paints(attribute->Background(), attribute->Style()) ||
+                        (Dual() && paints(dark.background, dark.style));
   }
   // Attributes written alike share one span.
   for (const Look& other : looks_)
@@ -204,10 +354,16 @@ void THtml5Writer::TextEncodingChanged() {
   // Refused characters are UTF-8's C1 controls and noncharacters, which
   // start with 0xC2, 0xEF or 0xF0 to 0xF4. No byte that can follow a lead
   // byte in a character is replaced, so the others pass byte by byte.
+  // In Shift-JIS a scanner may end a token with a lead byte and begin the
+  // next with its trail byte; a span between them would break the
+  // character, so a lead byte starts a character written whole.
   const bool utf8 = TextEncoding() == Encoding::Utf8;
-  for (int c = 0x80; c < 0x100; ++c)
-    SetHighBytePassed(static_cast<unsigned char>(c),
-                      !(utf8 && (c == 0xC2 || c == 0xEF || (c >= 0xF0 && c <= 0xF4))));
+  for (int c = 0x80; c < 0x100; ++c) {
+    const bool lead = utf8 ? c == 0xC2 || c == 0xEF || (c >= 0xF0 && c <= 0xF4)
+                           : (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    SetHighBytePassed(static_cast<unsigned char>(c), !lead);
+  }
+  KeepCutCharactersWhole(!utf8);
 }
 
 void THtml5Writer::BeginLine() {
@@ -222,7 +378,9 @@ void THtml5Writer::BeginLine() {
   const auto [end, ec] = std::to_chars(number, number + sizeof number, lineNumber_);
   (void)ec;
   const auto digits = static_cast<std::size_t>(end - number);
-  Out().Append(kNumberOpen);
+  if (numberOpen_.empty())
+    numberOpen_ = "<span style=\"" + LineNumberColors() + ";" + std::string(kNumberRest);
+  Out().Append(numberOpen_);
   if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
   Out().Append(std::string_view(number, digits));
   Out().Append(" </span>");

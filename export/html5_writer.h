@@ -24,6 +24,7 @@
 // that is not selectable and is hidden from screen readers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,39 @@ namespace corvane {
 // The class of an attribute's spans, from its name (see above).
 std::string Html5ClassName(std::string_view attributeName);
 
+// A second set of colours for the same markup: the stylesheet carries it
+// beside the writer's own, for readers who prefer a dark page (see
+// THtml5Writer::SetDarkScheme).
+struct Html5Scheme {
+  struct Style {
+    TColor foreground = clNone;  // clNone: the scheme's text colour
+    TColor background = clNone;  // clNone: none
+    TFontStyles style = 0;
+  };
+  TColor background = clWhite;
+  TColor text = clBlack;
+  TColor lineNumbers = clGray;
+  TColor lineNumbersBackground = clNone;
+  // By the highlighter's attribute index; a missing one has no style.
+  std::vector<Style> attributes;
+};
+
 class THtml5Writer : public TCustomExporter {
  public:
   explicit THtml5Writer(const FormatOptions& options);
+
+  // The line numbers' colours; clNone for the text: grey, for the
+  // background: none (the block's).
+  void SetLineNumberColors(TColor text, TColor background);
+  // A complete document's page takes the block's colours, so a dark block
+  // does not sit on a white page.
+  void SetPaintPage(bool paint) { paintPage_ = paint; }
+  // With a dark scheme, the stylesheet holds the writer's colours and the
+  // scheme's as custom properties: the dark ones where the reader's system
+  // prefers dark, and either where an element around the block says
+  // data-theme="light" or "dark" (the nearest one counts). The markup is
+  // the same. Style attributes have room for one set only: they ignore it.
+  void SetDarkScheme(std::optional<Html5Scheme> scheme) { dark_ = std::move(scheme); }
 
   // The stylesheet of the highlighter's attributes: the block's rule, the
   // line-number rules and one rule per attribute with colour or style.
@@ -69,6 +100,13 @@ class THtml5Writer : public TCustomExporter {
   // The block's own declarations (background, colour, font, tab size).
   std::string BlockDeclarations() const;
   std::string AttributeDeclarations(const TTokenAttributes& attribute) const;
+  // The declarations of a line number: the number's colours.
+  std::string LineNumberColors() const;
+  // The stylesheet with both schemes.
+  std::string DualStylesheet() const;
+  // The dark scheme's style of the highlighter's attribute.
+  Html5Scheme::Style DarkStyleOf(const TTokenAttributes* attribute) const;
+  bool Dual() const { return dark_.has_value() && !options_.inlineStyles; }
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
   void BeginLine();
@@ -78,6 +116,11 @@ class THtml5Writer : public TCustomExporter {
   void Reset();
 
   FormatOptions options_;
+  TColor lineNumbers_ = clNone;
+  TColor lineNumbersBackground_ = clNone;
+  bool paintPage_ = false;
+  std::optional<Html5Scheme> dark_;
+  std::string numberOpen_;   // the inline number's opening tag, for the document
   std::vector<Look> looks_;  // one per attribute met, built on first use
   int open_ = -1;            // the look of the open span; -1: none
   bool lineOpen_ = false;

@@ -141,7 +141,8 @@ def main():
         with open(hostile, "wb") as f:
             f.write(HOSTILE)
         try:
-            base = "--settings-dir %s --background light" % tmp
+            # The colours configured in the settings: the classic look.
+            base = "--theme classic --settings-dir %s --background light" % tmp
             screens = {
                 "24bit": run_in_pane(tmux, corvane, base, source, env),
                 "256": run_in_pane(tmux, corvane, base + " --colors 256", source, env),

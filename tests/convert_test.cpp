@@ -14,6 +14,7 @@
 #include "app/catalogue.h"
 #include "cli_run.h"
 #include "test_util.h"
+#include "themes/builtin_themes.h"
 
 namespace corvane {
 namespace {
@@ -51,6 +52,8 @@ TEST(ConvertToHtml, GivesTheGoldenHtml5) {
   full.full = true;
   full.options.tabWidth = 4;
   full.title = "a <title> & more";
+  // The golden files hold the scanners' own colours.
+  full.theme = *FindBuiltinTheme("classic");
   ConvertOptions inlineNumbers = full;
   inlineNumbers.options = {};
   inlineNumbers.options.inlineStyles = true;

@@ -42,6 +42,44 @@ REFUSED = re.compile("[\x00-\x08\x0b-\x1f\x7f-\x9f\ufdd0-\ufdef\ufffe\uffff"
                      "\U0010fffe\U0010ffff]")
 
 
+# Shift_JIS as a browser reads it: a lead byte (0x81 to 0x9F, 0xE0 to 0xFC)
+# takes the next byte with it unless that is an ASCII byte it cannot pair
+# with; pairs are looked up as Windows-31J, 0xF0 to 0xF9 leads are private
+# use. Python's shift_jis codec stops at 0xEF and splits characters a
+# browser keeps whole. (A lone 0x80, which a browser reads as U+0080, is
+# read as U+FFFD here, as Python's codec reads it.)
+def decode(data, encoding):
+    if encoding != "shift_jis":
+        return data.decode(encoding, "replace")
+    out = []
+    i, n = 0, len(data)
+    while i < n:
+        c = data[i]
+        if c < 0x80:
+            out.append(chr(c))
+            i += 1
+        elif 0xA1 <= c <= 0xDF:
+            out.append(chr(0xFF61 + c - 0xA1))
+            i += 1
+        elif (0x81 <= c <= 0x9F or 0xE0 <= c <= 0xFC) and i + 1 < n:
+            t = data[i + 1]
+            char = None
+            if 0x40 <= t <= 0x7E or 0x80 <= t <= 0xFC:
+                if 0xF0 <= c <= 0xF9:
+                    char = chr(0xE000 + (c - 0xF0) * 188 + t - (0x40 if t < 0x7F else 0x41))
+                else:
+                    try:
+                        char = data[i:i + 2].decode("cp932")
+                    except UnicodeDecodeError:
+                        pass
+            out.append(char or "\ufffd")
+            i += 1 if char is None and t < 0x80 else 2
+        else:
+            out.append("\ufffd")
+            i += 1
+    return "".join(out)
+
+
 def expected_text(data, encoding):
     """The source's text as a reader of the output sees it."""
     lines = re.split(rb"\r\n|\n|\r", data)
@@ -49,7 +87,7 @@ def expected_text(data, encoding):
         lines.pop()
     if not lines or lines == [b""]:
         lines += [b"", b""]  # converted as the window converts an empty editor
-    text = b"".join(line + b"\n" for line in lines).decode(encoding, "replace")
+    text = decode(b"".join(line + b"\n" for line in lines), encoding)
     return REFUSED.sub("\ufffd", text)
 
 
@@ -72,8 +110,10 @@ def check(output, source, encoding, document):
             named = parser.tokenizer.stream.charEncoding[0].name
             if named != encoding:
                 return [f"read as {named}"]
+            if encoding == "shift_jis":
+                tree = parser.parse(decode(output, encoding))
         else:
-            tree = parser.parseFragment(output.decode(encoding, "replace"), container="div")
+            tree = parser.parseFragment(decode(output, encoding), container="div")
     except html5lib.html5parser.ParseError as e:
         return [f"parse error: {e}"]
     problems = []

@@ -231,7 +231,7 @@ TEST(Html5, HostileTextStaysInsideItsLines) {
 
 TEST(Html5, StylesheetCommandGivesTheConfiguredColours) {
   // The built-in comment colour, then one from a settings file.
-  test::Result r = test::RunCorvane({"stylesheet", "--lang", "PASCAL"});
+  test::Result r = test::RunCorvane({"stylesheet", "--theme", "classic", "--lang", "PASCAL"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(".corvane .cv-comment{color:#000080;font-style:italic}\n"),
             std::string::npos)
@@ -241,7 +241,8 @@ TEST(Html5, StylesheetCommandGivesTheConfiguredColours) {
   fs::create_directories(dir.path() / "Settings");
   test::WriteFile(dir / "Settings/PASCAL.ini",
                   "[Comment]\nForeground=255\nBackground=65535\nStyle=5\n");
-  r = test::RunCorvane({"stylesheet", "--lang", "pas", "--settings-dir", dir.path().string()});
+  r = test::RunCorvane(
+      {"stylesheet", "--lang", "pas", "--theme", "classic", "--settings-dir", dir.path().string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(".corvane .cv-comment{color:#FF0000;background-color:#FFFF00;"
                        "font-weight:bold;text-decoration:underline}\n"),
@@ -250,8 +251,8 @@ TEST(Html5, StylesheetCommandGivesTheConfiguredColours) {
   // It is what convert --full embeds.
   test::WriteFile(dir / "a.pas", "{ c }\n");
   const test::Result full =
-      test::RunCorvane({"convert", "--format", "html5", "--full", "--settings-dir",
-                        dir.path().string(), dir / "a.pas"});
+      test::RunCorvane({"convert", "--format", "html5", "--full", "--theme", "classic",
+                        "--settings-dir", dir.path().string(), dir / "a.pas"});
   EXPECT_NE(full.out.find("<style>\n" + r.out + "</style>"), std::string::npos) << full.out;
   r = test::RunCorvane({"stylesheet", "--lang", "nosuch"});
   EXPECT_EQ(r.status, 2);

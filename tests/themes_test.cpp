@@ -12,6 +12,7 @@
 
 #include "app/catalogue.h"
 #include "app/convert.h"
+#include "app/token_dump.h"
 #include "cli_run.h"
 #include "core/ini_file.h"
 #include "test_util.h"
@@ -396,26 +397,61 @@ TEST(ThemeResolve, NamesFilesAndUnknownNames) {
 const OutputFormat kFormats[] = {OutputFormat::Html, OutputFormat::Html5, OutputFormat::Ansi,
                                  OutputFormat::Rtf};
 
+// The writer of a format as a caller without themes configures it: the
+// scanner's own colours and the writer's page.
+std::string ConvertWithoutTheme(const TScannerCatalogue& catalogue, const std::string& text,
+                                const std::string& instance, OutputFormat format, bool full) {
+  TCustomScanner& scanner = *catalogue.Instance(instance);
+  const Encoding encoding = DetectEncoding(text);
+  std::unique_ptr<TCustomExporter> own;
+  TCustomExporter* writer = nullptr;
+  if (format == OutputFormat::Html) {
+    writer = &catalogue.Writer();
+    PrepareWriter(catalogue.Writer(), scanner, encoding, fs02);
+    catalogue.Writer().SetCreateHTMLFragment(!full);
+  } else {
+    FormatOptions options;
+    options.full = full;
+    own = MakeFormatWriter(format, options);
+    own->SetHighlighter(&scanner);
+    own->SetTextEncoding(encoding);
+    scanner.SetTextEncoding(encoding);
+    writer = own.get();
+  }
+  writer->SetUseBackground(true);
+  std::string out;
+  writer->BeginStream([&out](std::string_view piece) { out.append(piece); });
+  long long lines = 0;
+  bool firstLineEmpty = false;
+  ForEachLine(text, [&](std::string_view line) {
+    if (++lines == 1) firstLineEmpty = line.empty();
+    writer->StreamLine(line);
+  });
+  EndConversion(*writer, lines, firstLineEmpty);
+  return out;
+}
+
 // classic is no theme at all: the same bytes in every format, fragment and
 // full document, for every golden input.
 TEST(ThemeConvert, ClassicIsByteIdenticalToNoThemeForTheGoldenInputs) {
-  const TScannerCatalogue catalogue;
   int compared = 0;
   for (const auto& e : fs::recursive_directory_iterator(CORVANE_GOLDEN_DIR)) {
     if (!e.is_regular_file() || e.path().extension() != ".in") continue;
     const std::string instance = e.path().parent_path().filename().string();
+    const TScannerCatalogue catalogue;
     if (!catalogue.FindOffered(instance)) continue;  // the page's own HTML is not offered
     const std::string text = test::ReadFile(e.path().string());
     // Text holding a NUL is refused whatever the theme.
     if (text.find('\0') != std::string::npos) continue;
     for (const OutputFormat format : kFormats)
       for (const bool full : {false, true}) {
-        ConvertOptions plain;
-        plain.format = format;
-        plain.full = full;
-        ConvertOptions classic = plain;
+        ConvertOptions classic;
+        classic.format = format;
+        classic.full = full;
         classic.theme = *FindBuiltinTheme("classic");
-        EXPECT_EQ(ConvertToHtml(text, instance, classic), ConvertToHtml(text, instance, plain))
+        const TScannerCatalogue fresh;
+        EXPECT_EQ(ConvertToHtml(text, instance, classic),
+                  ConvertWithoutTheme(fresh, text, instance, format, full))
             << e.path() << " " << FormatName(format) << (full ? " full" : "");
         ++compared;
       }
@@ -423,20 +459,41 @@ TEST(ThemeConvert, ClassicIsByteIdenticalToNoThemeForTheGoldenInputs) {
   EXPECT_GT(compared, 100);
 }
 
+// The command line's --theme classic is the library's classic, in every
+// format; html has it without --theme too.
 TEST(ThemeConvert, ClassicOnTheCommandLineIsNoTheme) {
   const test::TempDir settings;
   for (const auto& e : fs::directory_iterator(CORVANE_EXAMPLES_DIR)) {
     if (!e.is_regular_file()) continue;
+    const std::string text = test::ReadFile(e.path().string());
+    const TScannerCatalogue catalogue;
+    const TCustomScanner* scanner =
+        FindByExtension(&catalogue.ByLanguage(), e.path().extension().string());
+    ASSERT_NE(scanner, nullptr) << e.path();
     for (const std::string format : {"html", "html5", "ansi", "rtf"}) {
-      const std::vector<std::string> args = {
-          "convert", "--settings-dir", settings.path().string(), "--format",
-          format,    "--full",         e.path().string()};
+      const std::vector<std::string> args = {"convert",
+                                             "--settings-dir",
+                                             settings.path().string(),
+                                             "--format",
+                                             format,
+                                             "--full",
+                                             "--title",
+                                             "T",
+                                             e.path().string()};
       std::vector<std::string> themed = args;
       themed.insert(themed.begin() + 1, {"--theme", "classic"});
       const test::Result a = RunCorvane(args), b = RunCorvane(themed);
       ASSERT_EQ(a.status, 0) << a.err;
       EXPECT_EQ(b.status, 0) << b.err;
-      EXPECT_EQ(b.out, a.out) << e.path() << " " << format;
+      ConvertOptions classic;
+      classic.format = *ParseFormat(format);
+      classic.full = true;
+      classic.title = "T";
+      classic.theme = *FindBuiltinTheme("classic");
+      classic.settingsFolder = settings.path().string();
+      EXPECT_EQ(b.out, ConvertToHtml(text, scanner->Name(), classic)) << e.path() << " " << format;
+      if (format == "html") EXPECT_EQ(b.out, a.out) << e.path();
+      if (format != "html") EXPECT_NE(b.out, a.out) << e.path() << ": the default is a theme";
     }
   }
 }
@@ -524,7 +581,7 @@ TEST(ThemeConvert, ALightThemeColoursEveryKindOfTokenDistinctly) {
     EXPECT_EQ(colours.size(), c.tokens.size()) << c.language << ": classes share a colour";
     // The page: the theme's background and text.
     ConvertOptions plain = options;
-    plain.theme.reset();
+    plain.theme = *FindBuiltinTheme("classic");
     EXPECT_NE(html, ConvertToHtml(c.text, c.language, plain));
   }
 }

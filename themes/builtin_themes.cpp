@@ -259,7 +259,36 @@ const Theme* FindBuiltinTheme(std::string_view name) {
 std::string BuiltinThemeNames() {
   std::string names;
   for (const Theme& t : BuiltinThemes()) names += "  " + t.name + "\n";
+  for (const ThemePair& p : BuiltinThemePairs()) names += "  " + p.name + "\n";
   return names;
+}
+
+const std::vector<ThemePair>& BuiltinThemePairs() {
+  static const std::vector<ThemePair> pairs = [] {
+    const auto pair = [](std::string_view name, std::string_view light, std::string_view dark) {
+      const Theme* l = FindBuiltinTheme(light);
+      const Theme* d = FindBuiltinTheme(dark);
+      return ThemePair{std::string(name),
+                       "the pair " + l->name + " and " + d->name +
+                           ": the one for the page's or the terminal's background",
+                       l, d};
+    };
+    return std::vector<ThemePair>{
+        pair("default", "light", "dark"),
+        pair("high-contrast", "high-contrast-light", "high-contrast-dark"),
+        pair("colour-safe", "colour-safe-light", "colour-safe-dark")};
+  }();
+  return pairs;
+}
+
+const ThemePair* FindBuiltinThemePair(std::string_view name) {
+  for (const ThemePair& p : BuiltinThemePairs())
+    if (p.name.size() == name.size() && CompareText(p.name, name) == 0) return &p;
+  return nullptr;
+}
+
+const ThemePair& DefaultThemePair() {
+  return BuiltinThemePairs().front();
 }
 
 }  // namespace corvane
