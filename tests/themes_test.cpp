@@ -492,8 +492,11 @@ TEST(ThemeConvert, ClassicOnTheCommandLineIsNoTheme) {
       classic.theme = *FindBuiltinTheme("classic");
       classic.settingsFolder = settings.path().string();
       EXPECT_EQ(b.out, ConvertToHtml(text, scanner->Name(), classic)) << e.path() << " " << format;
-      if (format == "html") EXPECT_EQ(b.out, a.out) << e.path();
-      if (format != "html") EXPECT_NE(b.out, a.out) << e.path() << ": the default is a theme";
+      if (format == "html") {
+        EXPECT_EQ(b.out, a.out) << e.path();
+      } else {
+        EXPECT_NE(b.out, a.out) << e.path() << ": the default is a theme";
+      }
     }
   }
 }

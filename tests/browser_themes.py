@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""The default themes in a real browser: headless Chromium renders each
+language converted with `corvane convert --format html5 --full` (the light
+and dark pair, no option), and the computed colour of a string, a number, a
+comment, a keyword and, where the language has one, a preprocessor line must
+be the theme's colour of its class, every class a colour of its own and at
+4.5:1 against the block. The page follows the reader's preference (Chromium's
+preferred colour scheme, light and dark), and a data-theme attribute on an
+element around the block overrides it, the nearest one winning.
+
+    browser_themes.py CORVANE CHROMIUM
+"""
+import html
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# language: (file name, source, {token text: theme class})
+SAMPLES = {
+    "CPP": ("a.cpp", '#include <x>\nint main() { return 42; } // c\nchar* s = "str";\n',
+            {"#include <x>": "Preprocessor", "int": "Keyword", "42": "Number", "// c": "Comment",
+             '"str"': "String"}),
+    "JAVA": ("A.java", 'class A { int x = 42; String s = "str"; } // c\n',
+             {"class": "Keyword", "42": "Number", '"str"': "String", "// c": "Comment"}),
+    "JAVASCRIPT": ("a.js", 'var x = 42; // c\nvar s = "str";\n',
+                   {"var": "Keyword", "42": "Number", "// c": "Comment", '"str"': "String"}),
+    "PHP": ("a.php", '<?php\n$x = 42; // c\nif ($x) { echo "str"; }\n',
+            {"42": "Number", "// c": "Comment", "if": "Keyword", '"str"': "String",
+             "$x": "Variable"}),
+    "PERL": ("a.pl", 'use strict;\nmy $x = 42; # c\nmy $s = "str";\n',
+             {"strict": "Preprocessor", "my": "Keyword", "42": "Number", "# c": "Comment",
+              '"str"': "String"}),
+    "FOXPRO": ("a.prg", '* c\nIF x = 42\n  s = "str"\nENDIF\n',
+               {"* c": "Comment", "IF": "Keyword", "42": "Number", '"str"': "String"}),
+    "VisualBasic": ("a.bas", "' c\nDim x = 42\nDim s = \"str\"\n",
+                    {"' c": "Comment", "Dim": "Keyword", "42": "Number", '"str"': "String"}),
+    "PASCAL": ("a.pas", "{$R+}\nbegin { c }\n  s := 'str'; x := 42;\nend.\n",
+               {"{$R+}": "Preprocessor", "begin": "Keyword", "{ c }": "Comment",
+                "'str'": "String", "42": "Number"}),
+}
+
+# Marks put on the page before reading: (on <html>, on a <div> around the
+# block) -> which theme the block must show, by the reader's preference.
+STATES = [
+    ((None, None), {"light": "light", "dark": "dark"}),
+    (("dark", None), {"light": "dark", "dark": "dark"}),
+    (("light", None), {"light": "light", "dark": "light"}),
+    (("dark", "light"), {"light": "light", "dark": "light"}),
+    (("light", "dark"), {"light": "dark", "dark": "dark"}),
+]
+
+SCRIPT = """
+<script>
+const wanted = WANTED;
+const states = STATES;
+const pre = document.querySelector("pre");
+const wrap = document.createElement("div");
+pre.parentNode.insertBefore(wrap, pre);
+wrap.appendChild(pre);
+const result = [];
+for (const [root, around] of states) {
+  for (const [element, mark] of [[document.documentElement, root], [wrap, around]]) {
+    if (mark) element.setAttribute("data-theme", mark); else element.removeAttribute("data-theme");
+  }
+  const state = {block: getComputedStyle(pre).backgroundColor,
+                 page: getComputedStyle(document.body).backgroundColor, tokens: {}};
+  for (const span of pre.querySelectorAll("span")) {
+    const text = span.textContent.trim();
+    if (wanted.includes(text) && span.children.length === 0) {
+      const s = getComputedStyle(span);
+      state.tokens[text] = {color: s.color, fontWeight: s.fontWeight, fontStyle: s.fontStyle};
+    }
+  }
+  result.push(state);
+}
+document.body.setAttribute("data-result", JSON.stringify(result));
+</script>
+"""
+
+
+def render(chromium, page, work, scheme):
+    profile = tempfile.mkdtemp(dir=work)
+    # Blink's preferred colour scheme: 0 dark, 1 light.
+    out = subprocess.run(
+        [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+         "--no-first-run", "--disable-background-networking", "--disable-component-update",
+         "--disable-sync", "--user-data-dir=" + profile,
+         "--blink-settings=preferredColorScheme=%d" % (0 if scheme == "dark" else 1),
+         "--dump-dom", "file://" + page],
+        capture_output=True, timeout=120, check=True).stdout.decode("utf-8")
+    m = re.search(r'data-result="([^"]*)"', out)
+    if not m:
+        raise SystemExit("no result in the page:\n" + out[-2000:])
+    return json.loads(html.unescape(m.group(1)))
+
+
+def theme(corvane, name):
+    """A built-in theme's page background and class styles, from its file."""
+    text = subprocess.run([corvane, "theme", name], capture_output=True, check=True,
+                          text=True).stdout
+    classes, section = {}, None
+    for line in text.splitlines():
+        if line.startswith("["):
+            section = line.strip("[]")
+            classes[section] = {}
+        elif "=" in line and section:
+            key, value = line.split("=", 1)
+            classes[section][key] = value
+    return classes
+
+
+def rgb(hex_colour):
+    v = int(hex_colour.lstrip("#"), 16)
+    return "rgb(%d, %d, %d)" % (v >> 16, v >> 8 & 0xFF, v & 0xFF)
+
+
+def luminance(css):
+    r, g, b = (int(x) for x in re.findall(r"\d+", css)[:3])
+
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def main():
+    corvane, chromium = sys.argv[1], sys.argv[2]
+    themes = {name: theme(corvane, name) for name in ("light", "dark")}
+    failures = []
+    checked = 0
+    with tempfile.TemporaryDirectory() as work:
+        for language, (name, source, tokens) in SAMPLES.items():
+            src = os.path.join(work, name)
+            with open(src, "w", encoding="utf-8") as f:
+                f.write(source)
+            page_text = subprocess.run([corvane, "convert", "--format", "html5", "--full", src],
+                                       capture_output=True, check=True).stdout.decode("utf-8")
+            script = SCRIPT.replace("WANTED", json.dumps(list(tokens))).replace(
+                "STATES", json.dumps([list(marks) for marks, _ in STATES]))
+            page = os.path.join(work, name + ".html")
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(page_text.replace("</body>", script + "</body>"))
+            for scheme in ("light", "dark"):
+                states = render(chromium, page, work, scheme)
+                for (marks, shows), got in zip(STATES, states):
+                    want = themes[shows[scheme]]
+                    what = "%s, %s preferred, marks %s" % (language, scheme, marks)
+                    if got["block"] != rgb(want["Theme"]["Background"]):
+                        failures.append("%s: block %s, not %s" % (what, got["block"],
+                                                                  want["Theme"]["Background"]))
+                    if got["page"] != got["block"] and marks == (None, None):
+                        failures.append("%s: page %s around a block %s" % (what, got["page"],
+                                                                           got["block"]))
+                    colours = set()
+                    for text, cls in tokens.items():
+                        style = got["tokens"].get(text)
+                        if style is None:
+                            failures.append("%s: no span holds %r" % (what, text))
+                            continue
+                        expected = rgb(want[cls]["Foreground"])
+                        if style["color"] != expected:
+                            failures.append("%s: %r (%s) is %s, not %s" % (
+                                what, text, cls, style["color"], expected))
+                        words = want[cls].get("Style", "none")
+                        bold = style["fontWeight"] == "700"
+                        if bold != ("bold" in words):
+                            failures.append("%s: %r weight %s, theme says %s" % (
+                                what, text, style["fontWeight"], words))
+                        if (style["fontStyle"] == "italic") != ("italic" in words):
+                            failures.append("%s: %r style %s, theme says %s" % (
+                                what, text, style["fontStyle"], words))
+                        ratio = contrast(style["color"], got["block"])
+                        if ratio < 4.5:
+                            failures.append("%s: %r at %.2f:1" % (what, text, ratio))
+                        colours.add(style["color"])
+                        checked += 1
+                    if len(colours) != len(tokens):
+                        failures.append("%s: %d classes in %d colours" % (
+                            what, len(tokens), len(colours)))
+    print("%d computed token styles in %d languages, both preferences, %d marks" % (
+        checked, len(SAMPLES), len(STATES)))
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
