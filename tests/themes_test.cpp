@@ -607,9 +607,102 @@ TEST(ThemeConvert, ThePageTakesTheThemesColoursInHtmlAndHtml5) {
       << html5;
 }
 
+// A pair is its light member wherever one set of colours is all there is
+// (style attributes, rtf, a light terminal), its dark member on a dark
+// terminal, and in html5's stylesheet both: the markup stays that of one
+// theme, so the output does not grow but for the stylesheet.
+TEST(ThemePairs, EachFormatTakesTheMemberItCanShow) {
+  const std::string text = "#include <x>\nint main() { return 42; } // c\n";
+  const ThemePair& pair = *FindBuiltinThemePair("high-contrast");
+  struct Case {
+    const char* what;
+    OutputFormat format;
+    bool inlineStyles, full;
+    FormatOptions::Background background;
+    const Theme* same;  // the pair's output equals this one theme's
+  };
+  const Case cases[] = {
+      {"html5 fragment", OutputFormat::Html5, false, false, FormatOptions::Background::Light,
+       pair.light},
+      {"html5 style attributes", OutputFormat::Html5, true, true, FormatOptions::Background::Dark,
+       pair.light},
+      {"rtf", OutputFormat::Rtf, false, true, FormatOptions::Background::Dark, pair.light},
+      {"ansi on light", OutputFormat::Ansi, false, false, FormatOptions::Background::Light,
+       pair.light},
+      {"ansi on dark", OutputFormat::Ansi, false, false, FormatOptions::Background::Dark,
+       pair.dark},
+  };
+  for (const Case& c : cases) {
+    ConvertOptions both;
+    both.format = c.format;
+    both.full = c.full;
+    both.options.inlineStyles = c.inlineStyles;
+    both.options.background = c.background;
+    both.theme = *pair.light;
+    both.darkTheme = *pair.dark;
+    ConvertOptions one = both;
+    one.theme = *c.same;
+    one.darkTheme.reset();
+    EXPECT_EQ(ConvertToHtml(text, "CPP", both), ConvertToHtml(text, "CPP", one)) << c.what;
+  }
+  // Without a theme: html as configured, the others the default pair.
+  ConvertOptions plain;
+  plain.format = OutputFormat::Rtf;
+  ConvertOptions light = plain;
+  light.theme = *DefaultThemePair().light;
+  EXPECT_EQ(ConvertToHtml(text, "CPP", plain), ConvertToHtml(text, "CPP", light));
+
+  // A complete html5 document: the same block, a stylesheet with both.
+  ConvertOptions both;
+  both.format = OutputFormat::Html5;
+  both.full = true;
+  both.theme = *pair.light;
+  both.darkTheme = *pair.dark;
+  ConvertOptions one = both;
+  one.darkTheme.reset();
+  const std::string dual = ConvertToHtml(text, "CPP", both),
+                    single = ConvertToHtml(text, "CPP", one);
+  const auto block = [](const std::string& html) { return html.substr(html.find("<pre")); };
+  EXPECT_EQ(block(dual), block(single));
+  for (const std::string& rule : std::vector<std::string>{
+           "@media (prefers-color-scheme:dark){:root:not([data-theme=light]){",
+           "[data-theme=dark]{", ":root,[data-theme=light]{",
+           "--cv-comment-color:" + ColorHex(pair.dark->Of(TokenClass::Comment).foreground)})
+    EXPECT_NE(dual.find(rule), std::string::npos) << rule << "\n" << dual;
+}
+
+// A class one member leaves plain and the other styles still gets its span,
+// and every property either member sets is set by both.
+TEST(ThemePairs, AClassStyledInOneMemberOnlyIsWrittenForBoth) {
+  Theme light = *FindBuiltinTheme("light");
+  Theme dark = *FindBuiltinTheme("dark");
+  light.Of(TokenClass::Comment) = {};
+  dark.Of(TokenClass::Comment) = {0x00FFFF, clNone, fsBold};
+  ConvertOptions options;
+  options.format = OutputFormat::Html5;
+  options.full = true;
+  options.theme = light;
+  options.darkTheme = dark;
+  const std::string html = ConvertToHtml("x := 1; { c }\n", "PASCAL", options);
+  EXPECT_NE(html.find("<span class=\"cv-comment\">{ c }</span>"), std::string::npos) << html;
+  EXPECT_NE(html.find(":root,[data-theme=light]{"), std::string::npos);
+  const std::string lightRules =
+      html.substr(html.find(":root,"), html.find("@media") - html.find(":root,"));
+  EXPECT_NE(lightRules.find("--cv-comment-color:" + ColorHex(light.text)), std::string::npos)
+      << lightRules;
+  EXPECT_NE(lightRules.find("--cv-comment-weight:normal"), std::string::npos) << lightRules;
+  EXPECT_NE(html.find("--cv-comment-weight:bold"), std::string::npos);
+  EXPECT_NE(html.find(".corvane .cv-comment{color:var(--cv-comment-color);"
+                      "font-weight:var(--cv-comment-weight)}"),
+            std::string::npos)
+      << html;
+}
+
 TEST(ThemeCli, ThemesListsAndThemePrintsAFileThatReadsBack) {
   const test::Result list = RunCorvane({"themes"});
   ASSERT_EQ(list.status, 0) << list.err;
+  for (const ThemePair& p : BuiltinThemePairs())
+    EXPECT_NE(list.out.find(p.name + " "), std::string::npos) << list.out;
   for (const Theme& t : BuiltinThemes()) {
     EXPECT_NE(list.out.find(t.name + " "), std::string::npos) << list.out;
     const test::Result one = RunCorvane({"theme", t.name});
@@ -641,6 +734,7 @@ TEST(ThemeCli, WrongThemesAreUsageErrorsAndNothingIsWritten) {
        "line 5"},
       {{"stylesheet", "--lang", "pas", "--theme", dir / "bad.ini"}, "line 5"},
       {{"theme", "drak"}, "unknown theme"},
+      {{"theme", "default"}, "\"default\" is a pair of two themes; corvane theme light"},
       {{"theme"}, "theme takes one theme name or file"},
   };
   for (const Case& c : cases) {
