@@ -33,6 +33,7 @@
 #include "app/load_budget.h"
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "themes/builtin_themes.h"
 
 namespace corvane::gui {
 
@@ -724,8 +725,13 @@ void TMainFrm::BuildHtmlPage() {
 }
 
 void TMainFrm::BuildColorPage() {
-  auto* page = new AnchoredPage;
-  ColorPage = page;
+  // The controls in their places, and the theme row below them.
+  ColorPage = new QWidget;
+  auto* v = new QVBoxLayout(ColorPage);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* page = new AnchoredPage(ColorPage);
+  v->addWidget(page, 1);
   using A = AnchoredPage;
   HLPanel = new QWidget(page);
   HLPanel->setObjectName(QStringLiteral("HLPanel"));
@@ -787,25 +793,45 @@ void TMainFrm::BuildColorPage() {
   label("背景色：", {296, 88, 135, 16}, A::Right);
 
   cbxAttrSelect = new TOwnerDrawList(
-      [](int, const QString& text, bool) { return ElementEntryColor(S(text)); }, page);
+      [](int, const QString& text, bool) { return IsFixedAttribute(S(text)); }, page);
   cbxAttrSelect->setObjectName(QStringLiteral("cbxAttrSelect"));
   page->Place(cbxAttrSelect, {0, 104, 143, 82}, A::StretchWidth | A::StretchHeight);
   // The lists' own rows sit at the left edge of the stretched space.
+  const auto dimmedWhenDisabled = [](int, const QString&, bool enabled) { return !enabled; };
   cbxAttrForeground = new TOwnerDrawList(
-      [this](int row, const QString&, bool enabled) {
-        return ColorEntryTextColor(row, Cus1->Brush(), enabled);
-      },
-      page);
+      dimmedWhenDisabled, page, [this](int row) { return ColorOfIndex(row, Cus1->Brush()); });
   cbxAttrForeground->setObjectName(QStringLiteral("cbxAttrForeground"));
   page->Place(cbxAttrForeground, {150, 104, 137, 82}, A::Right | A::StretchHeight);
   cbxAttrBackground = new TOwnerDrawList(
-      [this](int row, const QString&, bool enabled) {
-        return ColorEntryTextColor(row, Cus2->Brush(), enabled);
-      },
-      page);
+      dimmedWhenDisabled, page, [this](int row) { return ColorOfIndex(row, Cus2->Brush()); });
   cbxAttrBackground->setObjectName(QStringLiteral("cbxAttrBackground"));
   page->Place(cbxAttrBackground, {294, 104, 137, 82}, A::Right | A::StretchHeight);
-  PC->addTab(page, QStringLiteral("強調設定"));
+
+  auto* themes = new QHBoxLayout;
+  themes->setContentsMargins(0, 0, kDesignWidth - 431, 4);  // the lists' right margin
+  themes->setSpacing(6);
+  auto* themeLabel = new QLabel(QStringLiteral("テーマ："), ColorPage);
+  ThemeBox = new QComboBox(ColorPage);
+  ThemeBox->setObjectName(QStringLiteral("ThemeBox"));
+  themeLabel->setBuddy(ThemeBox);
+  for (const Theme& t : BuiltinThemes()) {
+    ThemeBox->addItem(Q(t.name));
+    ThemeBox->setItemData(ThemeBox->count() - 1, Q(t.description), Qt::ToolTipRole);
+  }
+  ApplyThemeBtn = new QPushButton(QStringLiteral("この言語に適用"), ColorPage);
+  ApplyThemeBtn->setObjectName(QStringLiteral("ApplyThemeBtn"));
+  ApplyThemeBtn->setToolTip(
+      QStringLiteral("テーマの色とスタイルを、この言語のすべてのエレメントに設定します"));
+  ApplyThemeAllBtn = new QPushButton(QStringLiteral("全言語に適用"), ColorPage);
+  ApplyThemeAllBtn->setObjectName(QStringLiteral("ApplyThemeAllBtn"));
+  ApplyThemeAllBtn->setToolTip(
+      QStringLiteral("テーマの色とスタイルを、すべての言語のエレメントに設定します"));
+  themes->addWidget(themeLabel);
+  themes->addWidget(ThemeBox, 1);
+  themes->addWidget(ApplyThemeBtn);
+  themes->addWidget(ApplyThemeAllBtn);
+  v->addLayout(themes);
+  PC->addTab(ColorPage, QStringLiteral("強調設定"));
 
   connect(cbxAttrSelect, &QListWidget::currentRowChanged, this, [this] { ElementSelected(); });
   connect(cbStyleBold, &QRadioButton::clicked, this, [this] { StyleChosen(StyleChoice::Bold); });
@@ -818,6 +844,8 @@ void TMainFrm::BuildColorPage() {
           [this](int row) { ColorChosen(false, row); });
   connect(BoldBtn1, &QPushButton::clicked, this, [this] { PickCustomColor(true); });
   connect(BoldBtn2, &QPushButton::clicked, this, [this] { PickCustomColor(false); });
+  connect(ApplyThemeBtn, &QPushButton::clicked, this, [this] { ApplyChosenTheme(false); });
+  connect(ApplyThemeAllBtn, &QPushButton::clicked, this, [this] { ApplyChosenTheme(true); });
 }
 
 void TMainFrm::BuildAboutPage() {
@@ -996,12 +1024,14 @@ void TMainFrm::ChangeEncoding(Encoding e) {
 
 void TMainFrm::LanguageChanged() {
   const bool selected = LangBox->currentIndex() >= 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{cbStyleBold, cbStyleItalic, None, cbxAttrSelect,
-                                                    cbxAttrForeground, cbxAttrBackground})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{cbStyleBold, cbStyleItalic, None, cbxAttrSelect,
+                                       cbxAttrForeground, cbxAttrBackground, ApplyThemeBtn})
     w->setEnabled(selected);
   if (!selected) return;
   TCustomScanner* scanner = CurrentScanner();
   SE->SetScanner(scanner);
+  ShowLanguageTheme();
   MarkConversionNeeded();
   {
     const QSignalBlocker block(cbxAttrSelect);
@@ -1387,6 +1417,40 @@ void TMainFrm::PickCustomColor(bool foreground) {
   ColorChosen(foreground, kCustomColorIndex);
 }
 
+void TMainFrm::ApplyChosenTheme(bool allLanguages) {
+  TCustomScanner* current = CurrentScanner();
+  if (!current) return;
+  const Theme& theme = OfferedTheme(S(ThemeBox->currentText()));
+  for (const auto& [name, scanner] : catalogue_->ByInstance()) {
+    if (!allLanguages && scanner != current) continue;
+    ApplyThemeToLanguage(theme, *scanner);
+    themes_.Set(scanner->Name(), theme.name);
+  }
+  MarkConversionNeeded();
+  ElementSelected();
+  ShowLanguageTheme();
+}
+
+void TMainFrm::ShowLanguageTheme() {
+  const TCustomScanner* scanner = CurrentScanner();
+  if (!scanner) return;
+  const Theme& theme = themes_.Of(scanner->Name());
+  {
+    const QSignalBlocker block(ThemeBox);
+    ThemeBox->setCurrentIndex(ThemeBox->findText(Q(theme.name)));
+  }
+  // Classic leaves the editors the window's colours, whatever they become.
+  for (TEditor* editor : {SE, HE})
+    editor->setPalette(theme.classic ? QPalette()
+                                     : EditorPalette(theme, QApplication::palette(editor)));
+  // The HTML page shows its markup in the same theme; that scanner is the
+  // page's alone and is never saved.
+  if (pageTheme_ != theme.name) {
+    ApplyThemeToLanguage(theme, *catalogue_->Instance(kPageHtmlInstance));
+    pageTheme_ = theme.name;
+  }
+}
+
 // --- Form storage ------------------------------------------------------
 
 void TMainFrm::showEvent(QShowEvent* event) {
@@ -1493,6 +1557,8 @@ void TMainFrm::RestoreForm() {
   }
   for (const char* key : kChosenValues)
     formBaseline_.Remember(Storage.File(), TFormStorage::kSection, key, ChosenValue(key));
+  themes_.Read(Storage.File(), catalogue_->ByInstance(), formBaseline_);
+  ShowLanguageTheme();
 }
 
 std::string TMainFrm::ChosenValue(std::string_view key) const {
@@ -1518,6 +1584,7 @@ bool TMainFrm::StoreForm() {
     changedElsewhere |=
         formBaseline_.Merge(Storage.File(), TFormStorage::kSection, key, ChosenValue(key))
             .changedElsewhere;
+  changedElsewhere |= themes_.Merge(Storage.File(), catalogue_->ByInstance(), formBaseline_);
   std::error_code ignored;  // a folder that cannot be made fails the write
   std::filesystem::create_directories(settingsFolder_, ignored);
   Storage.Save();

@@ -18,6 +18,7 @@
 #include "app/catalogue.h"
 #include "app/gui/editor.h"
 #include "app/gui/platform.h"
+#include "app/gui/theming.h"
 #include "app/gui/widgets.h"
 #include "app/workflow.h"
 #include "core/text_codec.h"
@@ -102,6 +103,11 @@ class TMainFrm : public QWidget {
   TOwnerDrawList* cbxAttrSelect;
   TOwnerDrawList* cbxAttrForeground;
   TOwnerDrawList* cbxAttrBackground;
+  // Below the page's controls: a theme, written into the current
+  // language's attributes or into every language's.
+  QComboBox* ThemeBox;
+  QPushButton* ApplyThemeBtn;
+  QPushButton* ApplyThemeAllBtn;
   // About page.
   QLabel* TitleLabel;
   TRichLabel* Notice;
@@ -148,6 +154,12 @@ class TMainFrm : public QWidget {
   void StyleChosen(StyleChoice choice);
   void ColorChosen(bool foreground, int index);
   void PickCustomColor(bool foreground);
+  // Writes the theme chosen in the theme box into the current language, or
+  // into every language, and remembers it for them.
+  void ApplyChosenTheme(bool allLanguages);
+  // The current language's theme: in the theme box, on both editors, and
+  // in the colours of the HTML page's own scanner.
+  void ShowLanguageTheme();
   void SelectLanguageEntry(int index);
   void RestoreForm();
   // Throws Error when the window values cannot be written. True when
@@ -187,6 +199,8 @@ class TMainFrm : public QWidget {
   // The settings as read, so a save keeps what another window wrote.
   ScannerSettingsFiles settingsFiles_;
   TIniBaseline formBaseline_;
+  LanguageThemes themes_;
+  std::string pageTheme_ = "classic";            // the theme the HTML page's scanner has
   std::vector<std::string> unreadableSettings_;  // told once the window is up
   TPlatform* platform_;
   std::string settingsFolder_;

@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/gui/editor.h"
+#include "app/gui/theming.h"
 #include "core/token_attributes.h"
 
 namespace corvane::gui {
@@ -41,6 +42,10 @@ void TBoldBtn::leaveEvent(QEvent* event) {
 namespace {
 
 constexpr int kRowHeight = 12;
+constexpr int kSwatchSide = kRowHeight - 2;
+
+// Silver lies this far from black towards white.
+constexpr double kDimmed = 192.0 / 255.0;
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
@@ -49,6 +54,7 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const bool selected = option.state & QStyle::State_Selected;
+    const bool enabled = list_->isEnabled();
     const QPalette& pal = list_->palette();
     p->save();
     p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
@@ -56,10 +62,28 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
     f.setBold(true);
     f.setPixelSize(kRowHeight - 1);
     p->setFont(f);
-    p->setPen(selected && list_->isEnabled() ? pal.color(QPalette::HighlightedText)
-                                             : ToQColor(list_->RowTextColor(index.row())));
-    p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                index.data().toString());
+    const QColor text = selected && enabled ? pal.color(QPalette::HighlightedText)
+                                            : ToQColor(list_->RowTextColor(index.row()));
+    QRect textRect = option.rect.adjusted(2, 0, -2, 0);
+    if (list_->HasSwatches()) {
+      // A frame in the text's colour shows on any page; a disabled list
+      // shows its colours faintly, as it shows its names.
+      const QRect swatch(textRect.left(),
+                         option.rect.top() + (option.rect.height() - kSwatchSide) / 2, kSwatchSide,
+                         kSwatchSide);
+      p->fillRect(swatch, text);
+      const QColor fill = ToQColor(list_->RowSwatch(index.row()));
+      const QRect inside = swatch.adjusted(1, 1, -1, -1);
+      p->fillRect(inside, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+      if (fill.isValid()) {
+        if (!enabled) p->setOpacity(0.35);
+        p->fillRect(inside, fill);
+        p->setOpacity(1);
+      }
+      textRect.setLeft(swatch.right() + 4);
+    }
+    p->setPen(text);
+    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -72,8 +96,8 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TOwnerDrawList::TOwnerDrawList(TextColorFn textColor, QWidget* parent)
-    : QListWidget(parent), textColor_(std::move(textColor)) {
+TOwnerDrawList::TOwnerDrawList(DimmedFn dimmed, QWidget* parent, SwatchFn swatch)
+    : QListWidget(parent), dimmed_(std::move(dimmed)), swatch_(std::move(swatch)) {
   setItemDelegate(new OwnerDrawDelegate(this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -81,7 +105,10 @@ TOwnerDrawList::TOwnerDrawList(TextColorFn textColor, QWidget* parent)
 
 TColor TOwnerDrawList::RowTextColor(int row) const {
   const QListWidgetItem* it = item(row);
-  return textColor_(row, it ? it->text() : QString(), isEnabled());
+  // The active colours: a disabled list dims its rows itself.
+  const QColor text = palette().color(QPalette::Active, QPalette::Text);
+  if (!dimmed_(row, it ? it->text() : QString(), isEnabled())) return FromQColor(text);
+  return FromQColor(Blend(text, palette().color(QPalette::Active, QPalette::Base), kDimmed));
 }
 
 TRichLabel::TRichLabel(QWidget* parent) : QLabel(parent) {

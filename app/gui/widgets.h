@@ -40,17 +40,26 @@ class TBoldBtn : public QPushButton {
   void leaveEvent(QEvent* event) override;
 };
 
-// An owner-drawn list with rows 12 pixels high. The colour function gives
-// each row's text colour; every row is bold, the selected one on the
-// highlight colour.
+// An owner-drawn list with rows 12 pixels high, every row bold, the
+// selected one on the highlight colour. Text takes the list's palette:
+// its text colour, or for a dimmed row (and every row of a disabled list
+// that dims them) one between text and page, as silver is between black
+// and white. A list of colours shows each row's colour in a swatch before
+// its name.
 class TOwnerDrawList : public QListWidget {
  public:
-  using TextColorFn = std::function<TColor(int row, const QString& text, bool enabled)>;
-  TOwnerDrawList(TextColorFn textColor, QWidget* parent = nullptr);
+  using DimmedFn = std::function<bool(int row, const QString& text, bool enabled)>;
+  // The colour a row stands for; clNone: no colour (an empty swatch).
+  using SwatchFn = std::function<TColor(int row)>;
+  explicit TOwnerDrawList(DimmedFn dimmed, QWidget* parent = nullptr, SwatchFn swatch = {});
+  // The colour the row's text is drawn in when not selected.
   TColor RowTextColor(int row) const;
+  bool HasSwatches() const { return static_cast<bool>(swatch_); }
+  TColor RowSwatch(int row) const { return swatch_ ? swatch_(row) : clNone; }
 
  private:
-  TextColorFn textColor_;
+  DimmedFn dimmed_;
+  SwatchFn swatch_;
 };
 
 // A label showing rich text whose links open in the desktop's browser.

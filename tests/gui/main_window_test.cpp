@@ -28,6 +28,7 @@
 #include "core/ini_file.h"
 #include "core/version.h"
 #include "test_util.h"
+#include "themes/builtin_themes.h"
 
 namespace corvane::gui {
 namespace {
@@ -564,8 +565,12 @@ TEST_F(MainWindow, ColourPageShowsAndEditsTheSelectedElement) {
   EXPECT_EQ(comment->Style(), fsBold | fsItalic);
   EXPECT_EQ(w.cbxAttrForeground->currentRow(), IndexOfColor(comment->Foreground()));
   EXPECT_EQ(w.Shape2->Brush(), comment->Background());
-  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(10), clRed);
-  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(18), clBlack);  // white drawn in black
+  // Each colour in a swatch, every name in the text colour.
+  EXPECT_EQ(w.cbxAttrForeground->RowSwatch(10), clRed);
+  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(10), clBlack);
+  EXPECT_EQ(w.cbxAttrForeground->RowSwatch(18), clWhite);
+  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(18), clBlack);
+  EXPECT_EQ(w.cbxAttrForeground->RowSwatch(0), clNone);
 
   ShowHtml();
   w.PC->setCurrentIndex(2);
@@ -584,7 +589,7 @@ TEST_F(MainWindow, ColourPageShowsAndEditsTheSelectedElement) {
   EXPECT_EQ(w.Cus1->Brush(), 0x563412);
   EXPECT_EQ(w.cbxAttrForeground->currentRow(), 19);
   EXPECT_EQ(comment->Foreground(), 0x563412);
-  EXPECT_EQ(w.cbxAttrForeground->RowTextColor(19), 0x563412);
+  EXPECT_EQ(w.cbxAttrForeground->RowSwatch(19), 0x563412);
   w.cbxAttrForeground->setCurrentRow(3);
   w.cbxAttrForeground->setCurrentRow(19);  // the custom entry applies Cus1 again
   EXPECT_EQ(comment->Foreground(), 0x563412);
@@ -1280,6 +1285,257 @@ TEST_F(MainWindow, AnAbsurdStoredFontKeepsTheBuiltInOne) {
   test::WriteFile(folder + "/設定.ini",
                   "[TMainFrm]\r\nSE.Font=" + sane.toString().toStdString() + "\r\n");
   EXPECT_EQ(Start().SE->font().pointSize(), 18);
+}
+
+// --- Themes on the colour page ------------------------------------------
+
+const Theme& BuiltIn(std::string_view name) {
+  const Theme* t = FindBuiltinTheme(name);
+  EXPECT_TRUE(t) << name;
+  return *t;
+}
+
+// Every attribute of the scanner as the theme colours it.
+void ExpectThemed(const TCustomScanner& s, const Theme& theme) {
+  for (int i = 0; i < s.AttributeCount(); ++i) {
+    const TTokenAttributes& a = *s.AttributeAt(i);
+    const ClassStyle& want = StyleOfAttribute(theme, s.Name(), a.Name());
+    EXPECT_EQ(a.Foreground(), want.foreground) << s.Name() << " " << a.Name();
+    EXPECT_EQ(a.Background(), want.background) << s.Name() << " " << a.Name();
+    EXPECT_EQ(a.Style(), want.style) << s.Name() << " " << a.Name();
+  }
+}
+
+// Every attribute of the scanner as the language comes with it.
+void ExpectConfigured(const TCustomScanner& s) {
+  const TScannerCatalogue fresh;
+  const TCustomScanner& own = *fresh.Instance(s.Name());
+  ASSERT_EQ(s.AttributeCount(), own.AttributeCount());
+  for (int i = 0; i < s.AttributeCount(); ++i) {
+    const TTokenAttributes& a = *s.AttributeAt(i);
+    const TTokenAttributes& o = *own.AttributeAt(i);
+    EXPECT_EQ(a.Foreground(), o.Foreground()) << s.Name() << " " << a.Name();
+    EXPECT_EQ(a.Background(), o.Background()) << s.Name() << " " << a.Name();
+    EXPECT_EQ(a.Style(), o.Style()) << s.Name() << " " << a.Name();
+  }
+}
+
+// The editor shows the theme's page: its colours, a caret in the text
+// colour, and a selection that shows on the page.
+void ExpectEditorPage(const TEditor& e, const Theme& theme) {
+  const QPalette& p = e.palette();
+  EXPECT_EQ(FromQColor(p.color(QPalette::Base)), theme.background) << e.objectName().toStdString();
+  EXPECT_EQ(FromQColor(p.color(QPalette::Text)), theme.text) << e.objectName().toStdString();
+  EXPECT_EQ(FromQColor(e.viewport()->palette().color(QPalette::Base)), theme.background);
+  EXPECT_GE(Contrast(FromQColor(p.color(QPalette::Highlight)), theme.background), 2.0);
+  EXPECT_GE(Contrast(FromQColor(p.color(QPalette::HighlightedText)),
+                     FromQColor(p.color(QPalette::Highlight))),
+            3.0);
+}
+
+// The editor has the window's own colours, as without themes.
+void ExpectWindowColours(const TEditor& e) {
+  EXPECT_FALSE(e.testAttribute(Qt::WA_SetPalette)) << e.objectName().toStdString();
+  EXPECT_EQ(e.palette().color(QPalette::Base), QApplication::palette(&e).color(QPalette::Base));
+}
+
+void ChooseTheme(TMainFrm& w, std::string_view name) {
+  const int i = w.ThemeBox->findText(Q(name));
+  ASSERT_GE(i, 0) << name;
+  w.ThemeBox->setCurrentIndex(i);
+}
+
+TEST_F(MainWindow, TheThemeBoxOffersEveryBuiltInThemeClassicFirstAndFitsBelowThePage) {
+  TMainFrm& w = Start();
+  QStringList names;
+  for (int i = 0; i < w.ThemeBox->count(); ++i) names.append(w.ThemeBox->itemText(i));
+  EXPECT_EQ(names.join(' '),
+            "classic light dark high-contrast-light high-contrast-dark colour-safe-light "
+            "colour-safe-dark");
+  EXPECT_EQ(w.ThemeBox->currentText(), "classic");
+  // At the smallest window the page's own controls keep their places and
+  // sizes, and the theme row lies below them, whole.
+  w.resize(w.minimumSize());
+  w.PC->setCurrentIndex(2);
+  QApplication::processEvents();
+  const auto inPage = [&](const QWidget* c) {
+    return QRect(c->mapTo(w.ColorPage, QPoint()), c->size());
+  };
+  const QRect row =
+      inPage(w.ThemeBox).united(inPage(w.ApplyThemeBtn)).united(inPage(w.ApplyThemeAllBtn));
+  EXPECT_TRUE(w.ColorPage->rect().contains(row));
+  for (QWidget* b :
+       {static_cast<QWidget*>(w.ApplyThemeBtn), static_cast<QWidget*>(w.ApplyThemeAllBtn)})
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+  struct Place {
+    QWidget* control;
+    QRect design;
+  };
+  for (const Place& p :
+       {Place{w.Cus1, {150, 8, 97, 25}}, Place{w.BoldBtn2, {398, 8, 33, 25}},
+        Place{w.Shape2, {294, 48, 137, 25}}, Place{w.cbxAttrSelect, {0, 104, 143, 82}},
+        Place{w.cbxAttrForeground, {150, 104, 137, 82}},
+        Place{w.cbxAttrBackground, {294, 104, 137, 82}}}) {
+    const QRect r = inPage(p.control);
+    const std::string name = p.control->objectName().toStdString();
+    EXPECT_EQ(r.top(), p.design.top()) << name;
+    EXPECT_GE(r.height(), p.design.height()) << name;
+    EXPECT_GE(r.width(), p.design.width()) << name;
+    EXPECT_LT(r.bottom(), row.top()) << name;
+  }
+}
+
+TEST_F(MainWindow, AThemeAppliedToOneLanguageIsWrittenIntoItsAttributesAndItsFile) {
+  const Theme& dark = BuiltIn("dark");
+  {
+    TMainFrm& w = Start();
+    w.PC->setCurrentIndex(2);
+    ChooseLanguage("CPP");
+    ExpectWindowColours(*w.SE);
+    ShowHtml();
+    w.PC->setCurrentIndex(2);
+    ChooseTheme(w, "dark");
+    w.ApplyThemeBtn->click();
+    TCustomScanner* cpp = w.CurrentScanner();
+    ExpectThemed(*cpp, dark);
+    ExpectConfigured(*w.Catalogue().Instance("PASCAL"));
+    EXPECT_TRUE(w.ConversionNeeded());
+    // The page shows the new values of the selected element.
+    const TTokenAttributes* shown = cpp->AttributeAt(w.cbxAttrSelect->currentRow());
+    EXPECT_EQ(w.Shape1->Brush(), shown->Foreground());
+    EXPECT_EQ(w.cbxAttrForeground->currentRow(), IndexOfColor(shown->Foreground()));
+    // Both editors take the theme's page, the HTML page's markup its colours.
+    ExpectEditorPage(*w.SE, dark);
+    ExpectEditorPage(*w.HE, dark);
+    ExpectThemed(*w.Catalogue().Instance("SEHTML"), dark);
+    // Another language has its own colours and the window's page.
+    ChooseLanguage("PASCAL");
+    EXPECT_EQ(w.ThemeBox->currentText(), "classic");
+    ExpectWindowColours(*w.SE);
+    ExpectWindowColours(*w.HE);
+    ExpectConfigured(*w.Catalogue().Instance("SEHTML"));
+    ChooseLanguage("CPP");
+    EXPECT_EQ(w.ThemeBox->currentText(), "dark");
+    ExpectEditorPage(*w.SE, dark);
+    w.close();
+    window.reset();
+  }
+  // The language's file is in the old format, as any colours of the page
+  // would write it; the others keep the defaults.
+  test::TempDir expected;
+  {
+    const TScannerCatalogue c;
+    ApplyTheme(dark, *c.Instance("CPP"));
+    SaveScannerSettings(expected.path().string(), c.ByInstance());
+    for (const auto& e : c.ByInstance())
+      EXPECT_EQ(test::ReadFile(SettingsFileOf(dir / "settings", *e.second)),
+                test::ReadFile(SettingsFileOf(expected.path().string(), *e.second)))
+          << e.first;
+  }
+  // The window values' file names the language's theme in a section of
+  // its own, and nothing for the languages left classic.
+  const TIniFile values(dir / "settings/設定.ini");
+  EXPECT_EQ(values.ReadValue("Themes", "CPP"), "dark");
+  EXPECT_FALSE(values.ReadValue("Themes", "PASCAL"));
+
+  TMainFrm& w = Start();
+  ChooseLanguage("CPP");
+  ExpectThemed(*w.CurrentScanner(), dark);
+  EXPECT_EQ(w.ThemeBox->currentText(), "dark");
+  ExpectEditorPage(*w.SE, dark);
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindow, AThemeAppliedToAllLanguagesAndClassicSetBackForOne) {
+  const Theme& light = BuiltIn("light");
+  {
+    TMainFrm& w = Start();
+    w.PC->setCurrentIndex(2);
+    ChooseTheme(w, "light");
+    w.ApplyThemeAllBtn->click();
+    for (const auto& e : w.Catalogue().ByInstance()) ExpectThemed(*e.second, light);
+    ExpectEditorPage(*w.SE, light);
+    ChooseLanguage("XML");
+    ExpectEditorPage(*w.SE, light);
+    // Classic gives the language the colours it comes with again.
+    ChooseTheme(w, "classic");
+    w.ApplyThemeBtn->click();
+    ExpectConfigured(*w.CurrentScanner());
+    ExpectWindowColours(*w.SE);
+    ExpectThemed(*w.Catalogue().Instance("PASCAL"), light);
+    w.close();
+    window.reset();
+  }
+  const TIniFile values(dir / "settings/設定.ini");
+  const TScannerCatalogue c;
+  for (const auto& e : c.ByInstance())
+    EXPECT_EQ(values.ReadValue("Themes", e.first),
+              e.first == "XML" ? std::nullopt : std::optional<std::string>("light"))
+        << e.first;
+  TMainFrm& w = Start();
+  ExpectConfigured(*w.Catalogue().Instance("XML"));
+  ExpectThemed(*w.Catalogue().Instance("PASCAL"), light);
+}
+
+// What 設定.ini names is taken as a built-in theme, case aside; a name it
+// does not know is classic.
+TEST_F(MainWindow, StoredThemeNamesAreReadAsBuiltInThemesElseClassic) {
+  fs::create_directories(dir / "settings");
+  test::WriteFile(dir / "settings/設定.ini",
+                  "[TMainFrm]\r\nSizeBox.ItemIndex=1\r\n[Themes]\r\nPASCAL=High-Contrast-Dark\r\n"
+                  "CPP=no-such-theme\r\n");
+  TMainFrm& w = Start();
+  ChooseLanguage("PASCAL");
+  EXPECT_EQ(w.ThemeBox->currentText(), "high-contrast-dark");
+  ExpectEditorPage(*w.SE, BuiltIn("high-contrast-dark"));
+  ChooseLanguage("CPP");
+  EXPECT_EQ(w.ThemeBox->currentText(), "classic");
+  ExpectWindowColours(*w.SE);
+}
+
+// A fresh start and close leave the window values' file without themes.
+TEST_F(MainWindow, WithoutAThemeNoThemeIsWritten) {
+  Start();
+  window->close();
+  window.reset();
+  EXPECT_EQ(test::ReadFile(dir / "settings/設定.ini").find("Themes"), std::string::npos);
+}
+
+// Under a dark palette the colour page's lists draw their names in the
+// palette's text colour, not in black; the colour names next to swatches.
+TEST_F(MainWindow, TheColourPageIsReadableUnderADarkPalette) {
+  const QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+  dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  QApplication::setPalette(dark);
+  {
+    TMainFrm& w = Start();
+    w.PC->setCurrentIndex(2);
+    ChooseLanguage("PASCAL");
+    int space = 0;
+    Attribute(w.CurrentScanner(), "Space", &space);
+    const TColor base = FromQColor(w.cbxAttrSelect->palette().color(QPalette::Base));
+    for (int row = 0; row < w.cbxAttrSelect->count(); ++row) {
+      const double c = Contrast(w.cbxAttrSelect->RowTextColor(row), base);
+      if (row == space)
+        EXPECT_LT(c, Contrast(w.cbxAttrSelect->RowTextColor(0), base));  // dimmed
+      else
+        EXPECT_GE(c, 4.5) << w.cbxAttrSelect->item(row)->text().toStdString();
+    }
+    for (int row = 0; row < w.cbxAttrForeground->count(); ++row)
+      EXPECT_GE(Contrast(w.cbxAttrForeground->RowTextColor(row), base), 4.5) << row;
+    // A theme's editor keeps the theme's page under any palette.
+    ChooseTheme(w, "light");
+    w.ApplyThemeBtn->click();
+    ExpectEditorPage(*w.SE, BuiltIn("light"));
+    window.reset();
+  }
+  QApplication::setPalette(saved);
 }
 
 TEST(QtTranslations, TheStandardDialogsSpeakTheLocaleElseJapanese) {

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPalette>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -77,6 +80,31 @@ bool BorderShows(const QImage& shot, const QWidget& window, const QWidget& swatc
   const qreal cx = r.center().x(), cy = r.center().y();
   return darkNear(r.left(), cy, true) && darkNear(r.right() - 1, cy, true) &&
          darkNear(cx, r.top(), false) && darkNear(cx, r.bottom() - 1, false);
+}
+
+// A dark palette of the kind a dark desktop gives Qt programs.
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(0x35, 0x35, 0x35), base(0x2A, 0x2A, 0x2A), text(0xEE, 0xEE, 0xEE);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+  return p;
+}
+
+void ApplyTheme(corvane::gui::TMainFrm& window, const char* name) {
+  window.ThemeBox->setCurrentIndex(window.ThemeBox->findText(QLatin1String(name)));
+  window.ApplyThemeBtn->click();
 }
 
 }  // namespace
@@ -150,6 +178,16 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the language box is not in view at the smallest size\n");
         rc = 1;
       }
+      // The colour page's lists keep their height above the theme row.
+      const QWidget* list = window.cbxAttrBackground;
+      const int listBottom = list->mapTo(&window, QPoint(0, list->height())).y();
+      if (page == 2 &&
+          (list->height() < 82 || listBottom > window.ThemeBox->mapTo(&window, QPoint()).y() ||
+           !window.rect().contains(QRect(window.ApplyThemeAllBtn->mapTo(&window, QPoint()),
+                                         window.ApplyThemeAllBtn->size())))) {
+        std::fprintf(stderr, "the theme row does not fit below the colour lists\n");
+        rc = 1;
+      }
     }
     // A refused conversion: the page says why and offers to try again.
     window.resize(760, 520);
@@ -163,6 +201,38 @@ int main(int argc, char* argv[]) {
     }
     platform.failed = false;  // that message was the one expected
     shoot(window, QStringLiteral("html-refused"));
+
+    // Themes: the colour page with its theme row, the source page in a dark
+    // and a light theme (a word selected, so the selection shows), and the
+    // colour page under a dark palette.
+    window.resize(760, 520);
+    window.SE->setPlainText(QString());
+    window.OpenFile(QString::fromLocal8Bit(argv[2]));
+    window.PC->setCurrentIndex(2);
+    window.cbxAttrSelect->setCurrentRow(1);
+    Settle(500);
+    shoot(window, QStringLiteral("theme-settings"));
+    for (const char* theme : {"dark", "light"}) {
+      ApplyTheme(window, theme);
+      window.PC->setCurrentIndex(0);
+      // "SysUtils" on the ninth line.
+      QTextCursor c(window.SE->document()->findBlockByNumber(8));
+      c.movePosition(QTextCursor::NextWord);
+      c.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+      window.SE->setTextCursor(c);
+      window.activateWindow();
+      window.SE->setFocus();
+      Settle(500);
+      shoot(window, QStringLiteral("theme-source-%1").arg(QLatin1String(theme)));
+    }
+    ApplyTheme(window, "classic");
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    window.PC->setCurrentIndex(2);
+    window.cbxAttrSelect->setCurrentRow(1);
+    Settle(500);
+    shoot(window, QStringLiteral("theme-settings-dark-palette"));
+    QApplication::setPalette(light);
 
     // The open dialog speaks the window's language (Qt's translations).
     window.resize(760, 520);
