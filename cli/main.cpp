@@ -130,8 +130,11 @@ constexpr std::string_view kConvertIntro =
 
 constexpr std::string_view kThemesIntro =
     "Usage: corvane themes\n"
-    "Lists the built-in themes that --theme takes, one a line: the name and what\n"
-    "it looks like (on a terminal, a sample in its colours).\n"
+    "Lists the built-in themes and pairs that --theme takes, one a line: the name\n"
+    "and what it looks like (on a terminal, a sample in its colours). A pair is a\n"
+    "light and a dark theme: html5 carries both, ansi shows the one for the\n"
+    "terminal's background, rtf the light one. Example:\n"
+    "  corvane convert --theme high-contrast --format html5 --full a.cpp\n"
     "\n"
     "Options:\n";
 
@@ -140,7 +143,8 @@ constexpr std::string_view kThemeIntro =
     "Prints the theme as a theme file: save it, edit it and use it with\n"
     "--theme FILE. Colours are #RRGGBB, styles the words bold, italic,\n"
     "underline, strikeout or none; a section [INSTANCE:Attribute name] sets one\n"
-    "attribute of one language.\n"
+    "attribute of one language. Example:\n"
+    "  corvane theme dark > my.ini && corvane convert --theme my.ini a.cpp\n"
     "\n"
     "Options:\n";
 
@@ -149,7 +153,10 @@ constexpr std::string_view kStylesheetIntro =
     "Prints the CSS that `corvane convert --format html5` embeds with --full: the\n"
     "block's rule, the line-number rules, and one rule per token class with a\n"
     "colour or style, \".corvane .cv-<name>\" (\"Reserved word\" is\n"
-    "cv-reserved-word), from the language's colour settings.\n"
+    "cv-reserved-word), in the colours of the default pair: the light theme's,\n"
+    "and the dark theme's where the reader prefers dark or an element around the\n"
+    "block says data-theme=\"dark\" (data-theme=\"light\" keeps the light ones).\n"
+    "--theme classic gives the language's colour settings instead.\n"
     "\n"
     "Options:\n";
 

@@ -52,9 +52,11 @@ constexpr OptionRow kOptions[] = {
      "or more in parts (default: one per processor)",
      &ScanOptions::jobs},
     {"", "--theme", "NAME|FILE", kConvertCommand,
-     "colours of a theme: a built-in one (corvane themes\n"
-     "lists them) or a theme file (corvane theme NAME\n"
-     "prints one to edit); default: the language's own",
+     "colours of a theme or pair: a built-in one (corvane\n"
+     "themes lists them) or a theme file (corvane theme NAME\n"
+     "prints one to edit); default: the pair default (light\n"
+     "and dark) for html5, ansi and rtf, the language's own\n"
+     "(classic) for html; e.g. --theme high-contrast",
      &ScanOptions::theme},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,
      &ScanOptions::force},
@@ -87,7 +89,9 @@ constexpr OptionRow kOptions[] = {
     {"", "--settings-dir", "DIR", kStylesheetCommand,
      "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
     {"", "--theme", "NAME|FILE", kStylesheetCommand,
-     "the colours of a theme instead (as convert --theme)", &ScanOptions::theme},
+     "the colours of a theme or pair (as convert --theme;\n"
+     "default: the pair default, light and dark together)",
+     &ScanOptions::theme},
     {"-h", "--help", "", kBoth | kStylesheetCommand, "show this help", nullptr, &ScanOptions::help},
 };
 

@@ -269,8 +269,8 @@ const std::vector<ThemePair>& BuiltinThemePairs() {
       const Theme* l = FindBuiltinTheme(light);
       const Theme* d = FindBuiltinTheme(dark);
       return ThemePair{std::string(name),
-                       "the pair " + l->name + " and " + d->name +
-                           ": the one for the page's or the terminal's background",
+                       l->name + " with " + d->name +
+                           ": the reader's or the terminal's background chooses",
                        l, d};
     };
     return std::vector<ThemePair>{
