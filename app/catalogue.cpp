@@ -189,6 +189,10 @@ TCustomScanner* TScannerCatalogue::Instance(std::string_view name) const {
   return dynamic_cast<TCustomScanner*>(owner_.FindComponent(name));
 }
 
+void TScannerCatalogue::SetSyntax(SyntaxLevel level) const {
+  for (const auto& [instance, scanner] : byInstance_) scanner->SetSyntax(level);
+}
+
 void TScannerCatalogue::LoadSettings(const std::string& folder) const {
   for (const auto& [instance, scanner] : byInstance_)
     scanner->LoadSettings(SettingsFileOf(folder, *scanner));

@@ -84,6 +84,10 @@ class TScannerCatalogue {
 
   // LoadSettings for every offered scanner from <folder>/Settings/.
   void LoadSettings(const std::string& folder) const;
+  // Every offered scanner at that syntax level (those without a current
+  // syntax stay classic); before LoadSettings, so the current syntax's own
+  // attributes read theirs.
+  void SetSyntax(SyntaxLevel level) const;
 
  private:
   TComponentOwner owner_;

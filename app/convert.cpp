@@ -164,6 +164,7 @@ ConversionThreads::ConversionThreads(unsigned count, const TCustomScanner& scann
     auto& catalogue = catalogues_.emplace_back(std::make_unique<TScannerCatalogue>());
     TCustomScanner* twin = catalogue->Instance(scanner.Name());
     if (twin == nullptr) throw Error("No scanner named " + scanner.Name());
+    twin->SetSyntax(scanner.Syntax());
     for (int a = 0; a < scanner.AttributeCount(); ++a)
       twin->AttributeAt(a)->Assign(*scanner.AttributeAt(a));
     writers_.push_back(&PrepareConversion(*catalogue, *twin, look, encoding, own_.emplace_back()));
@@ -195,6 +196,11 @@ std::string ConvertToHtml(std::string_view text, std::string_view language,
                "the rest of that line would be lost",
                {std::to_string(line)}));
   }
+  const auto syntax = static_cast<long long>(options.syntax);
+  if (syntax != static_cast<long long>(SyntaxLevel::Classic) &&
+      syntax != static_cast<long long>(SyntaxLevel::Current))
+    RefuseOption("syntax", syntax, "it takes Classic (0) or Current (1)");
+  scanner->SetSyntax(options.syntax);
   if (options.settingsFolder)
     scanner->LoadSettings(SettingsFileOf(*options.settingsFolder, *scanner));
   const Encoding encoding = options.encoding ? *options.encoding : DetectEncoding(text);

@@ -55,6 +55,8 @@ struct OutputLook {
 struct ConvertOptions : OutputLook {
   // Else detected: UTF-8 when the text is valid UTF-8, else Shift-JIS.
   std::optional<Encoding> encoding;
+  // The language as first written or as written today (as `--syntax`).
+  SyntaxLevel syntax = SyntaxLevel::Classic;
   // The colours of <folder>/Settings/<INSTANCE>.ini (as `--settings-dir`);
   // else, as when that file is missing or cannot be used, the built-in ones.
   std::optional<std::string> settingsFolder;

@@ -179,6 +179,7 @@ class Runner {
       try {
         if (!catalogue) {
           catalogue = std::make_unique<TScannerCatalogue>();
+          catalogue->SetSyntax(request_.syntax);
           catalogue->LoadSettings(request_.settingsFolder);
         }
         Convert(*catalogue, item);

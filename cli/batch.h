@@ -27,6 +27,7 @@ struct BatchRequest {
   std::optional<Encoding> encoding;     // forced; else detected per file
   ConvertInputOptions input;            // how each input is read
   std::string settingsFolder;
+  SyntaxLevel syntax = SyntaxLevel::Classic;
   OutputLook look;
   unsigned jobs = 1;
   bool force = false;  // replace read-only outputs

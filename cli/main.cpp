@@ -222,6 +222,13 @@ std::string SettingsFolder(const ScanOptions& o) {
   return folder;
 }
 
+// --syntax: classic unless current is asked for.
+SyntaxLevel SyntaxOf(const ScanOptions& o) {
+  if (!o.syntax || *o.syntax == "classic") return SyntaxLevel::Classic;
+  if (*o.syntax == "current") return SyntaxLevel::Current;
+  throw UsageError{"--syntax takes classic or current, not \"" + *o.syntax + "\"", {}};
+}
+
 // The configured scanner for the one input (open as input), with its
 // settings file applied: --lang, else the extension, else the first line.
 TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o,
@@ -245,6 +252,7 @@ TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOpti
                            "\" by its extension or its first line; choose one with --lang NAME:",
                        LanguageList(catalogue)};
   }
+  scanner->SetSyntax(SyntaxOf(o));
   const std::string settings = SettingsFileOf(SettingsFolder(o), *scanner);
   if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
   scanner->LoadSettings(settings);
@@ -321,6 +329,7 @@ int CommandTokens(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   const std::optional<Encoding> forced = ForcedEncoding(o);
+  SyntaxOf(o);  // a wrong level is refused before any file is read
   const ConvertInputOptions inputOptions = InputOptionsOf(o);
   CheckInputExists(o.paths.front());
   const TScannerCatalogue catalogue;
@@ -462,6 +471,7 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   if (!o.lang) throw UsageError{"stylesheet needs --lang NAME", {}};
   const TScannerCatalogue catalogue;
   TCustomScanner& scanner = OfferedScanner(catalogue, *o.lang);
+  scanner.SetSyntax(SyntaxOf(o));
   const std::string settings = SettingsFileOf(SettingsFolder(o), scanner);
   if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
   scanner.LoadSettings(settings);
@@ -530,6 +540,7 @@ int CommandConvertBatch(const ScanOptions& o, const OutputLook& look) {
     request.instance = OfferedScanner(catalogue, *o.lang).Name();
   }
   request.settingsFolder = SettingsFolder(o);
+  request.syntax = SyntaxOf(o);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   return RunBatch(request);
 }
@@ -554,6 +565,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   const OutputLook look = LookOf(o, ParseSize(o.size));
+  SyntaxOf(o);  // a wrong level is refused before any file is read
   const std::string& file = o.paths.front();
   if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
   const unsigned jobs = ParseJobs(o.jobs);

@@ -37,6 +37,10 @@ constexpr OptionRow kOptions[] = {
      "copy at most SIZE bytes (K, M, G, T suffixes) of a\n"
      "pipe or device before converting it (default 1G)",
      &ScanOptions::spoolLimit},
+    {"", "--syntax", "LEVEL", kBoth,
+     "classic (default: the language as first written) or\n"
+     "current (as written today, where a scanner knows it)",
+     &ScanOptions::syntax},
     {"", "--", "", kBoth, "end of options: every later argument is a file"},
     {"-o", "", "OUT", kConvertCommand,
      "write the output to OUT (replaced only when complete);\n"
@@ -88,6 +92,10 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::lang},
     {"", "--settings-dir", "DIR", kStylesheetCommand,
      "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
+    {"", "--syntax", "LEVEL", kStylesheetCommand,
+     "classic (default) or current: the classes of the\n"
+     "current syntax's own kinds too",
+     &ScanOptions::syntax},
     {"", "--theme", "NAME|FILE", kStylesheetCommand,
      "the colours of a theme or pair (as convert --theme;\n"
      "default: the pair default, light and dark together)",

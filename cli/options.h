@@ -24,6 +24,7 @@ struct ScanOptions {
   std::optional<std::string> encoding;
   std::optional<std::string> settingsDir;
   std::optional<std::string> spoolLimit;
+  std::optional<std::string> syntax;  // tokens, convert and stylesheet
   std::vector<std::string> paths;  // every file or folder given, in order
   // convert only
   std::optional<std::string> jobs;

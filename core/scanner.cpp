@@ -123,6 +123,44 @@ TTokenAttributes* TCustomScanner::AddAttribute(std::string name, TColor foregrou
   return AddAttribute(std::move(attribute));
 }
 
+TTokenAttributes* TCustomScanner::AddCurrentAttribute(std::string name, TColor foreground,
+                                                      TFontStyles style, TColor background) {
+  auto attribute = std::make_unique<TTokenAttributes>(std::move(name));
+  attribute->SetForeground(foreground);
+  attribute->SetBackground(background);
+  attribute->SetStyle(style);
+  attribute->SetOnChange([this](TTokenAttributes&) { NotifyChange(); });
+  TTokenAttributes* raw = attribute.get();
+  currentAttributes_.push_back(raw);
+  if (syntax_ == SyntaxLevel::Current)
+    AddAttribute(std::move(attribute));
+  else
+    currentOnly_.push_back(std::move(attribute));
+  return raw;
+}
+
+void TCustomScanner::SetSyntax(SyntaxLevel level) {
+  if (level != SyntaxLevel::Classic && level != SyntaxLevel::Current) return;
+  if (!OffersCurrentSyntax()) level = SyntaxLevel::Classic;
+  if (level == syntax_) return;
+  syntax_ = level;
+  if (level == SyntaxLevel::Current) {
+    for (auto& attribute : currentOnly_) AddAttribute(std::move(attribute));
+    currentOnly_.clear();
+  } else {
+    for (TTokenAttributes* attribute : currentAttributes_) {
+      const auto at = std::find_if(attributes_.begin(), attributes_.end(),
+                                   [attribute](const auto& a) { return a.get() == attribute; });
+      if (at == attributes_.end()) continue;
+      currentOnly_.push_back(std::move(*at));
+      attributes_.erase(at);
+    }
+  }
+  SyntaxChanged();
+  ResetRange();
+  NotifyChange();
+}
+
 void TCustomScanner::ConnectAttributes() {
   for (auto& attribute : attributes_)
     attribute->SetOnChange([this](TTokenAttributes&) { NotifyChange(); });

@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ class TComponent {
 CharSet MakeCharSet(std::string_view chars);
 CharSet MakeCharSet(const std::array<bool, 256>& table);
 
+// How much of a language a scanner knows: the language as the scanner was
+// first written (Classic: its kinds, ranges and attributes never change), or
+// as it is written today (Current), which may add kinds, ranges and
+// attributes of its own.
+enum class SyntaxLevel : std::uint8_t { Classic, Current };
+
 class TCustomScanner : public TComponent {
  public:
   using Listener = std::function<void(TCustomScanner&)>;
@@ -71,6 +78,13 @@ class TCustomScanner : public TComponent {
   virtual std::string_view LanguageName() const { return "<Unknown>"; }
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
+  // The syntax level. A scanner that knows no newer syntax stays Classic.
+  // Going to Current adds the current syntax's own attributes to the list
+  // (sorted by name among the others), going back takes them out; the
+  // range is reset. Meant to be set before settings are loaded.
+  virtual bool OffersCurrentSyntax() const { return false; }
+  SyntaxLevel Syntax() const { return syntax_; }
+  void SetSyntax(SyntaxLevel level);
   // How multi-byte characters are told apart where a rule keeps one together.
   Encoding TextEncoding() const { return encoding_; }
   void SetTextEncoding(Encoding e) { encoding_ = e; }
@@ -131,6 +145,13 @@ class TCustomScanner : public TComponent {
   TTokenAttributes* AddAttribute(std::unique_ptr<TTokenAttributes> attribute);
   TTokenAttributes* AddAttribute(std::string name, TColor foreground = clNone,
                                  TFontStyles style = 0, TColor background = clNone);
+  // An attribute of the current syntax only: made now, in the list while
+  // the scanner is at the current level.
+  TTokenAttributes* AddCurrentAttribute(std::string name, TColor foreground = clNone,
+                                        TFontStyles style = 0, TColor background = clNone);
+  // Called when the level changed (after the attributes moved): a scanner
+  // switches its rules and tables here.
+  virtual void SyntaxChanged() {}
   // Routes every attribute's change to the listeners.
   void ConnectAttributes();
   void NotifyChange();
@@ -164,6 +185,10 @@ class TCustomScanner : public TComponent {
 
  private:
   std::vector<std::unique_ptr<TTokenAttributes>> attributes_;  // sorted by name
+  // The current syntax's own attributes while the level is Classic.
+  std::vector<std::unique_ptr<TTokenAttributes>> currentOnly_;
+  std::vector<TTokenAttributes*> currentAttributes_;  // all of them, either way
+  SyntaxLevel syntax_ = SyntaxLevel::Classic;
   std::vector<std::pair<ListenerId, Listener>> listeners_;
   ListenerId nextListenerId_ = 1;
   CharSet wordBreakChars_;

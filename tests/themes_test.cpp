@@ -91,6 +91,19 @@ TEST(ThemeClasses, EveryAttributeOfEveryInstanceIsOfTheVocabularyAndAllOfItIsUse
   EXPECT_EQ(used, kVocabulary);
 }
 
+// The current syntax's own attributes are in the table too.
+TEST(ThemeClasses, EveryAttributeOfTheCurrentSyntaxHasAClass) {
+  const TScannerCatalogue catalogue;
+  for (TCustomScanner* s : EveryInstance(catalogue)) {
+    if (!s->OffersCurrentSyntax()) continue;
+    s->SetSyntax(SyntaxLevel::Current);
+    for (int i = 0; i < s->AttributeCount(); ++i) {
+      const std::string& name = s->AttributeAt(i)->Name();
+      EXPECT_TRUE(FindClassOfAttribute(s->Name(), name)) << s->Name() << " " << name;
+    }
+  }
+}
+
 TEST(ThemeClasses, NamesMeanTheirLanguagesThing) {
   struct Case {
     const char* instance;
@@ -194,8 +207,12 @@ TEST(ThemeContrast, EveryClassOfEveryBuiltinThemeIsReadable) {
 TEST(ThemeContrast, EveryAttributeOfEveryInstanceIsReadableAfterApplying) {
   for (const Theme& t : BuiltinThemes()) {
     if (t.classic) continue;
-    const TScannerCatalogue catalogue;
-    for (TCustomScanner* s : EveryInstance(catalogue)) {
+    const TScannerCatalogue catalogue, current;
+    current.SetSyntax(SyntaxLevel::Current);
+    std::vector<TCustomScanner*> scanners = EveryInstance(catalogue);
+    for (TCustomScanner* s : EveryInstance(current))
+      if (s->Syntax() == SyntaxLevel::Current) scanners.push_back(s);
+    for (TCustomScanner* s : scanners) {
       ApplyTheme(t, *s);
       for (int i = 0; i < s->AttributeCount(); ++i) {
         const TTokenAttributes& a = *s->AttributeAt(i);

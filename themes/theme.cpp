@@ -101,6 +101,19 @@ constexpr NameClass kShared[] = {
     {"Value", TokenClass::Value},
     {"Variable", TokenClass::Variable},
     {"Whitespace", TokenClass::Text},
+    // The current syntax's own attributes, by language.
+    // C++ (current)
+    //
+    // Java (current)
+    //
+    // JavaScript (current)
+    //
+    // PHP (current)
+    //
+    // Perl (current)
+    //
+    // Object Pascal (current)
+    //
 };
 
 struct Exception {
@@ -135,6 +148,19 @@ constexpr Exception kExceptions[] = {
     {"INI", "Text", TokenClass::Value},
     {"INNO", "Preprocessor", TokenClass::Key},
     {"XML", "Symbol", TokenClass::Tag},
+    // The current syntax's own exceptions, by language.
+    // C++ (current)
+    //
+    // Java (current)
+    //
+    // JavaScript (current)
+    //
+    // PHP (current)
+    //
+    // Perl (current)
+    //
+    // Object Pascal (current)
+    //
 };
 
 double Channel(unsigned value) {
@@ -154,13 +180,18 @@ std::optional<TokenClass> ParseTokenClass(std::string_view name) {
   return std::nullopt;
 }
 
-TokenClass ClassOfAttribute(std::string_view instance, std::string_view attribute) {
+std::optional<TokenClass> FindClassOfAttribute(std::string_view instance,
+                                               std::string_view attribute) {
   for (const Exception& e : kExceptions)
     if (e.instance == instance && e.attribute == attribute) return e.cls;
   for (const NameClass& n : kShared)
     if (n.attribute == attribute) return n.cls;
+  return std::nullopt;
+}
+
+TokenClass ClassOfAttribute(std::string_view instance, std::string_view attribute) {
   // A name outside the vocabulary: shown as the page's text.
-  return TokenClass::Text;
+  return FindClassOfAttribute(instance, attribute).value_or(TokenClass::Text);
 }
 
 const ClassStyle& StyleOfAttribute(const Theme& theme, std::string_view instance,

@@ -92,6 +92,10 @@ struct Theme {
 // The class of a scanner instance's attribute: the shared table, unless the
 // name means something else in that instance's language.
 TokenClass ClassOfAttribute(std::string_view instance, std::string_view attribute);
+// The same, nothing for a name the table does not know (ClassOfAttribute
+// then gives Text).
+std::optional<TokenClass> FindClassOfAttribute(std::string_view instance,
+                                               std::string_view attribute);
 
 // The style an instance's attribute gets from the theme: an override of it,
 // else its class's.
