@@ -208,6 +208,11 @@ int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double reada
   return best;
 }
 
+// What one more use of a palette entry costs when colours must share: about
+// the hue distance of two neighbouring hues, so that colours spread over the
+// entries but never far from their hue.
+constexpr double kShareCost = 0.03;
+
 // The palette's entries as one list, whichever palette.
 struct PaletteView {
   const PaletteColor* colors;
@@ -451,15 +456,30 @@ void TAnsiWriter::AssignColors() {
   const double against = BackgroundLuminance(options_.background);
   const double minContrast = options_.ansiMinContrast;
   if (options_.palette == Palette::TrueColor) {
-    for (TColor c : colors) assigned_.push_back({c, ReadableAgainst(c, against, minContrast)});
+    // Two colours that differ in lightness alone can meet where the
+    // contrast is just reached: the later one goes further from the
+    // background.
+    for (TColor c : colors) {
+      TColor shown = ReadableAgainst(c, against, minContrast);
+      Hsl hsl = ToHsl(Split(shown));
+      const double step = Contrast(1.0, against) >= Contrast(0.0, against) ? 0.03 : -0.03;
+      for (int tries = 0;
+           tries < 32 && std::any_of(assigned_.begin(), assigned_.end(),
+                                     [shown](const Assigned& a) { return a.shown == shown; });
+           ++tries) {
+        hsl.l = std::clamp(hsl.l + step, 0.0, 1.0);
+        shown = Join(FromHsl(hsl));
+      }
+      assigned_.push_back({c, shown});
+    }
     return;
   }
-  // The entries to choose from: first those with the contrast; where they
-  // are too few to keep the colours apart, also those down to the classic
-  // contrast, the highest first; past those, colours share entries, each
-  // entry taken once more before any is taken a third time. The entry that
-  // shows like the terminal's own text (black on light, white on dark) is
-  // left to the text.
+  // The entries to choose from: those with the contrast, each colour on an
+  // entry of its own. Where they are too few to keep the colours apart,
+  // also those down to the classic contrast, as few as will do. Where even
+  // those are too few, colours share the entries nearest their hue, spread
+  // over them as far as the hues allow. The entry that shows like the
+  // terminal's own text (black on light, white on dark) is left to the text.
   const PaletteView view = ViewOf(options_.palette);
   std::size_t own = 0;
   for (std::size_t i = 1; i < view.size; ++i)
@@ -476,11 +496,14 @@ void TAnsiWriter::AssignColors() {
     if (contrast >= minContrast)
       candidates.push_back({i, 0});
     else if (contrast >= kAnsiMinContrast)
-      candidates.push_back({i, 10 + (minContrast - contrast)});
+      candidates.push_back({i, 10});
   }
   if (candidates.empty()) return;
   const std::size_t rows = colors.size();
-  const std::size_t uses = (rows + candidates.size() - 1) / candidates.size();
+  const bool share = rows > candidates.size();
+  // Each further use of an entry costs as much as a small step of hue.
+  const double reuse = share ? kShareCost : 0;
+  const std::size_t uses = share ? rows : 1;
   const std::size_t columns = candidates.size() * uses;
   std::vector<Lab> wanted;
   for (TColor c : colors) wanted.push_back(ToLab(Split(ReadableAgainst(c, against, minContrast))));
@@ -489,8 +512,8 @@ void TAnsiWriter::AssignColors() {
     for (std::size_t u = 0; u < uses; ++u)
       for (std::size_t k = 0; k < candidates.size(); ++k)
         cost[r * columns + u * candidates.size() + k] =
-            HueDistance(wanted[r], view.colors[candidates[k].entry].lab) + candidates[k].penalty +
-            1000.0 * static_cast<double>(u);
+            HueDistance(wanted[r], view.colors[candidates[k].entry].lab) +
+            (share ? 0 : candidates[k].penalty) + reuse * static_cast<double>(u);
   const std::vector<int> columnOf =
       LeastCostAssignment(cost, static_cast<int>(rows), static_cast<int>(columns));
   for (std::size_t r = 0; r < rows; ++r) {

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/catalogue.h"
 #include "hostile_input.h"
 #include "key_scanner.h"
+#include "themes/builtin_themes.h"
+#include "themes/theme.h"
 
 namespace corvane {
 namespace {
@@ -375,6 +381,171 @@ TEST(AnsiWriter, HostileInputsThroughEveryLanguage) {
         EXPECT_EQ(LineEndingShown(out), "") << hostile.name << " " << language;
         scanner->SetTextEncoding(Encoding::ShiftJis);
       }
+}
+
+// The text and background colours one SGR sequence's parameters set
+// (kNone where it sets none), as the palette's usual values.
+struct SgrColours {
+  TColor foreground = TAnsiWriter::kNone, background = TAnsiWriter::kNone;
+};
+SgrColours ColoursOfSgr(std::string_view params) {
+  std::vector<int> n;
+  int v = 0;
+  for (char ch : std::string(params) + ";") {
+    if (ch == ';') {
+      n.push_back(v);
+      v = 0;
+    } else {
+      v = v * 10 + (ch - '0');
+    }
+  }
+  SgrColours colours;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const int c = n[i];
+    std::string code;
+    std::size_t length = 1;
+    if (c == 38 || c == 48) length = n[i + 1] == 2 ? 5 : 3;
+    if (c == 38 || c == 48 || (c >= 30 && c <= 37) || (c >= 90 && c <= 97) ||
+        (c >= 40 && c <= 47) || (c >= 100 && c <= 107)) {
+      for (std::size_t k = 0; k < length; ++k) code += (k ? ";" : "") + std::to_string(n[i + k]);
+      const bool background = c == 48 || (c >= 40 && c <= 47) || c >= 100;
+      (background ? colours.background : colours.foreground) = ColourOfCode(code);
+    }
+    i += length - 1;
+  }
+  return colours;
+}
+
+// What a theme looks like through the writer with a minimum contrast and
+// distinct colours, for one palette and terminal background, in one
+// scanner instance.
+struct ThemeInTerminal {
+  std::string instance;
+  double lowestContrast = 21;  // of every text colour against what is behind it
+  std::string lowestAt;
+  // The different theme colours of the attributes without a background of
+  // their own, and how many of them the terminal shows apart.
+  std::size_t themeColours = 0, shownColours = 0;
+};
+
+std::vector<ThemeInTerminal> ShowTheme(const Theme& theme, Palette palette, Background on) {
+  std::vector<ThemeInTerminal> results;
+  const TScannerCatalogue catalogue;
+  const TColor terminal = on == Background::Dark ? clBlack : clWhite;
+  for (const auto& [name, instance] : catalogue.ByInstance()) {
+    ApplyTheme(theme, *instance);
+    // The instance's attributes, one key each, one line each.
+    struct Mirror : KeyScanner {
+      using TCustomScanner::ConnectAttributes;
+    } mirror;
+    std::vector<std::string> lines;
+    std::vector<const TTokenAttributes*> attributes;
+    for (int i = 0; i < instance->AttributeCount(); ++i) {
+      const TTokenAttributes* a = instance->AttributeAt(i);
+      const char key = static_cast<char>('A' + i);
+      mirror.Add(key, a->Name(), a->Foreground(), a->Style(), a->Background());
+      lines.push_back(std::string(1, key) + "token");
+      attributes.push_back(a);
+    }
+    mirror.ConnectAttributes();
+    FormatOptions o;
+    o.palette = palette;
+    o.background = on;
+    o.ansiMinContrast = 4.5;
+    o.ansiDistinctColors = true;
+    TAnsiWriter writer(o);
+    writer.SetHighlighter(&mirror);
+    writer.SetUseBackground(true);
+    writer.SetTextEncoding(Encoding::Utf8);
+    writer.SetColor(theme.background);
+    TFont font = writer.Font();
+    font.Color = theme.text;
+    writer.SetFont(&font);
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::string out = Export(writer, views);
+    ThemeInTerminal& result = results.emplace_back();
+    result.instance = instance->Name();
+    std::set<TColor> themeColours, shownColours;
+    std::size_t start = 0;
+    for (const TTokenAttributes* a : attributes) {
+      const std::size_t end = out.find('\n', start);
+      const std::string_view line = std::string_view(out).substr(start, end - start);
+      start = end + 1;
+      const SgrColours shown = line.starts_with("\x1b[")
+                                   ? ColoursOfSgr(line.substr(2, line.find('m') - 2))
+                                   : SgrColours{};
+      if (shown.foreground == TAnsiWriter::kNone) continue;  // the terminal's own text
+      const TColor behind = shown.background == TAnsiWriter::kNone ? terminal : shown.background;
+      const double contrast = ContrastRatio(shown.foreground, behind);
+      if (contrast < result.lowestContrast) {
+        result.lowestContrast = contrast;
+        result.lowestAt = a->Name();
+      }
+      if (shown.background == TAnsiWriter::kNone) {
+        themeColours.insert(a->Foreground());
+        shownColours.insert(shown.foreground);
+      }
+    }
+    result.themeColours = themeColours.size();
+    result.shownColours = shownColours.size();
+  }
+  return results;
+}
+
+// Every built-in theme but classic, in every palette on either terminal,
+// over every attribute of every scanner instance: every text colour at
+// 4.5:1 against what is behind it and every two theme colours apart, where
+// the palette has the entries for it. With CORVANE_PRINT_ANSI_THEMES set it
+// prints the table of docs/themes.md.
+TEST(AnsiThemes, ReadableAndDistinctWherePaletteAllows) {
+  // The entries the writer gives text colours on the terminal's background
+  // (all but the one that looks like the terminal's own text): at 4.5:1,
+  // and down to 3:1 for colours the first cannot keep apart. On white only
+  // red, blue, magenta and bright blue reach 4.5:1 (bright black and bright
+  // red 4.0:1, bright magenta 3.1:1; green 2.2:1); on black blue (2.2:1),
+  // red (3.6:1), magenta and bright blue (4.4:1) do not. In truecolor and
+  // 256 colours there are always enough.
+  struct Entries {
+    Palette palette;
+    Background on;
+    std::size_t atMinimum, atClassic;
+  };
+  const Entries entries[] = {
+      {Palette::Colors16, Background::Light, 4, 7},
+      {Palette::Colors16, Background::Dark, 10, 13},
+  };
+  const bool print = std::getenv("CORVANE_PRINT_ANSI_THEMES") != nullptr;
+  if (print)
+    std::printf(
+        "| Theme | Terminal | truecolor | 256 colours | 16 colours |\n|---|---|---|---|---|\n");
+  for (const Theme& theme : BuiltinThemes()) {
+    if (theme.classic) continue;
+    for (Background on : {Background::Light, Background::Dark}) {
+      std::string row = "| `" + theme.name + "` | " + (on == Background::Dark ? "dark" : "light");
+      for (Palette palette : {Palette::TrueColor, Palette::Colors256, Palette::Colors16}) {
+        std::size_t atMinimum = SIZE_MAX, atClassic = SIZE_MAX;
+        for (const Entries& e : entries)
+          if (e.palette == palette && e.on == on) atMinimum = e.atMinimum, atClassic = e.atClassic;
+        double lowest = 21;
+        std::size_t most = 0, shownOfMost = 0;
+        for (const ThemeInTerminal& shown : ShowTheme(theme, palette, on)) {
+          const std::string what = theme.name + (on == Background::Dark ? " dark" : " light") +
+                                   " palette " + std::to_string(int(palette)) + " " +
+                                   shown.instance;
+          EXPECT_GE(shown.lowestContrast, shown.themeColours <= atMinimum ? 4.5 : kAnsiMinContrast)
+              << what << " " << shown.lowestAt;
+          EXPECT_EQ(shown.shownColours, std::min(shown.themeColours, atClassic)) << what;
+          lowest = std::min(lowest, shown.lowestContrast);
+          if (shown.themeColours > most)
+            most = shown.themeColours, shownOfMost = shown.shownColours;
+        }
+        char cell[64];
+        std::snprintf(cell, sizeof cell, " | %.2f; %zu of %zu", lowest, shownOfMost, most);
+        row += cell;
+      }
+      if (print) std::printf("%s |\n", row.c_str());
+    }
+  }
 }
 
 }  // namespace
