@@ -82,12 +82,17 @@ Lab ToLab(Rgb c) {
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
-// How far a palette entry is from the colour wanted: hue and colourfulness
-// count fully, lightness at half, since the contrast has already set the
-// lightness and a dark green is better shown green than black.
+// How far a palette entry is from the colour wanted: the Oklab distance
+// with lightness at half (the contrast has already set the lightness), and
+// more for turning a colour grey or a grey colourful, and for a hue apart,
+// so that a dark green is shown green, not grey or black.
 double HueDistance(const Lab& want, const Lab& entry) {
   const double dl = (want.l - entry.l) * 0.5, da = want.a - entry.a, db = want.b - entry.b;
-  return dl * dl + da * da + db * db;
+  const double cw = std::hypot(want.a, want.b), ce = std::hypot(entry.a, entry.b);
+  // How colourful each looks: 0 for grey, 1 from a mild colour on.
+  const double sw = std::min(1.0, cw / 0.05), se = std::min(1.0, ce / 0.05);
+  const double cosine = cw > 0 && ce > 0 ? (want.a * entry.a + want.b * entry.b) / (cw * ce) : 1;
+  return dl * dl + da * da + db * db + 0.2 * (sw - se) * (sw - se) + 0.1 * sw * se * (1 - cosine);
 }
 
 struct Hsl {
