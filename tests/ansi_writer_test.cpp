@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "cli/convert_io.h"
 #include "hostile_input.h"
 #include "key_scanner.h"
+#include "test_util.h"
 #include "themes/builtin_themes.h"
 #include "themes/theme.h"
 
@@ -546,6 +548,174 @@ TEST(AnsiThemes, ReadableAndDistinctWherePaletteAllows) {
       if (print) std::printf("%s |\n", row.c_str());
     }
   }
+}
+
+// The SGR parameters of the text colour each of the colours (0xRRGGBB, one
+// attribute each) shows with, with a minimum contrast of 4.5 and distinct
+// colours.
+std::vector<std::string> DistinctCodes(Palette palette, Background on,
+                                       const std::vector<std::uint32_t>& colours) {
+  struct Mirror : KeyScanner {
+    using TCustomScanner::ConnectAttributes;
+  } scanner;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::uint32_t c = colours[i];
+    const auto key = static_cast<char>('a' + i);
+    scanner.Add(key, "Colour " + std::to_string(i),
+                static_cast<TColor>((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16));
+    lines.push_back(std::string(1, key) + "x");
+  }
+  scanner.ConnectAttributes();
+  FormatOptions o;
+  o.palette = palette;
+  o.background = on;
+  o.ansiMinContrast = 4.5;
+  o.ansiDistinctColors = true;
+  TAnsiWriter writer(o);
+  writer.SetHighlighter(&scanner);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  const std::string out = Export(writer, views);
+  std::vector<std::string> codes;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    const std::string sgr = out.substr(at + 2, out.find('m', at) - at - 2);
+    if (sgr != "0") codes.push_back(sgr);
+  }
+  return codes;
+}
+
+// Small sets of colours, each on its own attribute: what each shows as.
+// Each reaches 4.5:1 (where the palette has the entries, else 3:1) and no
+// two show alike. Without the options, 16 colours on white turned the
+// greens black and teal and olive the same grey, and blues on black were
+// lifted only to 3:1 (4.4:1 in 16 colours).
+TEST(AnsiDistinct, SmallSetsOfColours) {
+  struct Case {
+    Palette palette;
+    Background on;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::string> codes;
+    double atLeast;
+  };
+  const Case cases[] = {
+      // A dark green is the terminal's green, not grey or black.
+      {Palette::Colors16, Background::Dark, {0x2F6A3A}, {"32"}, 4.5},
+      {Palette::Colors16,
+       Background::Dark,
+       {0x2F6A3A, 0x000080, 0x008000, 0x808000, 0x008080},
+       {"32", "95", "92", "33", "36"},
+       4.5},
+      // Only red, blue, magenta and bright blue reach 4.5:1 on white: a
+      // fifth colour takes grey (3.95:1) to stay apart.
+      {Palette::Colors16,
+       Background::Light,
+       {0x2F6A3A, 0x000080, 0x008000, 0x808000, 0x008080},
+       {"35", "34", "90", "31", "94"},
+       3.0},
+      {Palette::Colors16, Background::Light, {0x008000, 0x808000}, {"94", "31"}, 4.5},
+      // Navy on black: bright blue has only 4.4:1.
+      {Palette::Colors16, Background::Dark, {0x000080}, {"95"}, 4.5},
+      {Palette::Colors256, Background::Dark, {0x000080}, {"38;5;63"}, 4.5},
+      {Palette::Colors256,
+       Background::Light,
+       {0x2F6A3A, 0x008000, 0x808000, 0x008080},
+       {"38;5;22", "38;5;28", "38;5;58", "38;5;23"},
+       4.5},
+      // Three blues that differ in lightness alone, all too dark for black:
+      // lifted, and still three.
+      {Palette::TrueColor,
+       Background::Dark,
+       {0x000060, 0x000080, 0x0000A0},
+       {"38;2;94;94;255", "38;2;109;109;255", "38;2;125;125;255"},
+       4.5},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> codes = DistinctCodes(c.palette, c.on, c.colours);
+    EXPECT_EQ(codes, c.codes) << "palette " << int(c.palette) << " on " << int(c.on) << " "
+                              << testing::PrintToString(c.colours);
+    const TColor terminal = c.on == Background::Dark ? clBlack : clWhite;
+    for (const std::string& code : codes)
+      EXPECT_GE(ContrastRatio(ColourOfCode(code), terminal), c.atLeast) << code;
+    EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(), codes.size());
+  }
+}
+
+// More colours than the readable entries (the light theme's on a light
+// terminal in 16 colours): each takes the entry nearest its hue at 3:1 or
+// more, spread over the entries; the greys stay grey.
+TEST(AnsiDistinct, ColoursShareTheEntriesNearestTheirHue) {
+  const std::vector<std::uint32_t> colours = {0x5A655E, 0x2F6A3A, 0x8C1D4A, 0x7A4A00, 0x6B3FA0,
+                                              0x0E6155, 0x9A4A00, 0x4A5560, 0x00629B, 0x1D4F91};
+  const std::vector<std::string> codes =
+      DistinctCodes(Palette::Colors16, Background::Light, colours);
+  EXPECT_EQ(codes,
+            (std::vector<std::string>{"90", "31", "91", "31", "35", "34", "91", "90", "94", "94"}));
+  for (const std::string& code : codes)
+    EXPECT_GE(ContrastRatio(ColourOfCode(code), clWhite), kAnsiMinContrast) << code;
+}
+
+// The colours are chosen for the attributes as they are when an export
+// starts: changed between two exports, the second shows the change, as a
+// new writer would; a stream gives the same bytes as the buffer.
+TEST(AnsiDistinct, ChosenAgainForEveryExport) {
+  FormatOptions o;
+  o.palette = Palette::Colors16;
+  o.background = Background::Dark;
+  o.ansiMinContrast = 4.5;
+  o.ansiDistinctColors = true;
+  const auto exportWith = [&o](TestScanner& scanner, TAnsiWriter* reused) {
+    TAnsiWriter fresh(o);
+    TAnsiWriter& writer = reused ? *reused : fresh;
+    writer.SetHighlighter(&scanner);
+    writer.SetUseBackground(true);
+    return Export(writer, {"ssay|ccomment|xcustom|yback"});
+  };
+  TestScanner scanner;
+  scanner.Custom(static_cast<TColor>(0x008000), 0);  // the same green as 's'
+  TAnsiWriter writer(o);
+  const std::string before = exportWith(scanner, &writer);
+  EXPECT_EQ(before, exportWith(scanner, nullptr));
+  scanner.Custom(static_cast<TColor>(0x808000), 0);
+  const std::string after = exportWith(scanner, &writer);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, exportWith(scanner, nullptr));
+  std::string streamed;
+  writer.BeginStream([&streamed](std::string_view piece) { streamed.append(piece); });
+  writer.StreamLine("ssay|ccomment|xcustom|yback");
+  writer.EndStream();
+  EXPECT_EQ(streamed, after);
+}
+
+// A themed conversion in 16 colours on several threads gives the serial
+// bytes: each thread's writer makes the same choice.
+TEST(AnsiDistinct, ParallelConversionGivesTheSerialBytes) {
+  const TScannerCatalogue catalogue;
+  test::TempDir dir;
+  const std::string path = (dir.path() / "example.pas").string();
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += test::ReadFile(std::string(CORVANE_EXAMPLES_DIR) + "/example.pas");
+  test::WriteFile(path, text);
+  OutputLook look;
+  look.format = OutputFormat::Ansi;
+  look.theme = *FindBuiltinTheme("light");
+  look.options.palette = Palette::Colors16;
+  look.options.background = Background::Light;
+  look.options.ansiMinContrast = 4.5;
+  look.options.ansiDistinctColors = true;
+  const auto convert = [&](unsigned jobs, std::size_t partBytes) {
+    ConvertInput input(path);
+    std::string out;
+    ConvertLines(
+        catalogue, *catalogue.Instance("PASCAL"), look, Encoding::Utf8, input,
+        [&out](std::string_view b) { out.append(b); }, jobs, partBytes);
+    return out;
+  };
+  const std::string serial = convert(1, 1);
+  EXPECT_NE(serial.find("\x1b[3;90m{"), std::string::npos);  // the comments grey
+  for (unsigned jobs : {2u, 3u})
+    for (std::size_t partBytes : {17, 200}) EXPECT_EQ(convert(jobs, partBytes), serial);
 }
 
 }  // namespace
