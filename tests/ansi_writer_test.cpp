@@ -676,7 +676,7 @@ TEST(AnsiDistinct, ChosenAgainForEveryExport) {
   TAnsiWriter writer(o);
   const std::string before = exportWith(scanner, &writer);
   EXPECT_EQ(before, exportWith(scanner, nullptr));
-  scanner.Custom(static_cast<TColor>(0x808000), 0);
+  scanner.Custom(static_cast<TColor>(0x006000), 0);  // a darker green: kept apart from it
   const std::string after = exportWith(scanner, &writer);
   EXPECT_NE(after, before);
   EXPECT_EQ(after, exportWith(scanner, nullptr));
