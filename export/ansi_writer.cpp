@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "export/exporter_output.h"
 #include "export/html_writer.h"
@@ -59,8 +60,39 @@ double BackgroundLuminance(Background background) {
   return background == Background::Dark ? 0.0 : 1.0;
 }
 
-bool Readable(Rgb c, double against) {
-  return Contrast(Luminance(c), against) >= kAnsiMinContrast;
+bool Readable(Rgb c, double against, double minContrast) {
+  return Contrast(Luminance(c), against) >= minContrast;
+}
+
+// A colour in the Oklab space, where distances follow what people see;
+// the text colours are matched to palette entries in it.
+struct Lab {
+  double l, a, b;
+};
+
+Lab ToLab(Rgb c) {
+  const auto& lin = LinearChannel();
+  const double r = lin[static_cast<std::size_t>(c.r)], g = lin[static_cast<std::size_t>(c.g)],
+               b = lin[static_cast<std::size_t>(c.b)];
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+// How far a palette entry is from the colour wanted: the Oklab distance
+// with lightness at half (the contrast has already set the lightness), and
+// more for turning a colour grey or a grey colourful, and for a hue apart,
+// so that a dark green is shown green, not grey or black.
+double HueDistance(const Lab& want, const Lab& entry) {
+  const double dl = (want.l - entry.l) * 0.5, da = want.a - entry.a, db = want.b - entry.b;
+  const double cw = std::hypot(want.a, want.b), ce = std::hypot(entry.a, entry.b);
+  // How colourful each looks: 0 for grey, 1 from a mild colour on.
+  const double sw = std::min(1.0, cw / 0.05), se = std::min(1.0, ce / 0.05);
+  const double cosine = cw > 0 && ce > 0 ? (want.a * entry.a + want.b * entry.b) / (cw * ce) : 1;
+  return dl * dl + da * da + db * db + 0.2 * (sw - se) * (sw - se) + 0.1 * sw * se * (1 - cosine);
 }
 
 struct Hsl {
@@ -119,6 +151,7 @@ Rgb FromHsl(Hsl c) {
 struct PaletteColor {
   Rgb rgb;
   double luminance;
+  Lab lab;
 };
 
 const std::array<PaletteColor, 240>& Palette256() {
@@ -127,11 +160,11 @@ const std::array<PaletteColor, 240>& Palette256() {
     std::array<PaletteColor, 240> t{};
     for (int i = 0; i < 216; ++i) {
       const Rgb c{kLevels[i / 36], kLevels[i / 6 % 6], kLevels[i % 6]};
-      t[static_cast<std::size_t>(i)] = {c, Luminance(c)};
+      t[static_cast<std::size_t>(i)] = {c, Luminance(c), ToLab(c)};
     }
     for (int i = 0; i < 24; ++i) {
       const Rgb c{8 + 10 * i, 8 + 10 * i, 8 + 10 * i};
-      t[static_cast<std::size_t>(216 + i)] = {c, Luminance(c)};
+      t[static_cast<std::size_t>(216 + i)] = {c, Luminance(c), ToLab(c)};
     }
     return t;
   }();
@@ -145,20 +178,22 @@ const std::array<PaletteColor, 16>& Palette16() {
                                {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
                                {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     std::array<PaletteColor, 16> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kColors[i], Luminance(kColors[i])};
+    for (std::size_t i = 0; i < t.size(); ++i)
+      t[i] = {kColors[i], Luminance(kColors[i]), ToLab(kColors[i])};
     return t;
   }();
   return table;
 }
 
 template <std::size_t N>
-int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double readableAgainst) {
+int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double readableAgainst,
+            double minContrast) {
   const Rgb c = Split(rgb);
   int best = -1;
   long bestDistance = 0;
   for (std::size_t i = 0; i < N; ++i) {
     const PaletteColor& p = palette[i];
-    if (readableAgainst >= 0 && Contrast(p.luminance, readableAgainst) < kAnsiMinContrast) continue;
+    if (readableAgainst >= 0 && Contrast(p.luminance, readableAgainst) < minContrast) continue;
     const long dr = p.rgb.r - c.r, dg = p.rgb.g - c.g, db = p.rgb.b - c.b;
     const long distance = dr * dr + dg * dg + db * db;
     if (best < 0 || distance < bestDistance) {
@@ -166,7 +201,107 @@ int Nearest(const std::array<PaletteColor, N>& palette, TColor rgb, double reada
       bestDistance = distance;
     }
   }
+  // Past 4.58:1 a background may have no entry with the contrast: the one
+  // with the most.
+  if (best < 0) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (best < 0 ||
+          Contrast(palette[i].luminance, readableAgainst) >
+              Contrast(palette[static_cast<std::size_t>(best)].luminance, readableAgainst))
+        best = static_cast<int>(i);
+  }
   return best;
+}
+
+// What one more use of a palette entry costs when colours must share: about
+// the hue distance of two neighbouring hues, so that colours spread over the
+// entries but never far from their hue.
+constexpr double kShareCost = 0.03;
+
+// The palette's entries as one list, whichever palette.
+struct PaletteView {
+  const PaletteColor* colors;
+  std::size_t size;
+  int firstIndex;  // of the first entry in SGR codes
+};
+
+PaletteView ViewOf(Palette palette) {
+  if (palette == Palette::Colors256) return {Palette256().data(), Palette256().size(), 16};
+  return {Palette16().data(), Palette16().size(), 0};
+}
+
+// The entry (its SGR index) nearest the colour's hue among those with the
+// contrast against the background, else the one with the most contrast.
+int NearestHue(const PaletteView& view, Rgb want, double against, double minContrast) {
+  const Lab lab = ToLab(want);
+  std::size_t best = view.size, most = 0;
+  double bestDistance = 0;
+  for (std::size_t i = 0; i < view.size; ++i) {
+    const PaletteColor& p = view.colors[i];
+    const double contrast = Contrast(p.luminance, against);
+    if (contrast > Contrast(view.colors[most].luminance, against)) most = i;
+    if (contrast < minContrast) continue;
+    const double distance = HueDistance(lab, p.lab);
+    if (best == view.size || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return view.firstIndex + static_cast<int>(best == view.size ? most : best);
+}
+
+// The assignment of rows to columns (rows <= columns) of least total cost
+// (cost row-major), as the column of each row: the Hungarian method with
+// potentials. A few dozen rows at most, once per export.
+std::vector<int> LeastCostAssignment(const std::vector<double>& cost, int rows, int columns) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto n = static_cast<std::size_t>(columns) + 1;
+  std::vector<double> u(static_cast<std::size_t>(rows) + 1), v(n), least(n);
+  std::vector<int> rowOf(n), way(n);
+  std::vector<char> used(n);
+  for (int i = 1; i <= rows; ++i) {
+    rowOf[0] = i;
+    std::size_t j0 = 0;
+    std::fill(least.begin(), least.end(), inf);
+    std::fill(used.begin(), used.end(), 0);
+    do {
+      used[j0] = 1;
+      const auto i0 = static_cast<std::size_t>(rowOf[j0]);
+      double delta = inf;
+      std::size_t j1 = 0;
+      for (std::size_t j = 1; j < n; ++j) {
+        if (used[j]) continue;
+        const double reduced =
+            cost[(i0 - 1) * static_cast<std::size_t>(columns) + j - 1] - u[i0] - v[j];
+        if (reduced < least[j]) {
+          least[j] = reduced;
+          way[j] = static_cast<int>(j0);
+        }
+        if (least[j] < delta) {
+          delta = least[j];
+          j1 = j;
+        }
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        if (used[j]) {
+          u[static_cast<std::size_t>(rowOf[j])] += delta;
+          v[j] -= delta;
+        } else {
+          least[j] -= delta;
+        }
+      }
+      j0 = j1;
+    } while (rowOf[j0] != 0);
+    do {
+      const auto j1 = static_cast<std::size_t>(way[j0]);
+      rowOf[j0] = rowOf[j1];
+      j0 = j1;
+    } while (j0 != 0);
+  }
+  std::vector<int> columnOf(static_cast<std::size_t>(rows));
+  for (std::size_t j = 1; j < n; ++j)
+    if (rowOf[j] != 0) columnOf[static_cast<std::size_t>(rowOf[j] - 1)] = static_cast<int>(j - 1);
+  return columnOf;
 }
 
 // Text of a control byte as the terminal shows it: caret notation (with
@@ -202,9 +337,9 @@ double ContrastRatio(TColor a, TColor b) {
   return Contrast(RelativeLuminance(a), RelativeLuminance(b));
 }
 
-TColor ReadableAgainst(TColor rgb, double backgroundLuminance) {
+TColor ReadableAgainst(TColor rgb, double backgroundLuminance, double minContrast) {
   const Rgb c = Split(rgb);
-  if (Readable(c, backgroundLuminance)) return rgb;
+  if (Readable(c, backgroundLuminance, minContrast)) return rgb;
   // Lightness moves every channel the same way, so the contrast grows
   // steadily towards white (or black): halve the step to the least move.
   // One of the two ends always has the contrast (at least 4.58:1).
@@ -213,21 +348,22 @@ TColor ReadableAgainst(TColor rgb, double backgroundLuminance) {
   double fails = hsl.l, passes = lift ? 1.0 : 0.0;
   for (int i = 0; i < 30; ++i) {
     const double mid = (fails + passes) / 2;
-    (Readable(FromHsl({hsl.h, hsl.s, mid}), backgroundLuminance) ? passes : fails) = mid;
+    (Readable(FromHsl({hsl.h, hsl.s, mid}), backgroundLuminance, minContrast) ? passes : fails) =
+        mid;
   }
   return Join(FromHsl({hsl.h, hsl.s, passes}));
 }
 
-TColor ReadableOn(TColor rgb, Background background) {
-  return ReadableAgainst(rgb, BackgroundLuminance(background));
+TColor ReadableOn(TColor rgb, Background background, double minContrast) {
+  return ReadableAgainst(rgb, BackgroundLuminance(background), minContrast);
 }
 
-int Nearest256(TColor rgb, double readableAgainst) {
-  return 16 + Nearest(Palette256(), rgb, readableAgainst);
+int Nearest256(TColor rgb, double readableAgainst, double minContrast) {
+  return 16 + Nearest(Palette256(), rgb, readableAgainst, minContrast);
 }
 
-int Nearest16(TColor rgb, double readableAgainst) {
-  return Nearest(Palette16(), rgb, readableAgainst);
+int Nearest16(TColor rgb, double readableAgainst, double minContrast) {
+  return Nearest(Palette16(), rgb, readableAgainst, minContrast);
 }
 
 TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
@@ -288,8 +424,127 @@ TColor TAnsiWriter::ShownBackground(TColor rgb) const {
   return rgb;
 }
 
+std::string TAnsiWriter::Header() {
+  // The attributes may have changed since the last export.
+  if (options_.ansiDistinctColors) {
+    assignedValid_ = false;
+    foregroundCodes_ = {};
+  }
+  return {};
+}
+
+TColor TAnsiWriter::OwnBackground(const TTokenAttributes* attribute) const {
+  if (attribute && UseBackground() && attribute->Background() != clNone) {
+    const TColor b = ResolveColor(attribute->Background());
+    if (b != ResolveColor(Color())) return b;
+  }
+  return kNone;
+}
+
+void TAnsiWriter::AssignColors() {
+  assigned_.clear();
+  assignedFor_ = Highlighter();
+  assignedValid_ = true;
+  // What was cached came from another choice.
+  foregroundCodes_ = {};
+  if (Highlighter() == nullptr) return;
+  std::vector<TColor> colors;
+  for (int i = 0; i < Highlighter()->AttributeCount(); ++i) {
+    const TTokenAttributes* a = Highlighter()->AttributeAt(i);
+    // Text on a background of its own is told apart by the background.
+    if (IsDefaultForeground(a->Foreground()) || OwnBackground(a) != kNone) continue;
+    colors.push_back(ResolveColor(a->Foreground()));
+  }
+  std::sort(colors.begin(), colors.end());
+  colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
+  if (colors.empty()) return;
+  const double against = BackgroundLuminance(options_.background);
+  const double minContrast = options_.ansiMinContrast;
+  if (options_.palette == Palette::TrueColor) {
+    // Two colours that differ in lightness alone can meet where the
+    // contrast is just reached: the later one goes further from the
+    // background.
+    for (TColor c : colors) {
+      TColor shown = ReadableAgainst(c, against, minContrast);
+      Hsl hsl = ToHsl(Split(shown));
+      const double step = Contrast(1.0, against) >= Contrast(0.0, against) ? 0.03 : -0.03;
+      for (int tries = 0;
+           tries < 32 && std::any_of(assigned_.begin(), assigned_.end(),
+                                     [shown](const Assigned& a) { return a.shown == shown; });
+           ++tries) {
+        hsl.l = std::clamp(hsl.l + step, 0.0, 1.0);
+        shown = Join(FromHsl(hsl));
+      }
+      assigned_.push_back({c, shown});
+    }
+    return;
+  }
+  // The entries to choose from: those with the contrast, each colour on an
+  // entry of its own. Where they are too few to keep the colours apart,
+  // also those down to the classic contrast, as few as will do. Where even
+  // those are too few, colours share the entries nearest their hue, spread
+  // over them as far as the hues allow. The entry that shows like the
+  // terminal's own text (black on light, white on dark) is left to the text.
+  const PaletteView view = ViewOf(options_.palette);
+  std::size_t own = 0;
+  for (std::size_t i = 1; i < view.size; ++i)
+    if (Contrast(view.colors[i].luminance, against) > Contrast(view.colors[own].luminance, against))
+      own = i;
+  struct Candidate {
+    std::size_t entry;
+    double penalty;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t i = 0; i < view.size; ++i) {
+    const double contrast = Contrast(view.colors[i].luminance, against);
+    if (i == own) continue;
+    if (contrast >= minContrast)
+      candidates.push_back({i, 0});
+    else if (contrast >= kAnsiMinContrast)
+      candidates.push_back({i, 10});
+  }
+  if (candidates.empty()) return;
+  const std::size_t rows = colors.size();
+  const bool share = rows > candidates.size();
+  // Each further use of an entry costs as much as a small step of hue.
+  const double reuse = share ? kShareCost : 0;
+  const std::size_t uses = share ? rows : 1;
+  const std::size_t columns = candidates.size() * uses;
+  std::vector<Lab> wanted;
+  for (TColor c : colors) wanted.push_back(ToLab(Split(ReadableAgainst(c, against, minContrast))));
+  std::vector<double> cost(rows * columns);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t u = 0; u < uses; ++u)
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        cost[r * columns + u * candidates.size() + k] =
+            HueDistance(wanted[r], view.colors[candidates[k].entry].lab) +
+            (share ? 0 : candidates[k].penalty) + reuse * static_cast<double>(u);
+  const std::vector<int> columnOf =
+      LeastCostAssignment(cost, static_cast<int>(rows), static_cast<int>(columns));
+  for (std::size_t r = 0; r < rows; ++r) {
+    const auto k = static_cast<std::size_t>(columnOf[r]) % candidates.size();
+    assigned_.push_back({colors[r], view.firstIndex + static_cast<int>(candidates[k].entry)});
+  }
+}
+
+int TAnsiWriter::DistinctShown(TColor rgb, TColor behind) {
+  if (behind == kNone) {
+    if (!assignedValid_ || assignedFor_ != Highlighter()) AssignColors();
+    for (const Assigned& a : assigned_)
+      if (a.rgb == rgb) return a.shown;
+  }
+  const double against = behind == kNone ? BackgroundLuminance(options_.background)
+                                         : RelativeLuminance(ShownBackground(behind));
+  const TColor readable = ReadableAgainst(rgb, against, options_.ansiMinContrast);
+  if (options_.palette == Palette::TrueColor) return readable;
+  return NearestHue(ViewOf(options_.palette), Split(readable), against, options_.ansiMinContrast);
+}
+
 std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behind) {
   if (background) behind = kNone;
+  // A new highlighter since the choice: choose again (and drop the codes).
+  if (options_.ansiDistinctColors && !background && assignedValid_ && assignedFor_ != Highlighter())
+    AssignColors();
   auto& cache = background ? backgroundCodes_ : foregroundCodes_;
   const auto key = static_cast<std::uint32_t>(rgb) ^ static_cast<std::uint32_t>(behind) * 31u;
   CachedCode& entry = cache[(key * 0x9E3779B1u) >> 27];
@@ -307,7 +562,11 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behi
   const double against = background        ? -1.0
                          : behind == kNone ? BackgroundLuminance(options_.background)
                                            : RelativeLuminance(ShownBackground(behind));
-  const TColor shown = background ? rgb : ReadableAgainst(rgb, against);
+  const bool distinct = options_.ansiDistinctColors && !background;
+  const int chosen = distinct ? DistinctShown(rgb, behind) : -1;
+  const TColor shown = background ? rgb
+                       : distinct ? chosen
+                                  : ReadableAgainst(rgb, against, options_.ansiMinContrast);
   switch (options_.palette) {
     case Palette::TrueColor: {
       const Rgb c = Split(shown);
@@ -321,10 +580,10 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behi
     }
     case Palette::Colors256:
       put(background ? "48;5;" : "38;5;");
-      number(Nearest256(shown, against));
+      number(distinct ? chosen : Nearest256(shown, against, options_.ansiMinContrast));
       break;
     case Palette::Colors16: {
-      const int n = Nearest16(shown, against);
+      const int n = distinct ? chosen : Nearest16(shown, against, options_.ansiMinContrast);
       number((n < 8 ? 30 : 82) + n + (background ? 10 : 0));
       break;
     }
@@ -338,10 +597,7 @@ std::string_view TAnsiWriter::ColorCode(TColor rgb, bool background, TColor behi
 void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
   if (Settled(attribute)) return;
   Look to;
-  if (attribute && UseBackground() && attribute->Background() != clNone) {
-    const TColor b = ResolveColor(attribute->Background());
-    if (b != ResolveColor(Color())) to.background = b;
-  }
+  to.background = OwnBackground(attribute);
   if (isSpace) {
     // Blanks keep the text colour and style; only a background shows.
     to.foreground = shown_.foreground;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/exporter.h"
 #include "export/formats.h"
@@ -14,7 +15,8 @@
 namespace corvane {
 
 // The contrast every foreground colour keeps against the terminal's
-// background (taken as black when dark, white when light).
+// background (taken as black when dark, white when light) in the classic
+// output; FormatOptions::ansiMinContrast asks for more.
 inline constexpr double kAnsiMinContrast = 3.0;
 
 // The relative luminance (0 to 1) of an RGB colour 0x00BBGGRR, as the web's
@@ -22,28 +24,32 @@ inline constexpr double kAnsiMinContrast = 3.0;
 double RelativeLuminance(TColor rgb);
 // The contrast ratio of two RGB colours, from 1 to 21.
 double ContrastRatio(TColor a, TColor b);
-// The colour with at least kAnsiMinContrast against the background: the
-// same when it has it, else with its hue and saturation kept and its
-// lightness moved (up on a dark background, down on a light one) as little
-// as needed.
-TColor ReadableOn(TColor rgb, FormatOptions::Background background);
+// The colour with at least minContrast against the background: the same
+// when it has it, else with its hue and saturation kept and its lightness
+// moved (up on a dark background, down on a light one) as little as needed.
+// Past 4.58:1 a background may have neither end: then white or black.
+TColor ReadableOn(TColor rgb, FormatOptions::Background background,
+                  double minContrast = kAnsiMinContrast);
 // The same against a background of that relative luminance: lifted when
 // white has more contrast against it than black, else darkened.
-TColor ReadableAgainst(TColor rgb, double backgroundLuminance);
+TColor ReadableAgainst(TColor rgb, double backgroundLuminance,
+                       double minContrast = kAnsiMinContrast);
 // The index (16 to 255) of the nearest colour of the 256-colour palette's
 // 6x6x6 cube and grey ramp; with a background luminance (not negative),
-// only colours with the contrast against it are taken.
-int Nearest256(TColor rgb, double readableAgainst = -1);
+// only colours with minContrast against it are taken.
+int Nearest256(TColor rgb, double readableAgainst = -1, double minContrast = kAnsiMinContrast);
 // The index (0 to 15) of the nearest of the 16 standard terminal colours,
 // in their usual xterm values; with a background luminance as above.
-int Nearest16(TColor rgb, double readableAgainst = -1);
+int Nearest16(TColor rgb, double readableAgainst = -1, double minContrast = kAnsiMinContrast);
 
 class TAnsiWriter : public TCustomExporter {
  public:
   explicit TAnsiWriter(const FormatOptions& options);
 
-  // Neither is needed: the output is the text itself.
-  std::string Header() override { return {}; }
+  // Neither is needed: the output is the text itself. Every export asks
+  // for the header once, so the text colours chosen for the attributes are
+  // chosen afresh after it.
+  std::string Header() override;
   std::string Footer() override { return {}; }
 
   // What the terminal shows: RGB colours, kNone for its own.
@@ -78,6 +84,14 @@ class TAnsiWriter : public TCustomExporter {
   };
   void Show(const Look& look);
   bool IsDefaultForeground(TColor c) const;
+  // The attribute's background where it shows one, else kNone.
+  TColor OwnBackground(const TTokenAttributes* attribute) const;
+  // ansiDistinctColors: the text colour shown (RGB in truecolor, else the
+  // palette's index) for a resolved colour on what is behind it.
+  int DistinctShown(TColor rgb, TColor behind);
+  // Chooses together the shown colours of the highlighter's text colours on
+  // the terminal's background: different ones apart, each near its hue.
+  void AssignColors();
 
   FormatOptions options_;
   Look shown_;
@@ -89,6 +103,15 @@ class TAnsiWriter : public TCustomExporter {
     char code[20] = {};
   };
   std::array<CachedCode, 32> foregroundCodes_{}, backgroundCodes_{};
+  // What AssignColors chose, for the highlighter it was chosen for; kept
+  // until the next header.
+  struct Assigned {
+    TColor rgb;
+    int shown;
+  };
+  std::vector<Assigned> assigned_;
+  const TCustomScanner* assignedFor_ = nullptr;
+  bool assignedValid_ = false;
 };
 
 }  // namespace corvane

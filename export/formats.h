@@ -23,6 +23,15 @@ struct FormatOptions {
   // ansi
   enum class Palette { TrueColor, Colors256, Colors16 } palette = Palette::TrueColor;
   enum class Background { Light, Dark } background = Background::Light;
+  // The least contrast of every text colour against what is behind it: the
+  // terminal's background (black when dark, white when light) or a token's
+  // own. 3.0 is the classic output; 4.5 is the accessibility guidelines' AA.
+  double ansiMinContrast = 3.0;
+  // The attributes' different text colours stay different in 256 and 16
+  // colours, each as near its hue as the palette allows, rather than each
+  // taking its nearest colour by RGB on its own (which can merge them). Off:
+  // the classic output.
+  bool ansiDistinctColors = false;
 };
 
 // "html", "html5", "ansi" or "rtf"; nothing for another name.

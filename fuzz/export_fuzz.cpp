@@ -923,6 +923,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.palette = static_cast<FormatOptions::Palette>(colours % 3);
   options.background =
       (flags & 64) ? FormatOptions::Background::Dark : FormatOptions::Background::Light;
+  // Every other input asks for 4.5:1 and distinct colours, as a theme does.
+  options.ansiDistinctColors = colours / 3 % 2;
+  options.ansiMinContrast = options.ansiDistinctColors ? 4.5 : kAnsiMinContrast;
   TAnsiWriter ansi(options);
   ansi.SetUseBackground(flags & 2);
   ansi.SetColor(w.Color());

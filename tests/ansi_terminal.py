@@ -5,7 +5,8 @@
 without its SGR sequences must be the example's first lines, and the
 colours tmux took for a few tokens must be the ones configured: a comment
 colour set through --settings-dir, in 24-bit and 256 colours, the default
-bold keywords, and nothing for plain identifiers.
+bold keywords, and nothing for plain identifiers. A themed conversion in 16
+colours on a dark terminal shows every coloured token readably on black.
 
     ansi_terminal.py CORVANE REPO_ROOT
 
@@ -33,6 +34,16 @@ HOSTILE_SHOWN = ["a := 1; { ^[[2J^[[H cleared? }",
                  "c^[[1A^[[2Kd^?"]
 # The comment colour the settings give: #C04000 (as TColor, 0x00BBGGRR).
 COMMENT_RGB = (0xC0, 0x40, 0x00)
+# The 16 colours as the writer takes them (xterm's values), by SGR code.
+XTERM16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205),
+           (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
+           (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+# The themed case's least contrast on black and fewest different text
+# colours: the classic reduction's (3:1; the theme's pink, orange and blue
+# all show as 37) until `convert` asks the writer for 4.5:1 and distinct
+# colours with a theme, then 4.5 and 5.
+THEMED_MIN_CONTRAST = 3.0
+THEMED_MIN_COLOURS = 2
 
 
 def fail(message):
@@ -113,6 +124,36 @@ def attributes_of(line, text):
     fail("%r not found on the captured line %r" % (text, line))
 
 
+def contrast_on_black(rgb):
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b + 0.05) / 0.05
+
+
+def check_themed(screen):
+    """Every text colour on the screen is one of the 16, readable on black."""
+    state, seen = {}, set()
+    for line in screen:
+        state.clear()
+        for m in SGR.finditer(line):
+            apply_sgr(state, m.group(1))
+            if "fg" not in state:
+                continue
+            code = int(state["fg"].split(";")[0])
+            if not (30 <= code <= 37 or 90 <= code <= 97):
+                fail("themed: a text colour %r outside the 16 (line %r)" % (state["fg"], line))
+            rgb = XTERM16[code - 30 if code < 90 else code - 82]
+            if contrast_on_black(rgb) < THEMED_MIN_CONTRAST:
+                fail("themed: colour %d has %.2f:1 on black (line %r)" % (
+                    code, contrast_on_black(rgb), line))
+            seen.add(code)
+    if len(seen) < THEMED_MIN_COLOURS:
+        fail("themed: only the text colours %r on the screen" % sorted(seen))
+    return sorted(seen)
+
+
 def main():
     corvane, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if shutil.which("tmux") is None:
@@ -146,6 +187,8 @@ def main():
             screens = {
                 "24bit": run_in_pane(tmux, corvane, base, source, env),
                 "256": run_in_pane(tmux, corvane, base + " --colors 256", source, env),
+                "themed 16": run_in_pane(
+                    tmux, corvane, "--theme dark --colors 16 --background dark", source, env),
             }
             title = []
             hostile_screen = run_in_pane(tmux, corvane, "", hostile, env, title)
@@ -173,6 +216,8 @@ def main():
     comment = {"24bit": "38;2;%d;%d;%d" % COMMENT_RGB,
                # #C04000 in the cube: (175, 95, 0), index 16 + 3*36 + 1*6 + 0
                "256": "38;5;130"}
+    print("themed 16: text colours %r, each readable on black" % check_themed(
+        screens.pop("themed 16")))
     for palette, screen in screens.items():
         checks = [(0, "{ Corvane example", {"italic": True, "fg": comment[palette]}),
                   (1, "unit", {"bold": True}),

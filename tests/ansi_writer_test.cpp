@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/catalogue.h"
+#include "cli/convert_io.h"
 #include "hostile_input.h"
 #include "key_scanner.h"
+#include "test_util.h"
+#include "themes/builtin_themes.h"
+#include "themes/theme.h"
 
 namespace corvane {
 namespace {
@@ -375,6 +383,339 @@ TEST(AnsiWriter, HostileInputsThroughEveryLanguage) {
         EXPECT_EQ(LineEndingShown(out), "") << hostile.name << " " << language;
         scanner->SetTextEncoding(Encoding::ShiftJis);
       }
+}
+
+// The text and background colours one SGR sequence's parameters set
+// (kNone where it sets none), as the palette's usual values.
+struct SgrColours {
+  TColor foreground = TAnsiWriter::kNone, background = TAnsiWriter::kNone;
+};
+SgrColours ColoursOfSgr(std::string_view params) {
+  std::vector<int> n;
+  int v = 0;
+  for (char ch : std::string(params) + ";") {
+    if (ch == ';') {
+      n.push_back(v);
+      v = 0;
+    } else {
+      v = v * 10 + (ch - '0');
+    }
+  }
+  SgrColours colours;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const int c = n[i];
+    std::string code;
+    std::size_t length = 1;
+    if (c == 38 || c == 48) length = n[i + 1] == 2 ? 5 : 3;
+    if (c == 38 || c == 48 || (c >= 30 && c <= 37) || (c >= 90 && c <= 97) ||
+        (c >= 40 && c <= 47) || (c >= 100 && c <= 107)) {
+      for (std::size_t k = 0; k < length; ++k) code += (k ? ";" : "") + std::to_string(n[i + k]);
+      const bool background = c == 48 || (c >= 40 && c <= 47) || c >= 100;
+      (background ? colours.background : colours.foreground) = ColourOfCode(code);
+    }
+    i += length - 1;
+  }
+  return colours;
+}
+
+// What a theme looks like through the writer with a minimum contrast and
+// distinct colours, for one palette and terminal background, in one
+// scanner instance.
+struct ThemeInTerminal {
+  std::string instance;
+  double lowestContrast = 21;  // of every text colour against what is behind it
+  std::string lowestAt;
+  // The different theme colours of the attributes without a background of
+  // their own, and how many of them the terminal shows apart.
+  std::size_t themeColours = 0, shownColours = 0;
+};
+
+std::vector<ThemeInTerminal> ShowTheme(const Theme& theme, Palette palette, Background on) {
+  std::vector<ThemeInTerminal> results;
+  const TScannerCatalogue catalogue;
+  const TColor terminal = on == Background::Dark ? clBlack : clWhite;
+  for (const auto& [name, instance] : catalogue.ByInstance()) {
+    ApplyTheme(theme, *instance);
+    // The instance's attributes, one key each, one line each.
+    struct Mirror : KeyScanner {
+      using TCustomScanner::ConnectAttributes;
+    } mirror;
+    std::vector<std::string> lines;
+    std::vector<const TTokenAttributes*> attributes;
+    for (int i = 0; i < instance->AttributeCount(); ++i) {
+      const TTokenAttributes* a = instance->AttributeAt(i);
+      const char key = static_cast<char>('A' + i);
+      mirror.Add(key, a->Name(), a->Foreground(), a->Style(), a->Background());
+      lines.push_back(std::string(1, key) + "token");
+      attributes.push_back(a);
+    }
+    mirror.ConnectAttributes();
+    FormatOptions o;
+    o.palette = palette;
+    o.background = on;
+    o.ansiMinContrast = 4.5;
+    o.ansiDistinctColors = true;
+    TAnsiWriter writer(o);
+    writer.SetHighlighter(&mirror);
+    writer.SetUseBackground(true);
+    writer.SetTextEncoding(Encoding::Utf8);
+    writer.SetColor(theme.background);
+    TFont font = writer.Font();
+    font.Color = theme.text;
+    writer.SetFont(&font);
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::string out = Export(writer, views);
+    ThemeInTerminal& result = results.emplace_back();
+    result.instance = instance->Name();
+    std::set<TColor> themeColours, shownColours;
+    std::size_t start = 0;
+    for (const TTokenAttributes* a : attributes) {
+      const std::size_t end = out.find('\n', start);
+      const std::string_view line = std::string_view(out).substr(start, end - start);
+      start = end + 1;
+      const SgrColours shown = line.starts_with("\x1b[")
+                                   ? ColoursOfSgr(line.substr(2, line.find('m') - 2))
+                                   : SgrColours{};
+      if (shown.foreground == TAnsiWriter::kNone) continue;  // the terminal's own text
+      const TColor behind = shown.background == TAnsiWriter::kNone ? terminal : shown.background;
+      const double contrast = ContrastRatio(shown.foreground, behind);
+      if (contrast < result.lowestContrast) {
+        result.lowestContrast = contrast;
+        result.lowestAt = a->Name();
+      }
+      if (shown.background == TAnsiWriter::kNone) {
+        themeColours.insert(a->Foreground());
+        shownColours.insert(shown.foreground);
+      }
+    }
+    result.themeColours = themeColours.size();
+    result.shownColours = shownColours.size();
+  }
+  return results;
+}
+
+// Every built-in theme but classic, in every palette on either terminal,
+// over every attribute of every scanner instance: every text colour at
+// 4.5:1 against what is behind it and every two theme colours apart, where
+// the palette has the entries for it. With CORVANE_PRINT_ANSI_THEMES set it
+// prints the table of docs/themes.md.
+TEST(AnsiThemes, ReadableAndDistinctWherePaletteAllows) {
+  // The entries the writer gives text colours on the terminal's background
+  // (all but the one that looks like the terminal's own text): at 4.5:1,
+  // and down to 3:1 for colours the first cannot keep apart. On white only
+  // red, blue, magenta and bright blue reach 4.5:1 (bright black and bright
+  // red 4.0:1, bright magenta 3.1:1; green 2.2:1); on black blue (2.2:1),
+  // red (3.6:1), magenta and bright blue (4.4:1) do not. In truecolor and
+  // 256 colours there are always enough.
+  struct Entries {
+    Palette palette;
+    Background on;
+    std::size_t atMinimum, atClassic;
+  };
+  const Entries entries[] = {
+      {Palette::Colors16, Background::Light, 4, 7},
+      {Palette::Colors16, Background::Dark, 10, 13},
+  };
+  const bool print = std::getenv("CORVANE_PRINT_ANSI_THEMES") != nullptr;
+  if (print)
+    std::printf(
+        "| Theme | Terminal | truecolor | 256 colours | 16 colours |\n|---|---|---|---|---|\n");
+  for (const Theme& theme : BuiltinThemes()) {
+    if (theme.classic) continue;
+    for (Background on : {Background::Light, Background::Dark}) {
+      std::string row = "| `" + theme.name + "` | " + (on == Background::Dark ? "dark" : "light");
+      for (Palette palette : {Palette::TrueColor, Palette::Colors256, Palette::Colors16}) {
+        std::size_t atMinimum = SIZE_MAX, atClassic = SIZE_MAX;
+        for (const Entries& e : entries)
+          if (e.palette == palette && e.on == on) atMinimum = e.atMinimum, atClassic = e.atClassic;
+        double lowest = 21;
+        std::size_t most = 0, shownOfMost = 0;
+        for (const ThemeInTerminal& shown : ShowTheme(theme, palette, on)) {
+          const std::string what = theme.name + (on == Background::Dark ? " dark" : " light") +
+                                   " palette " + std::to_string(int(palette)) + " " +
+                                   shown.instance;
+          EXPECT_GE(shown.lowestContrast, shown.themeColours <= atMinimum ? 4.5 : kAnsiMinContrast)
+              << what << " " << shown.lowestAt;
+          EXPECT_EQ(shown.shownColours, std::min(shown.themeColours, atClassic)) << what;
+          lowest = std::min(lowest, shown.lowestContrast);
+          if (shown.themeColours > most)
+            most = shown.themeColours, shownOfMost = shown.shownColours;
+        }
+        char cell[64];
+        std::snprintf(cell, sizeof cell, " | %.2f; %zu of %zu", lowest, shownOfMost, most);
+        row += cell;
+      }
+      if (print) std::printf("%s |\n", row.c_str());
+    }
+  }
+}
+
+// The SGR parameters of the text colour each of the colours (0xRRGGBB, one
+// attribute each) shows with, with a minimum contrast of 4.5 and distinct
+// colours.
+std::vector<std::string> DistinctCodes(Palette palette, Background on,
+                                       const std::vector<std::uint32_t>& colours) {
+  struct Mirror : KeyScanner {
+    using TCustomScanner::ConnectAttributes;
+  } scanner;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::uint32_t c = colours[i];
+    const auto key = static_cast<char>('a' + i);
+    scanner.Add(key, "Colour " + std::to_string(i),
+                static_cast<TColor>((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16));
+    lines.push_back(std::string(1, key) + "x");
+  }
+  scanner.ConnectAttributes();
+  FormatOptions o;
+  o.palette = palette;
+  o.background = on;
+  o.ansiMinContrast = 4.5;
+  o.ansiDistinctColors = true;
+  TAnsiWriter writer(o);
+  writer.SetHighlighter(&scanner);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  const std::string out = Export(writer, views);
+  std::vector<std::string> codes;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    const std::string sgr = out.substr(at + 2, out.find('m', at) - at - 2);
+    if (sgr != "0") codes.push_back(sgr);
+  }
+  return codes;
+}
+
+// Small sets of colours, each on its own attribute: what each shows as.
+// Each reaches 4.5:1 (where the palette has the entries, else 3:1) and no
+// two show alike. Without the options, 16 colours on white turned the
+// greens black and teal and olive the same grey, and blues on black were
+// lifted only to 3:1 (4.4:1 in 16 colours).
+TEST(AnsiDistinct, SmallSetsOfColours) {
+  struct Case {
+    Palette palette;
+    Background on;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::string> codes;
+    double atLeast;
+  };
+  const Case cases[] = {
+      // A dark green is the terminal's green, not grey or black.
+      {Palette::Colors16, Background::Dark, {0x2F6A3A}, {"32"}, 4.5},
+      {Palette::Colors16,
+       Background::Dark,
+       {0x2F6A3A, 0x000080, 0x008000, 0x808000, 0x008080},
+       {"32", "95", "92", "33", "36"},
+       4.5},
+      // Only red, blue, magenta and bright blue reach 4.5:1 on white: a
+      // fifth colour takes grey (3.95:1) to stay apart.
+      {Palette::Colors16,
+       Background::Light,
+       {0x2F6A3A, 0x000080, 0x008000, 0x808000, 0x008080},
+       {"35", "34", "90", "31", "94"},
+       3.0},
+      {Palette::Colors16, Background::Light, {0x008000, 0x808000}, {"94", "31"}, 4.5},
+      // Navy on black: bright blue has only 4.4:1.
+      {Palette::Colors16, Background::Dark, {0x000080}, {"95"}, 4.5},
+      {Palette::Colors256, Background::Dark, {0x000080}, {"38;5;63"}, 4.5},
+      {Palette::Colors256,
+       Background::Light,
+       {0x2F6A3A, 0x008000, 0x808000, 0x008080},
+       {"38;5;22", "38;5;28", "38;5;58", "38;5;23"},
+       4.5},
+      // Three blues that differ in lightness alone, all too dark for black:
+      // lifted, and still three.
+      {Palette::TrueColor,
+       Background::Dark,
+       {0x000060, 0x000080, 0x0000A0},
+       {"38;2;94;94;255", "38;2;109;109;255", "38;2;125;125;255"},
+       4.5},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> codes = DistinctCodes(c.palette, c.on, c.colours);
+    EXPECT_EQ(codes, c.codes) << "palette " << int(c.palette) << " on " << int(c.on) << " "
+                              << testing::PrintToString(c.colours);
+    const TColor terminal = c.on == Background::Dark ? clBlack : clWhite;
+    for (const std::string& code : codes)
+      EXPECT_GE(ContrastRatio(ColourOfCode(code), terminal), c.atLeast) << code;
+    EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(), codes.size());
+  }
+}
+
+// More colours than the readable entries (the light theme's on a light
+// terminal in 16 colours): each takes the entry nearest its hue at 3:1 or
+// more, spread over the entries; the greys stay grey.
+TEST(AnsiDistinct, ColoursShareTheEntriesNearestTheirHue) {
+  const std::vector<std::uint32_t> colours = {0x5A655E, 0x2F6A3A, 0x8C1D4A, 0x7A4A00, 0x6B3FA0,
+                                              0x0E6155, 0x9A4A00, 0x4A5560, 0x00629B, 0x1D4F91};
+  const std::vector<std::string> codes =
+      DistinctCodes(Palette::Colors16, Background::Light, colours);
+  EXPECT_EQ(codes,
+            (std::vector<std::string>{"90", "31", "91", "31", "35", "34", "91", "90", "94", "94"}));
+  for (const std::string& code : codes)
+    EXPECT_GE(ContrastRatio(ColourOfCode(code), clWhite), kAnsiMinContrast) << code;
+}
+
+// The colours are chosen for the attributes as they are when an export
+// starts: changed between two exports, the second shows the change, as a
+// new writer would; a stream gives the same bytes as the buffer.
+TEST(AnsiDistinct, ChosenAgainForEveryExport) {
+  FormatOptions o;
+  o.palette = Palette::Colors16;
+  o.background = Background::Dark;
+  o.ansiMinContrast = 4.5;
+  o.ansiDistinctColors = true;
+  const auto exportWith = [&o](TestScanner& scanner, TAnsiWriter* reused) {
+    TAnsiWriter fresh(o);
+    TAnsiWriter& writer = reused ? *reused : fresh;
+    writer.SetHighlighter(&scanner);
+    writer.SetUseBackground(true);
+    return Export(writer, {"ssay|ccomment|xcustom|yback"});
+  };
+  TestScanner scanner;
+  scanner.Custom(static_cast<TColor>(0x008000), 0);  // the same green as 's'
+  TAnsiWriter writer(o);
+  const std::string before = exportWith(scanner, &writer);
+  EXPECT_EQ(before, exportWith(scanner, nullptr));
+  scanner.Custom(static_cast<TColor>(0x006000), 0);  // a darker green: kept apart from it
+  const std::string after = exportWith(scanner, &writer);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, exportWith(scanner, nullptr));
+  std::string streamed;
+  writer.BeginStream([&streamed](std::string_view piece) { streamed.append(piece); });
+  writer.StreamLine("ssay|ccomment|xcustom|yback");
+  writer.EndStream();
+  EXPECT_EQ(streamed, after);
+}
+
+// A themed conversion in 16 colours on several threads gives the serial
+// bytes: each thread's writer makes the same choice.
+TEST(AnsiDistinct, ParallelConversionGivesTheSerialBytes) {
+  const TScannerCatalogue catalogue;
+  test::TempDir dir;
+  const std::string path = (dir.path() / "example.pas").string();
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += test::ReadFile(std::string(CORVANE_EXAMPLES_DIR) + "/example.pas");
+  test::WriteFile(path, text);
+  OutputLook look;
+  look.format = OutputFormat::Ansi;
+  look.theme = *FindBuiltinTheme("light");
+  look.options.palette = Palette::Colors16;
+  look.options.background = Background::Light;
+  look.options.ansiMinContrast = 4.5;
+  look.options.ansiDistinctColors = true;
+  const auto convert = [&](unsigned jobs, std::size_t partBytes) {
+    ConvertInput input(path);
+    std::string out;
+    ConvertLines(
+        catalogue, *catalogue.Instance("PASCAL"), look, Encoding::Utf8, input,
+        [&out](std::string_view b) { out.append(b); }, jobs, partBytes);
+    return out;
+  };
+  const std::string serial = convert(1, 1);
+  EXPECT_NE(serial.find("\x1b[3;90m{"), std::string::npos);  // the comments grey
+  for (unsigned jobs : {2u, 3u})
+    for (std::size_t partBytes : {17, 200}) EXPECT_EQ(convert(jobs, partBytes), serial);
 }
 
 }  // namespace
