@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/catalogue.h"
 #include "app/languages.h"
 #include "app/token_dump.h"
@@ -120,6 +122,13 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
   } else {
     FormatOptions options = look.options;
     options.full = look.full;
+    // A theme is made to be read: the terminal's palette keeps its colours
+    // at the theme's contrast and apart.
+    const bool themed = !look.theme || !look.theme->classic;
+    if (look.format == OutputFormat::Ansi && themed) {
+      options.ansiMinContrast = std::max(options.ansiMinContrast, kThemeMinContrast);
+      options.ansiDistinctColors = true;
+    }
     own = MakeFormatWriter(look.format, options);
     if (!own)
       throw Error(Format("the %s format is not available", {std::string(FormatName(look.format))}));

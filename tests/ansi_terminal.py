@@ -39,11 +39,10 @@ XTERM16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205
            (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
            (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
 # The themed case's least contrast on black and fewest different text
-# colours: the classic reduction's (3:1; the theme's pink, orange and blue
-# all show as 37) until `convert` asks the writer for 4.5:1 and distinct
-# colours with a theme, then 4.5 and 5.
-THEMED_MIN_CONTRAST = 3.0
-THEMED_MIN_COLOURS = 2
+# colours: with a theme the 16 colours keep 4.5:1 and the theme's colours
+# apart (the classic reduction showed its pink, orange and blue all as 37).
+THEMED_MIN_CONTRAST = 4.5
+THEMED_MIN_COLOURS = 5
 
 
 def fail(message):

@@ -107,6 +107,10 @@ const ClassStyle& StyleOfAttribute(const Theme& theme, std::string_view instance
 // settings file.
 void ApplyTheme(const Theme& theme, TCustomScanner& scanner);
 
+// The contrast every class of a built-in theme but classic reaches against
+// its background (WCAG 2.1 AA for text).
+inline constexpr double kThemeMinContrast = 4.5;
+
 // The relative luminance (0 to 1) and contrast ratio (1 to 21) of RGB
 // colours 0x00BBGGRR, as the web's accessibility guidelines define them.
 double Luminance(TColor rgb);
