@@ -29,10 +29,12 @@ Input Prepare(const std::string& instance, const std::string& example) {
   return in;
 }
 
-void Scan(benchmark::State& state, const std::string& instance, const std::string& example) {
+void Scan(benchmark::State& state, const std::string& instance, const std::string& example,
+          SyntaxLevel level) {
   const Input in = Prepare(instance, example);
   const TScannerCatalogue catalogue;
   TCustomScanner& s = *catalogue.Instance(instance);
+  s.SetSyntax(level);
   s.SetTextEncoding(DetectEncoding(in.text));
   std::size_t tokens = 0;
   for (auto _ : state) {
@@ -68,7 +70,8 @@ void Export(benchmark::State& state, const std::string& instance, const std::str
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
 }
 
-// One scan and one export benchmark per offered language with an example.
+// One scan and one export benchmark per offered language with an example,
+// and a scan at the current syntax level where there is one.
 const bool kRegistered = [] {
   const TScannerCatalogue catalogue;
   for (const auto& entry : std::filesystem::directory_iterator(CORVANE_EXAMPLES_DIR)) {
@@ -76,8 +79,14 @@ const bool kRegistered = [] {
     const TCustomScanner* s = FindByExtension(&catalogue.ByLanguage(), ext);
     if (s == nullptr) continue;
     const std::string instance = s->Name(), file = entry.path().filename().string();
-    benchmark::RegisterBenchmark(("BM_Scan/" + instance).c_str(), Scan, instance, file)
+    benchmark::RegisterBenchmark(("BM_Scan/" + instance).c_str(), Scan, instance, file,
+                                 SyntaxLevel::Classic)
         ->Unit(benchmark::kMillisecond);
+    // The same text at the current syntax level, where the scanner has one.
+    if (s->OffersCurrentSyntax())
+      benchmark::RegisterBenchmark(("BM_ScanCurrent/" + instance).c_str(), Scan, instance, file,
+                                   SyntaxLevel::Current)
+          ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_Export/" + instance).c_str(), Export, instance, file)
         ->Unit(benchmark::kMillisecond);
   }

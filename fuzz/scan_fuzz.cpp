@@ -86,18 +86,27 @@ struct Info {
   TCustomScanner* scanner;
   std::vector<int> ranges;
   int endOfLine;  // ordinal of the EndOfLine kind
+  // A current syntax's ranges carry terminators and nesting a list cannot
+  // name: any range is its own, ranges lists some to start from.
+  bool openRanges = false;
 };
 
-std::vector<Info> MakeInfos(const TScannerCatalogue& catalogue) {
+// Every scanner of the catalogue; with current, those that offer a current
+// syntax, at that level.
+std::vector<Info> MakeInfos(const TScannerCatalogue& catalogue, bool current) {
   std::vector<Info> out;
   for (std::size_t i = 0; i < catalogue.Owner().ComponentCount(); ++i) {
     auto* s = dynamic_cast<TCustomScanner*>(catalogue.Owner().Component(i));
     if (s == nullptr) continue;
+    if (current) {
+      if (!s->OffersCurrentSyntax()) continue;
+      s->SetSyntax(SyntaxLevel::Current);
+    }
     int eol = -1;
     for (int k = 0; k < 256; ++k)
       if (s->TokenKindName(k) == "EndOfLine") eol = k;
     if (eol < 0) Fail(*s, 0, "no EndOfLine kind");
-    out.push_back({s, OwnRanges(*s), eol});
+    out.push_back({s, OwnRanges(*s), eol, current});
   }
   return out;
 }
@@ -120,7 +129,9 @@ void ScanLine(const Info& info, const std::string& line, int number, int injecte
               std::vector<Token>& tokens) {
   TCustomScanner& s = *info.scanner;
   tokens.clear();
-  const auto legal = [&](int r) { return Contains(info.ranges, r) || r == injected; };
+  const auto legal = [&](int r) {
+    return info.openRanges || Contains(info.ranges, r) || r == injected;
+  };
   if (!legal(s.GetRange()))
     Fail(s, number, "range before the line is not the scanner's", s.GetRange());
   int range = s.GetRange();
@@ -206,8 +217,12 @@ void ScanLineInBatches(const Info& info, const std::string& line, int number, in
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TScannerCatalogue catalogue;
-  static const std::vector<Info> infos = MakeInfos(catalogue);
+  static const TScannerCatalogue catalogue, current;
+  static const std::vector<Info> infos = [] {
+    std::vector<Info> all = MakeInfos(catalogue, false);
+    for (Info& info : MakeInfos(current, true)) all.push_back(std::move(info));
+    return all;
+  }();
   if (size < 2) return 0;
   const Info& info = infos[data[0] % infos.size()];
   TCustomScanner& s = *info.scanner;
@@ -239,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       injected = static_cast<int>(v);
       s.SetRange(injected);
       // A scanner may refuse a state it does not have.
-      if (s.GetRange() != injected && !Contains(info.ranges, s.GetRange()))
+      if (s.GetRange() != injected && !info.openRanges && !Contains(info.ranges, s.GetRange()))
         Fail(s, 0, "SetRange left a state that is neither given nor the scanner's", s.GetRange(),
              injected);
     }

@@ -83,5 +83,42 @@ std::string NameOf(const ::testing::TestParamInfo<fs::path>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Golden, ::testing::ValuesIn(GoldenInputs()), NameOf);
 
+// Code as it is written today: every tests/golden-current/<INSTANCE>/<name>.in
+// gives <name>.tokens with the current syntax and <name>.classic.tokens with
+// the classic one.
+std::vector<fs::path> CurrentInputs() {
+  std::vector<fs::path> inputs;
+  if (!fs::is_directory(CORVANE_GOLDEN_CURRENT_DIR)) return inputs;
+  for (const auto& e : fs::recursive_directory_iterator(CORVANE_GOLDEN_CURRENT_DIR))
+    if (e.is_regular_file() && e.path().extension() == ".in") inputs.push_back(e.path());
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+class GoldenCurrent : public Golden {};
+
+TEST_P(GoldenCurrent, TokenDumpAtBothLevels) {
+  const fs::path& input = GetParam();
+  const std::string instance = input.parent_path().filename().string();
+  const std::string text = test::ReadFile(input.string());
+  for (const SyntaxLevel level : {SyntaxLevel::Current, SyntaxLevel::Classic}) {
+    const TScannerCatalogue catalogue;
+    TCustomScanner* scanner = catalogue.Instance(instance);
+    ASSERT_NE(scanner, nullptr) << "no instance " << instance;
+    scanner->SetSyntax(level);
+    if (level == SyntaxLevel::Current) {
+      ASSERT_EQ(scanner->Syntax(), SyntaxLevel::Current);
+    }
+    scanner->SetTextEncoding(DetectEncoding(text));
+    std::string dump;
+    DumpTokens(*scanner, text, dump);
+    Compare(dump, level == SyntaxLevel::Current ? ".tokens" : ".classic.tokens");
+  }
+}
+
+// Instantiated even with no input yet.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenCurrent);
+INSTANTIATE_TEST_SUITE_P(Files, GoldenCurrent, ::testing::ValuesIn(CurrentInputs()), NameOf);
+
 }  // namespace
 }  // namespace corvane

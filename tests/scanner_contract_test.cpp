@@ -44,6 +44,10 @@ struct Allowance {
   int emptyTokensInARow = 0;
   // Kinds whose tokens have no attribute, besides EndOfLine.
   std::set<std::string_view> kindsWithoutAttribute = {};
+  // For a scanner whose ranges carry more than a list can name (a current
+  // syntax's terminators and nesting): whether a line may end in it.
+  // `ranges` then lists ranges to start lines from.
+  std::function<bool(int)> endsIn = nullptr;
 };
 
 const std::map<std::string_view, Allowance>& Allowances() {
@@ -68,6 +72,27 @@ const std::map<std::string_view, Allowance>& Allowances() {
         {"XML", {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {}, 2}},
         {"BORLANDFORM", {{1, 2}}},
         {"FOXPRO", {{0}}},
+    };
+  }();
+  return allowances;
+}
+
+// The same for the current syntax of the instances that offer one.
+const std::map<std::string_view, Allowance>& CurrentAllowances() {
+  static const std::map<std::string_view, Allowance> allowances = [] {
+    return std::map<std::string_view, Allowance>{
+        // C++ (current)
+        //
+        // Java (current)
+        //
+        // JavaScript (current)
+        //
+        // PHP (current)
+        //
+        // Perl (current)
+        //
+        // Object Pascal (current)
+        //
     };
   }();
   return allowances;
@@ -195,6 +220,7 @@ class Checked {
   }
 
   bool Listed(int range) const {
+    if (allowance_.endsIn) return allowance_.endsIn(range);
     return std::find(allowance_.ranges.begin(), allowance_.ranges.end(), range) !=
            allowance_.ranges.end();
   }
@@ -275,17 +301,25 @@ std::string RandomLine(std::mt19937& rng) {
 
 // Each instance of the catalogue with its allowance and its twin in another
 // catalogue.
+// Each at the current syntax level too, where it offers one.
 template <class Fn>
 void ForEveryInstance(Fn fn) {
-  const TScannerCatalogue catalogue, twins;
-  for (std::size_t i = 0; i < catalogue.Owner().ComponentCount(); ++i) {
-    auto* s = dynamic_cast<TCustomScanner*>(catalogue.Owner().Component(i));
-    if (s == nullptr) continue;
-    SCOPED_TRACE(s->Name());
-    const auto allowance = Allowances().find(s->Name());
-    ASSERT_NE(allowance, Allowances().end()) << "no allowance for " << s->Name();
-    fn(*s, *twins.Instance(s->Name()), allowance->second);
-    if (::testing::Test::HasFailure()) return;
+  for (const SyntaxLevel level : {SyntaxLevel::Classic, SyntaxLevel::Current}) {
+    const TScannerCatalogue catalogue, twins;
+    const auto& allowances = level == SyntaxLevel::Classic ? Allowances() : CurrentAllowances();
+    for (std::size_t i = 0; i < catalogue.Owner().ComponentCount(); ++i) {
+      auto* s = dynamic_cast<TCustomScanner*>(catalogue.Owner().Component(i));
+      if (s == nullptr) continue;
+      if (level == SyntaxLevel::Current && !s->OffersCurrentSyntax()) continue;
+      TCustomScanner& twin = *twins.Instance(s->Name());
+      s->SetSyntax(level);
+      twin.SetSyntax(level);
+      SCOPED_TRACE(s->Name() + (level == SyntaxLevel::Current ? " (current)" : ""));
+      const auto allowance = allowances.find(s->Name());
+      ASSERT_NE(allowance, allowances.end()) << "no allowance for " << s->Name();
+      fn(*s, twin, allowance->second);
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
@@ -342,7 +376,12 @@ TEST(ScannerContract, GoldenInputsForEveryInstanceAndOption) {
   ForEveryInstance([](TCustomScanner& s, TCustomScanner& twin, const Allowance& allowance) {
     const fs::path folder = fs::path(CORVANE_GOLDEN_DIR) / s.Name();
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), {});
+    // And today's code, at both levels.
+    const fs::path current = fs::path(CORVANE_GOLDEN_CURRENT_DIR) / s.Name();
+    if (fs::is_directory(current))
+      entries.insert(entries.end(), fs::directory_iterator(current), fs::directory_iterator());
+    for (const auto& entry : entries) {
       if (entry.path().extension() != ".in") continue;
       SCOPED_TRACE(entry.path().filename().string());
       const std::string text = test::ReadFile(entry.path().string());
