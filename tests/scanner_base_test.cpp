@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/errors.h"
+#include "core/state_pool.h"
 #include "scanners/ini_scanner.h"
 #include "test_util.h"
 
@@ -28,6 +31,18 @@ class ByteScanner : public TCustomScanner {
 
  private:
   bool atEnd_ = true;
+};
+
+// The same with a current syntax that adds an attribute.
+class LevelledScanner : public ByteScanner {
+ public:
+  LevelledScanner() : ByteScanner({"Comment", "Symbol"}) {
+    annotation = AddCurrentAttribute("Annotation", clBlue, fsBold);
+  }
+  bool OffersCurrentSyntax() const override { return true; }
+  void SyntaxChanged() override { ++changes; }
+  TTokenAttributes* annotation;
+  int changes = 0;
 };
 
 std::vector<std::string> Names(const TCustomScanner& s) {
@@ -148,6 +163,73 @@ TEST(ScannerBase, SaveToAnUnwritablePlaceFailsAndKeepsNothingHalfDone) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ". " + reason);
     }
   }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The current syntax's attributes are in the list at that level only, in
+// name order; the classic list, and so its settings file, stay as they are.
+TEST(ScannerSyntax, CurrentAttributesComeAndGoWithTheLevel) {
+  LevelledScanner s;
+  int heard = 0;
+  s.HookChange([&heard](TCustomScanner&) { ++heard; });
+  EXPECT_EQ(Names(s), (std::vector<std::string>{"Comment", "Symbol"}));
+  s.SetSyntax(SyntaxLevel::Current);
+  EXPECT_EQ(s.Syntax(), SyntaxLevel::Current);
+  EXPECT_EQ(Names(s), (std::vector<std::string>{"Annotation", "Comment", "Symbol"}));
+  EXPECT_EQ(s.changes, 1);
+  EXPECT_EQ(heard, 1);
+  s.annotation->SetForeground(clRed);  // heard at either level
+  EXPECT_EQ(heard, 2);
+  s.SetSyntax(SyntaxLevel::Current);  // no change
+  EXPECT_EQ(s.changes, 1);
+
+  const test::TempDir dir;
+  const std::string file = dir / "S.ini";
+  s.SaveSettings(file);
+  EXPECT_NE(test::ReadFile(file).find("[Annotation]"), std::string::npos);
+  s.SetSyntax(SyntaxLevel::Classic);
+  EXPECT_EQ(Names(s), (std::vector<std::string>{"Comment", "Symbol"}));
+  EXPECT_EQ(s.annotation->Foreground(), clRed);  // kept for the next time
+  s.SaveSettings(dir / "C.ini");
+  EXPECT_EQ(test::ReadFile(dir / "C.ini").find("[Annotation]"), std::string::npos);
+
+  // A scanner without a current syntax stays classic; a cast value is refused.
+  ByteScanner plain({"Comment"});
+  plain.SetSyntax(SyntaxLevel::Current);
+  EXPECT_EQ(plain.Syntax(), SyntaxLevel::Classic);
+  s.SetSyntax(static_cast<SyntaxLevel>(7));
+  EXPECT_EQ(s.Syntax(), SyntaxLevel::Classic);
+}
+
+TEST(StatePool, OneNumberPerTextOnEveryThread) {
+  const int eof = InternState("EOF");
+  EXPECT_GT(eof, 0);
+  EXPECT_LT(eof, kStatePoolLimit);
+  EXPECT_EQ(InternState("EOF"), eof);
+  EXPECT_NE(InternState("EOT"), eof);
+  EXPECT_EQ(StateText(eof), "EOF");
+  EXPECT_EQ(StateText(0), "");
+  EXPECT_EQ(StateText(-3), "");
+  EXPECT_EQ(StateText(kStatePoolLimit + 5), "");
+  EXPECT_EQ(InternState(std::string(kStateTextLimit + 1, 'x')), 0);
+  EXPECT_GT(InternState(std::string(kStateTextLimit, 'x')), 0);
+  EXPECT_GT(InternState(""), 0);  // an empty terminator is a text too
+
+  // Threads interning the same texts at once get the same numbers.
+  std::vector<std::vector<int>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& ids : seen)
+    threads.emplace_back([&ids] {
+      for (int i = 0; i < 500; ++i) ids.push_back(InternState("delim" + std::to_string(i)));
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& ids : seen) EXPECT_EQ(ids, seen.front());
+  EXPECT_EQ(StateText(seen.front()[42]), "delim42");
 }
 
 }  // namespace
