@@ -6,7 +6,8 @@ comment, a keyword and, where the language has one, a preprocessor line must
 be the theme's colour of its class, every class a colour of its own and at
 4.5:1 against the block. The page follows the reader's preference (Chromium's
 preferred colour scheme, light and dark), and a data-theme attribute on an
-element around the block overrides it, the nearest one winning.
+element around the block overrides it, the nearest one winning. The bundled
+example of each language, a real file, is checked the same way by class.
 
     browser_themes.py CORVANE CHROMIUM
 """
@@ -42,6 +43,15 @@ SAMPLES = {
                 "'str'": "String", "42": "Number"}),
 }
 
+# The bundled examples, real files of each language: the first span of each
+# class must show its theme class's colour.
+EXAMPLES = {"CPP": "example.cpp", "JAVA": "example.java", "JAVASCRIPT": "example.js",
+            "PHP": "example.php", "PERL": "example.pl", "FOXPRO": "example.prg",
+            "VisualBasic": "example.bas", "PASCAL": "example.pas"}
+CLASSES = {"cv-comment": "Comment", "cv-string": "String", "cv-number": "Number",
+           "cv-reserved-word": "Keyword", "cv-preprocessor": "Preprocessor",
+           "cv-pragma": "Preprocessor"}
+
 # Marks put on the page before reading: (on <html>, on a <div> around the
 # block) -> which theme the block must show, by the reader's preference.
 STATES = [
@@ -55,6 +65,7 @@ STATES = [
 SCRIPT = """
 <script>
 const wanted = WANTED;
+const classes = CLASS_NAMES;
 const states = STATES;
 const pre = document.querySelector("pre");
 const wrap = document.createElement("div");
@@ -72,6 +83,14 @@ for (const [root, around] of states) {
     if (wanted.includes(text) && span.children.length === 0) {
       const s = getComputedStyle(span);
       state.tokens[text] = {color: s.color, fontWeight: s.fontWeight, fontStyle: s.fontStyle};
+    }
+  }
+  state.classes = {};
+  for (const cls of classes) {
+    const span = pre.querySelector("span." + cls);
+    if (span) {
+      const s = getComputedStyle(span);
+      state.classes[cls] = {color: s.color, fontWeight: s.fontWeight, fontStyle: s.fontStyle};
     }
   }
   result.push(state);
@@ -131,8 +150,26 @@ def contrast(a, b):
     return (la + 0.05) / (lb + 0.05)
 
 
+def check_style(what, name, cls, style, want, block, failures):
+    """One token's computed style against its theme class; its colour."""
+    expected = rgb(want[cls]["Foreground"])
+    if style["color"] != expected:
+        failures.append("%s: %r (%s) is %s, not %s" % (what, name, cls, style["color"], expected))
+    words = want[cls].get("Style", "none")
+    if (style["fontWeight"] == "700") != ("bold" in words):
+        failures.append("%s: %r weight %s, theme says %s" % (
+            what, name, style["fontWeight"], words))
+    if (style["fontStyle"] == "italic") != ("italic" in words):
+        failures.append("%s: %r style %s, theme says %s" % (what, name, style["fontStyle"], words))
+    ratio = contrast(style["color"], block)
+    if ratio < 4.5:
+        failures.append("%s: %r at %.2f:1" % (what, name, ratio))
+    return style["color"]
+
+
 def main():
     corvane, chromium = sys.argv[1], sys.argv[2]
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     themes = {name: theme(corvane, name) for name in ("light", "dark")}
     failures = []
     checked = 0
@@ -143,7 +180,8 @@ def main():
                 f.write(source)
             page_text = subprocess.run([corvane, "convert", "--format", "html5", "--full", src],
                                        capture_output=True, check=True).stdout.decode("utf-8")
-            script = SCRIPT.replace("WANTED", json.dumps(list(tokens))).replace(
+            script = SCRIPT.replace("CLASS_NAMES", json.dumps(list(CLASSES))).replace(
+                "WANTED", json.dumps(list(tokens))).replace(
                 "STATES", json.dumps([list(marks) for marks, _ in STATES]))
             page = os.path.join(work, name + ".html")
             with open(page, "w", encoding="utf-8") as f:
@@ -165,28 +203,37 @@ def main():
                         if style is None:
                             failures.append("%s: no span holds %r" % (what, text))
                             continue
-                        expected = rgb(want[cls]["Foreground"])
-                        if style["color"] != expected:
-                            failures.append("%s: %r (%s) is %s, not %s" % (
-                                what, text, cls, style["color"], expected))
-                        words = want[cls].get("Style", "none")
-                        bold = style["fontWeight"] == "700"
-                        if bold != ("bold" in words):
-                            failures.append("%s: %r weight %s, theme says %s" % (
-                                what, text, style["fontWeight"], words))
-                        if (style["fontStyle"] == "italic") != ("italic" in words):
-                            failures.append("%s: %r style %s, theme says %s" % (
-                                what, text, style["fontStyle"], words))
-                        ratio = contrast(style["color"], got["block"])
-                        if ratio < 4.5:
-                            failures.append("%s: %r at %.2f:1" % (what, text, ratio))
-                        colours.add(style["color"])
+                        colours.add(check_style(what, text, cls, style, want, got["block"],
+                                                failures))
                         checked += 1
                     if len(colours) != len(tokens):
                         failures.append("%s: %d classes in %d colours" % (
                             what, len(tokens), len(colours)))
-    print("%d computed token styles in %d languages, both preferences, %d marks" % (
-        checked, len(SAMPLES), len(STATES)))
+        # The examples: every class of the list the file has, unmarked.
+        for language, name in EXAMPLES.items():
+            src = os.path.join(root, "examples", name)
+            page_text = subprocess.run([corvane, "convert", "--format", "html5", "--full", src],
+                                       capture_output=True, check=True).stdout.decode("utf-8")
+            script = SCRIPT.replace("CLASS_NAMES", json.dumps(list(CLASSES))).replace("WANTED", "[]").replace("STATES", "[[null, null]]")
+            page = os.path.join(work, name + ".html")
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(page_text.replace("</body>", script + "</body>"))
+            for scheme in ("light", "dark"):
+                got = render(chromium, page, work, scheme)[0]
+                what = "%s, %s preferred" % (name, scheme)
+                want = themes[scheme]
+                found = {cls: CLASSES[cls] for cls in got["classes"]}
+                if not {"Comment", "String", "Number", "Keyword"} <= set(found.values()):
+                    failures.append("%s: classes %s only" % (what, sorted(got["classes"])))
+                colours = {check_style(what, cls, theme_class, got["classes"][cls], want,
+                                       got["block"], failures)
+                           for cls, theme_class in found.items()}
+                checked += len(found)
+                if len(colours) != len(set(found.values())):
+                    failures.append("%s: %d classes in %d colours" % (
+                        what, len(set(found.values())), len(colours)))
+    print("%d computed token styles in %d languages and %d examples, both preferences" % (
+        checked, len(SAMPLES), len(EXAMPLES)))
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
