@@ -126,6 +126,10 @@ std::string SettingsFolderProblem(const std::string& folder) {
 
 }  // namespace
 
+std::string_view SyntaxText(const TCustomScanner& scanner) {
+  return scanner.Syntax() == SyntaxLevel::Current ? kSyntaxCurrent : kSyntaxClassic;
+}
+
 std::vector<std::string> ScannerSettingsFiles::Load(const std::string& folder,
                                                     const TScannerList& list) {
   std::vector<std::string> problems;
@@ -141,6 +145,14 @@ std::vector<std::string> ScannerSettingsFiles::Load(const std::string& folder,
     const TIniFile ini(SettingsFileOf(folder, scanner));
     if (std::string problem = SettingsFileProblem(ini); !problem.empty() && !folderTold)
       problems.push_back(std::move(problem));
+    // The level first: the current syntax's own attributes read theirs too.
+    if (scanner.OffersCurrentSyntax()) {
+      const std::string level = ini.ReadString(kSyntaxSection, kSyntaxKey, "");
+      const bool current =
+          level.size() == kSyntaxCurrent.size() && CompareText(level, kSyntaxCurrent) == 0;
+      scanner.SetSyntax(current ? SyntaxLevel::Current : SyntaxLevel::Classic);
+      baseline_.Remember(ini, kSyntaxSection, kSyntaxKey, std::string(SyntaxText(scanner)));
+    }
     for (int i = 0; i < scanner.AttributeCount(); ++i) {
       TTokenAttributes& attribute = *scanner.AttributeAt(i);
       attribute.LoadFromIni(ini);
@@ -159,6 +171,13 @@ SettingsSaveReport ScannerSettingsFiles::Save(const std::string& folder, const T
     const TCustomScanner& scanner = *entry.second;
     TIniFile ini(SettingsFileOf(folder, scanner));
     bool changedElsewhere = false;
+    // The level is written once it is current, or once the file has it: a
+    // classic language's file stays as it always was.
+    if (scanner.OffersCurrentSyntax() && (scanner.Syntax() == SyntaxLevel::Current ||
+                                          ini.ReadValue(kSyntaxSection, kSyntaxKey).has_value()))
+      changedElsewhere |=
+          baseline_.Merge(ini, kSyntaxSection, kSyntaxKey, std::string(SyntaxText(scanner)))
+              .changedElsewhere;
     for (int i = 0; i < scanner.AttributeCount(); ++i) {
       const TTokenAttributes& attribute = *scanner.AttributeAt(i);
       for (const AttributeKey& key : kAttributeKeys)

@@ -134,10 +134,21 @@ struct SettingsSaveReport {
 // The languages' settings files as a window read them, so that saving
 // writes back only what the window changed, and what another program (a
 // second window) wrote to the files in the meantime stays.
+// Where a language's settings file keeps its syntax level, in a section of
+// its own: [Syntax] Level=current or classic. Written only for a language
+// with a current syntax, and only once it is current or the file has it.
+inline constexpr std::string_view kSyntaxSection = "Syntax";
+inline constexpr std::string_view kSyntaxKey = "Level";
+inline constexpr std::string_view kSyntaxCurrent = "current";
+inline constexpr std::string_view kSyntaxClassic = "classic";
+// The text of the scanner's level in the settings file.
+std::string_view SyntaxText(const TCustomScanner& scanner);
+
 class ScannerSettingsFiles {
  public:
   // Loads every scanner of the list from its file below the folder, as
-  // TCustomScanner::LoadSettings does, and remembers what was read. Returns
+  // TCustomScanner::LoadSettings does, after setting its syntax level from
+  // the file's [Syntax] section, and remembers what was read. Returns
   // a warning for each file, or for the folder, that is there but cannot be
   // read (SettingsFileProblem's texts); the built-in colours stay then.
   std::vector<std::string> Load(const std::string& folder, const TScannerList& list);

@@ -826,6 +826,13 @@ void TMainFrm::BuildColorPage() {
   ApplyThemeAllBtn->setObjectName(QStringLiteral("ApplyThemeAllBtn"));
   ApplyThemeAllBtn->setToolTip(
       QStringLiteral("テーマの色とスタイルを、すべての言語のエレメントに設定します"));
+  CurrentSyntaxBox = new QCheckBox(QStringLiteral("現在の構文"), ColorPage);
+  CurrentSyntaxBox->setObjectName(QStringLiteral("CurrentSyntaxBox"));
+  CurrentSyntaxBox->setToolTip(
+      QStringLiteral("この言語を今日の書き方で解析します（新しいキーワード、リテラル、"
+                     "複数行の構文など）"));
+  themes->addWidget(CurrentSyntaxBox);
+  themes->addSpacing(12);
   themes->addWidget(themeLabel);
   themes->addWidget(ThemeBox, 1);
   themes->addWidget(ApplyThemeBtn);
@@ -846,6 +853,7 @@ void TMainFrm::BuildColorPage() {
   connect(BoldBtn2, &QPushButton::clicked, this, [this] { PickCustomColor(false); });
   connect(ApplyThemeBtn, &QPushButton::clicked, this, [this] { ApplyChosenTheme(false); });
   connect(ApplyThemeAllBtn, &QPushButton::clicked, this, [this] { ApplyChosenTheme(true); });
+  connect(CurrentSyntaxBox, &QCheckBox::toggled, this, [this](bool on) { SyntaxChosen(on); });
 }
 
 void TMainFrm::BuildAboutPage() {
@@ -1034,15 +1042,36 @@ void TMainFrm::LanguageChanged() {
   ShowLanguageTheme();
   MarkConversionNeeded();
   {
-    const QSignalBlocker block(cbxAttrSelect);
-    cbxAttrSelect->clear();
-    for (int i = 0; i < scanner->AttributeCount(); ++i)
-      cbxAttrSelect->addItem(Q(scanner->AttributeAt(i)->Name()));
-    cbxAttrSelect->setCurrentRow(0);
+    const QSignalBlocker block(CurrentSyntaxBox);
+    CurrentSyntaxBox->setEnabled(scanner->OffersCurrentSyntax());
+    CurrentSyntaxBox->setChecked(scanner->Syntax() == SyntaxLevel::Current);
   }
+  FillElementList();
   if (PC->currentIndex() == kColorPage) cbxAttrSelect->setFocus();
   ElementSelected();
   if (PC->currentIndex() == kSourcePage && isVisible()) SE->setFocus();
+}
+
+void TMainFrm::FillElementList() {
+  const TCustomScanner* scanner = CurrentScanner();
+  const QSignalBlocker block(cbxAttrSelect);
+  cbxAttrSelect->clear();
+  if (!scanner) return;
+  for (int i = 0; i < scanner->AttributeCount(); ++i)
+    cbxAttrSelect->addItem(Q(scanner->AttributeAt(i)->Name()));
+  cbxAttrSelect->setCurrentRow(0);
+}
+
+void TMainFrm::SyntaxChosen(bool current) {
+  TCustomScanner* scanner = CurrentScanner();
+  if (!scanner) return;
+  scanner->SetSyntax(current ? SyntaxLevel::Current : SyntaxLevel::Classic);
+  // A theme applied to the language colours the new elements too.
+  const Theme& theme = themes_.Of(scanner->Name());
+  if (!theme.classic) ApplyThemeToLanguage(theme, *scanner);
+  FillElementList();
+  ElementSelected();
+  MarkConversionNeeded();
 }
 
 int TMainFrm::SizeEntry() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -108,6 +109,8 @@ class TMainFrm : public QWidget {
   QComboBox* ThemeBox;
   QPushButton* ApplyThemeBtn;
   QPushButton* ApplyThemeAllBtn;
+  // The language as written today, for a language whose scanner knows it.
+  QCheckBox* CurrentSyntaxBox;
   // About page.
   QLabel* TitleLabel;
   TRichLabel* Notice;
@@ -160,6 +163,11 @@ class TMainFrm : public QWidget {
   // The current language's theme: in the theme box, on both editors, and
   // in the colours of the HTML page's own scanner.
   void ShowLanguageTheme();
+  // The current language at the chosen syntax level: its elements listed
+  // again, both pages scanned again.
+  void SyntaxChosen(bool current);
+  // The element list of the current language, the first one selected.
+  void FillElementList();
   void SelectLanguageEntry(int index);
   void RestoreForm();
   // Throws Error when the window values cannot be written. True when

@@ -74,11 +74,16 @@ void TScannerHighlighter::SetScanner(TCustomScanner* scanner) {
   if (scanner == scanner_) return;
   Unhook();
   scanner_ = scanner;
-  if (scanner_)
-    listener_ = scanner_->HookChange([this](TCustomScanner&) {
-      // An attribute or Enabled: the ranges stay, the formats go.
-      Restart(false);
+  if (scanner_) {
+    syntax_ = scanner_->Syntax();
+    listener_ = scanner_->HookChange([this](TCustomScanner& s) {
+      // An attribute or Enabled: the ranges stay, the formats go; another
+      // syntax level reads every line anew.
+      const bool rules = s.Syntax() != syntax_;
+      syntax_ = s.Syntax();
+      Restart(rules);
     });
+  }
   Restart(true);
 }
 

@@ -88,6 +88,7 @@ class TScannerHighlighter : public QObject {
   QTextDocument* document_;
   TCustomScanner* scanner_ = nullptr;
   TCustomScanner::ListenerId listener_ = 0;
+  SyntaxLevel syntax_ = SyntaxLevel::Classic;  // the scanner's, as last scanned
   std::unique_ptr<TextCodec> codec_;
   EncodedText line_;
   QHash<const TTokenAttributes*, QTextCharFormat> formats_;
