@@ -38,9 +38,16 @@ inline std::size_t UnitsAt(std::u16string_view text, std::size_t i) {
   return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
 }
 
+// What an invalid byte decodes to: the unit that keeps it, or the
+// replacement character.
+inline char16_t InvalidByteUnit(unsigned char byte, bool keep) {
+  return keep && byte >= 0x80 ? static_cast<char16_t>(0xDC00 + byte) : kReplacement;
+}
+
 // --- UTF-8 -----------------------------------------------------------------
 
-// Bytes the UTF-8 form of text takes, lone surrogates as one '?'.
+// Bytes the UTF-8 form of text takes, lone surrogates as one byte (the kept
+// byte or '?').
 std::size_t Utf8Length(std::u16string_view text) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -87,8 +94,9 @@ std::size_t EncodeUtf8(std::u16string_view text, char* out, int* unitOfByte) {
       i += 2;
     } else if (IsHighSurrogate(static_cast<char16_t>(u)) ||
                IsLowSurrogate(static_cast<char16_t>(u))) {
-      out[b++] = '?';
-      ++unencodable;
+      const int kept = TextCodec::KeptByte(static_cast<char16_t>(u));
+      out[b++] = kept >= 0 ? static_cast<char>(kept) : '?';
+      if (kept < 0) ++unencodable;
       ++i;
     } else {
       out[b++] = static_cast<char>(0xE0 | (u >> 12));
@@ -102,7 +110,7 @@ std::size_t EncodeUtf8(std::u16string_view text, char* out, int* unitOfByte) {
   return unencodable;
 }
 
-std::u16string DecodeUtf8(std::string_view bytes, std::size_t& invalid) {
+std::u16string DecodeUtf8(std::string_view bytes, std::size_t& invalid, bool keep) {
   // Every byte gives at most one unit (a four-byte sequence gives two).
   std::u16string out(bytes.size(), u'\0');
   char16_t* o = out.data();
@@ -133,7 +141,7 @@ std::u16string DecodeUtf8(std::string_view bytes, std::size_t& invalid) {
         break;
       }
       default:
-        *o++ = kReplacement;
+        *o++ = InvalidByteUnit(c, keep);
         ++invalid;
         i += 1;
         continue;
@@ -173,8 +181,9 @@ struct TextCodec::Converters {
   }
 
   // Converts text into out (which must hold 2 bytes per unit) and returns the
-  // bytes written. Characters outside the code page and lone surrogates
-  // become '?', counted in unencodable.
+  // bytes written. A lone U+DC80..U+DCFF becomes its kept byte; characters
+  // outside the code page and other lone surrogates become '?', counted in
+  // unencodable.
   std::size_t Encode(std::u16string_view text, char* out, std::size_t& unencodable) const {
     ::iconv(toBytes, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
@@ -185,22 +194,25 @@ struct TextCodec::Converters {
       if (::iconv(toBytes, &in, &inLeft, &o, &outLeft) != kIconvFailed) break;
       // EILSEQ: a character the code page lacks, or a lone surrogate;
       // EINVAL: a high surrogate ends the text. Either way the character at
-      // `in` becomes '?'. (The output cannot run out: no character takes
-      // more than two bytes, and '?' stands for at least one unit.)
+      // `in` becomes one byte: the kept byte, else '?'. (The output cannot
+      // run out: no character takes more than two bytes, and that byte
+      // stands for at least one unit.)
       if (errno != EILSEQ && errno != EINVAL) Fail(errno);
       const std::size_t unit =
           static_cast<std::size_t>(reinterpret_cast<const char16_t*>(in) - text.data());
-      const std::size_t skip = UnitsAt(text, unit) * sizeof(char16_t);
-      *o++ = '?';
+      const std::size_t units = UnitsAt(text, unit);
+      const std::size_t skip = units * sizeof(char16_t);
+      const int kept = units == 1 ? TextCodec::KeptByte(text[unit]) : -1;
+      *o++ = kept >= 0 ? static_cast<char>(kept) : '?';
       --outLeft;
-      ++unencodable;
+      if (kept < 0) ++unencodable;
       in += skip;
       inLeft -= skip;
     }
     return static_cast<std::size_t>(o - out);
   }
 
-  std::u16string Decode(std::string_view bytes, std::size_t& invalid) const {
+  std::u16string Decode(std::string_view bytes, std::size_t& invalid, bool keep) const {
     // Every character of the code page is one UTF-16 unit, and takes at least
     // one byte.
     std::u16string out(bytes.size(), u'\0');
@@ -213,9 +225,10 @@ struct TextCodec::Converters {
       if (::iconv(fromBytes, &in, &inLeft, &o, &outLeft) != kIconvFailed) break;
       // EILSEQ: no character starts here; EINVAL: a lead byte ends the text.
       if (errno != EILSEQ && errno != EINVAL) Fail(errno);
-      std::memcpy(o, &kReplacement, sizeof kReplacement);
-      o += sizeof kReplacement;
-      outLeft -= sizeof kReplacement;
+      const char16_t unit = InvalidByteUnit(static_cast<unsigned char>(*in), keep);
+      std::memcpy(o, &unit, sizeof unit);
+      o += sizeof unit;
+      outLeft -= sizeof unit;
       ++invalid;
       ++in;
       --inLeft;
@@ -245,13 +258,15 @@ void TextCodec::Encode(std::u16string_view text, EncodedText& out) const {
     out.bytes.resize(size);
     out.unitOfByte.resize(size + 1);
     // Every code point became exactly one character of the code page (or one
-    // '?'), two bytes long when its first byte is a lead byte: walk both in
-    // step.
+    // '?', or its kept byte), two bytes long when its first byte is a lead
+    // byte and it is no kept byte: walk both in step.
     std::size_t unit = 0;
     for (std::size_t b = 0; b < size;) {
       const int u = static_cast<int>(unit);
       out.unitOfByte[b] = u;
-      if (IsShiftJisLead(static_cast<unsigned char>(out.bytes[b])) && b + 1 < size) {
+      const bool keptByte =
+          unit < text.size() && UnitsAt(text, unit) == 1 && KeptByte(text[unit]) >= 0;
+      if (!keptByte && IsShiftJisLead(static_cast<unsigned char>(out.bytes[b])) && b + 1 < size) {
         out.unitOfByte[b + 1] = u;
         b += 2;
       } else {
@@ -278,9 +293,17 @@ std::string TextCodec::Encode(std::u16string_view text, std::size_t* unencodable
 }
 
 std::u16string TextCodec::Decode(std::string_view bytes, std::size_t* invalid) const {
+  return Decode(bytes, invalid, false);
+}
+
+std::u16string TextCodec::DecodeKeepingBytes(std::string_view bytes, std::size_t* invalid) const {
+  return Decode(bytes, invalid, true);
+}
+
+std::u16string TextCodec::Decode(std::string_view bytes, std::size_t* invalid, bool keep) const {
   std::size_t count = 0;
-  std::u16string text =
-      encoding_ == Encoding::Utf8 ? DecodeUtf8(bytes, count) : conv_->Decode(bytes, count);
+  std::u16string text = encoding_ == Encoding::Utf8 ? DecodeUtf8(bytes, count, keep)
+                                                    : conv_->Decode(bytes, count, keep);
   if (invalid) *invalid = count;
   return text;
 }

@@ -2,6 +2,13 @@
 // holds it) and the bytes of a document's encoding, which the scanners and
 // the export see. Shift-JIS is the Windows code page 932 variant (0x5C is the
 // backslash, 0x7E the tilde).
+//
+// Bytes that are no character of the encoding (a Latin-1 byte in UTF-8, a
+// broken double-byte pair in Shift-JIS) can be kept through the editors:
+// DecodeKeepingBytes turns each into the lone surrogate U+DC00 + byte
+// (U+DC80..U+DCFF; such bytes are never ASCII), which no valid text decodes
+// to, and Encode writes that unit back as the byte itself. So a file read
+// and written again keeps every byte, edited or not.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +43,8 @@ class TextCodec {
   Encoding encoding() const { return encoding_; }
 
   // Encodes UTF-16 text. Reuses out's storage (no allocation once it has
-  // grown). A lone surrogate counts as one unencodable character.
+  // grown). A lone U+DC80..U+DCFF is the kept byte; any other lone
+  // surrogate counts as one unencodable character.
   //  - utf-8: every other character is encoded exactly;
   //  - shift_jis: characters outside code page 932 become '?'.
   void Encode(std::u16string_view text, EncodedText& out) const;
@@ -47,8 +55,19 @@ class TextCodec {
   // encoding becomes U+FFFD (one per byte); invalid (when given) receives
   // their count. NUL bytes are kept as U+0000.
   std::u16string Decode(std::string_view bytes, std::size_t* invalid = nullptr) const;
+  // Decodes bytes as Decode does, but every invalid byte b becomes the unit
+  // U+DC00 + b, which Encode turns back into b; invalid (when given)
+  // receives their count.
+  std::u16string DecodeKeepingBytes(std::string_view bytes, std::size_t* invalid = nullptr) const;
+
+  // The byte a unit of DecodeKeepingBytes keeps, or -1 for any other unit.
+  static int KeptByte(char16_t unit) {
+    return unit >= 0xDC80 && unit <= 0xDCFF ? unit - 0xDC00 : -1;
+  }
 
  private:
+  std::u16string Decode(std::string_view bytes, std::size_t* invalid, bool keep) const;
+
   Encoding encoding_;
   struct Converters;
   std::unique_ptr<Converters> conv_;

@@ -155,6 +155,62 @@ TEST(TextCodecTest, InvalidBytesDecodeToOneReplacementEach) {
   }
 }
 
+// Invalid bytes decoded for the editors are held as U+DC00 + byte and
+// written back as that byte, so every file's bytes survive the round trip;
+// each unit maps to its one byte.
+TEST(TextCodecTest, KeptBytesRoundTrip) {
+  struct Case {
+    Encoding encoding;
+    std::string bytes;
+    std::u16string text;
+    std::size_t invalid;
+    std::vector<int> unitOfByte;
+  };
+  const Case cases[] = {
+      {kUtf8, "caf\xE9;", u"caf\xDCE9;", 1, {0, 1, 2, 3, 4, 5}},
+      {kUtf8, "\xE2\x80\x94\xE2\x80", u"\u2014\xDCE2\xDC80", 2, {0, 0, 0, 1, 2, 3}},
+      {kUtf8,
+       "\xC0\xAF\xED\xA0\x80\xFF",
+       u"\xDCC0\xDCAF\xDCED\xDCA0\xDC80\xDCFF",
+       6,
+       {0, 1, 2, 3, 4, 5, 6}},
+      {kUtf8, "\x85 \xC2\x85", u"\xDC85 \u0085", 1, {0, 1, 2, 2, 3}},
+      // A kept lead byte is one byte: the byte after it is a character of
+      // its own.
+      {kSjis, "\x81 \x93\xFA", u"\xDC81 日", 1, {0, 1, 2, 2, 3}},
+      {kSjis, "\x81\x7F\x85\x40", u"\xDC81\x7F\xDC85@", 2, {0, 1, 2, 3, 4}},
+      {kSjis,
+       "\x80\xA0\xFD\xFE\xFF\x93",
+       u"\xDC80\xDCA0\xDCFD\xDCFE\xDCFF\xDC93",
+       6,
+       {0, 1, 2, 3, 4, 5, 6}},
+      {kSjis, "caf\xE9;\xE2\x80\x94", u"caf\xDCE9;\u7AB6\xDC94", 2, {0, 1, 2, 3, 4, 5, 5, 6, 7}},
+  };
+  EncodedText out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.encoding) + " " + c.bytes);
+    const TextCodec codec(c.encoding);
+    std::size_t invalid = 0;
+    EXPECT_EQ(codec.DecodeKeepingBytes(c.bytes, &invalid), c.text);
+    EXPECT_EQ(invalid, c.invalid);
+    std::size_t unencodable = 99;
+    EXPECT_EQ(codec.Encode(c.text, &unencodable), c.bytes);
+    EXPECT_EQ(unencodable, 0u);
+    codec.Encode(c.text, out);
+    EXPECT_EQ(out.bytes, c.bytes);
+    EXPECT_EQ(out.unencodable, 0u);
+    EXPECT_EQ(out.unitOfByte, c.unitOfByte);
+    // For the clipboard and the writers the replacement character stays.
+    EXPECT_EQ(codec.Decode(c.bytes).find_first_of(u"\xDC80\xDCFF"), std::u16string::npos);
+  }
+  // Only U+DC80..U+DCFF hold a byte: other lone surrogates are unencodable.
+  for (const Encoding e : {kUtf8, kSjis}) {
+    std::size_t unencodable = 0;
+    EXPECT_EQ(TextCodec(e).Encode(u"\xDC7F\xDD00\xDC80", &unencodable), "??\x80");
+    EXPECT_EQ(unencodable, 2u);
+  }
+}
+
 // Many errors in one long text: each is handled where it occurs and the
 // conversion carries on in step after it.
 TEST(TextCodecTest, LongTextWithErrorsThroughout) {

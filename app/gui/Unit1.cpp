@@ -52,7 +52,8 @@ std::u16string_view U16(const QString& s) {
 // Bytes of the page's encoding turned into text piece by piece. A piece is
 // cut after its last byte below 0x40: such a byte is a character of its own
 // in either encoding (none continues a character), so the pieces decode
-// exactly as the whole would.
+// exactly as the whole would. Invalid bytes are kept (as the source's are),
+// so the page saves the very bytes the conversion wrote.
 class PieceDecoder {
  public:
   explicit PieceDecoder(Encoding e) : codec_(e) {}
@@ -86,7 +87,7 @@ class PieceDecoder {
  private:
   void Decode(std::string_view bytes, QString& out) {
     if (bytes.empty()) return;
-    const std::u16string text = codec_.Decode(bytes);
+    const std::u16string text = codec_.DecodeKeepingBytes(bytes);
     if (text.empty()) return;
     out.append(QStringView(text.data(), static_cast<qsizetype>(text.size())));
     last_ = text.back();
@@ -683,6 +684,14 @@ void TMainFrm::BuildHtmlPage() {
                 Keys({Qt::Key_F5, Qt::CTRL | Qt::Key_R}), [this] { ConvertAgain(); }},
            });
 
+  // What a conversion has to tell about the page, above it.
+  HtmlNotice = new QLabel(page);
+  HtmlNotice->setObjectName(QStringLiteral("HtmlNotice"));
+  HtmlNotice->setWordWrap(true);
+  HtmlNotice->setTextFormat(Qt::PlainText);
+  HtmlNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  HtmlNotice->setContentsMargins(6, 3, 6, 3);
+  HtmlNotice->hide();
   HtmlStack = new QStackedWidget(page);
   HE = new TEditor(HtmlStack);
   HE->setObjectName(QStringLiteral("HE"));
@@ -720,6 +729,7 @@ void TMainFrm::BuildHtmlPage() {
   HtmlStack->addWidget(HE);
   HtmlStack->addWidget(BusyPanel);
   v->addWidget(TB);
+  v->addWidget(HtmlNotice);
   v->addWidget(HtmlStack);
   PC->addTab(page, QStringLiteral("HTML"));
 }
@@ -907,6 +917,7 @@ void TMainFrm::MarkConversionNeeded() {
 
 void TMainFrm::ShowBusyPanel() {
   TB->hide();
+  HtmlNotice->hide();
   HtmlStack->setCurrentWidget(BusyPanel);
   // Only converting again acts on a page that is not up to date.
   for (QAction* a : {CopyAllAction, SaveAction, BrowserAction}) a->setEnabled(false);
@@ -999,7 +1010,10 @@ std::optional<std::string> TMainFrm::ReadOrTell(const std::string& path) {
 
 void TMainFrm::ShowSource(std::string_view bytes, Encoding e) {
   SetDocumentEncoding(e);
-  const std::u16string text = TextCodec(e).Decode(bytes);
+  // Bytes that are no character of the encoding stay in the text as units
+  // that encode back to them: converted and saved, the file's bytes are
+  // those the command line converts.
+  const std::u16string text = TextCodec(e).DecodeKeepingBytes(bytes);
   SE->LoadText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   SE->document()->setModified(false);
 }
@@ -1166,6 +1180,7 @@ std::unique_ptr<TTextFeed> TMainFrm::StartConversion() {
     return nullptr;
   }
   unencodable_ = 0;
+  HtmlNotice->clear();
   using Take = ConversionFeed::Take;
   ConversionFeed::Lines lines;
   if (byLine) {
@@ -1263,6 +1278,7 @@ void TMainFrm::ShowHtmlPage() {
     if (pageFailed_) return;  // told, with the busy panel
   }
   HtmlStack->setCurrentWidget(HE);
+  HtmlNotice->setVisible(!HtmlNotice->text().isEmpty());
   TB->show();
   for (QAction* a : {CopyAllAction, SaveAction, BrowserAction}) a->setEnabled(true);
   HE->setFocus();
@@ -1282,11 +1298,15 @@ void TMainFrm::PageLoaded(bool whole) {
   if (!conversion) return;
   tempFile_ = convertingTo_;
   ++conversions_;
-  if (unencodable_ > 0)
-    ShowError(
-        Format("%s characters cannot be written in shift_jis and were converted as \"?\". "
-               "Choose UTF-8 to keep them.",
-               {std::to_string(unencodable_)}));
+  // Told on the page it is about, once per conversion: a box on every
+  // visit would stand between the user and the page.
+  if (unencodable_ > 0) {
+    HtmlNotice->setText(
+        Q(Format("%s characters cannot be written in shift_jis and were converted as \"?\". "
+                 "Choose UTF-8 to keep them.",
+                 {std::to_string(unencodable_)})));
+    HtmlNotice->setVisible(HtmlStack->currentWidget() == HE);
+  }
 }
 
 // --- HTML page actions -------------------------------------------------

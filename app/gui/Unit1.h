@@ -76,6 +76,9 @@ class TMainFrm : public QWidget {
   QAction* RedoAction;
   // HTML page.
   QToolBar* TB;
+  // A line above the page telling what its conversion could not keep
+  // (characters the encoding cannot hold); hidden when there is none.
+  QLabel* HtmlNotice;
   QStackedWidget* HtmlStack;
   TEditor* HE;
   QMenu* HEMenu;

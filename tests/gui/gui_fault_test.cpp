@@ -122,8 +122,8 @@ class GuiFaults : public testing::Test {
 };
 
 // Every hostile file is shown line for line as its bytes split (CR LF, LF,
-// CR), and converted whole in either encoding. Bytes valid in the encoding
-// come back unchanged; invalid ones show as replacement characters.
+// CR), and converted whole in either encoding, the HTML holding the file's
+// own bytes: invalid ones in the encoding are kept too. Nothing is told.
 TEST_F(GuiFaults, HostileFilesConvertWhole) {
   TMainFrm& w = Start();
   for (const test::HostileCase& c : test::HostileCases()) {
@@ -141,18 +141,18 @@ TEST_F(GuiFaults, HostileFilesConvertWhole) {
       ShowHtml();
       ASSERT_FALSE(BusyPanelShown());
       ExpectEditorTextConverted(std::string(c.name) + " " + std::string(EncodingName(e)));
-      std::size_t invalid = 0;
-      TextCodec(e).Decode(c.bytes, &invalid);
-      if (invalid == 0) {  // lossless: the HTML holds the file's own lines
+      // Code page 932 has pairs that stand for the same character as
+      // another pair, which is what the character is written back as; every
+      // other file, invalid bytes and all, comes back as it was.
+      const TextCodec codec(e);
+      if (codec.Encode(codec.DecodeKeepingBytes(c.bytes)) == c.bytes) {
         const test::HtmlText text = test::RecoverLines(test::ReadFile(w.TemporaryFile()));
         EXPECT_TRUE(text.lines == test::ConvertedLines(source));
       }
+      EXPECT_FALSE(w.HtmlNotice->isVisible());
     }
   }
-  // Characters that came from invalid bytes and cannot be written in
-  // Shift-JIS: the user is told, and they are kept as "?".
-  for (const QString& error : platform.errors)
-    EXPECT_TRUE(error.contains("shift_jis")) << error.toStdString();
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
 }
 
 // A NUL in a file is reported with the line the editor shows it on, for

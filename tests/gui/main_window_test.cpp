@@ -24,6 +24,7 @@
 #include <map>
 
 #include "app/gui/Unit1.h"
+#include "cli_run.h"
 #include "core/errors.h"
 #include "core/ini_file.h"
 #include "core/version.h"
@@ -315,17 +316,111 @@ TEST_F(MainWindow, TheEncodingCanBeChangedAndIsUsedForConversion) {
   const std::string sjis = WriteSource("s.ini", "a=\x93\xfa\r\n");
   TMainFrm& w = Start({Q(sjis)});
   w.ChangeEncoding(Encoding::Utf8);  // the file read again as UTF-8
-  EXPECT_EQ(w.SE->Lines(), QStringList{QStringLiteral("a=\uFFFD\uFFFD")});
+  // Bytes that are no UTF-8 are held as the units that keep them.
+  EXPECT_EQ(w.SE->Lines(), QStringList{QString::fromUtf16(u"a=\xDC93\xDCFA")});
   EXPECT_EQ(w.EncodingBox->currentText(), "UTF-8");
+  w.PC->setCurrentIndex(1);
+  EXPECT_NE(test::ReadFile(platform.temp).find("a=\x93\xfa"), std::string::npos);
+  w.PC->setCurrentIndex(0);
   w.ChangeEncoding(Encoding::ShiftJis);
   EXPECT_EQ(w.SE->Lines(), QStringList{QStringLiteral("a=日")});
 
-  // Text Shift-JIS cannot hold is converted as "?", and the user is told.
+  // Text Shift-JIS cannot hold is converted as "?", and the page says so.
   w.SE->setPlainText(QStringLiteral("a=\U0001F600"));
   w.PC->setCurrentIndex(1);
-  ASSERT_EQ(platform.errors.size(), 1);
-  EXPECT_TRUE(platform.errors[0].contains("shift_jis"));
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+  EXPECT_TRUE(w.HtmlNotice->isVisible());
+  EXPECT_TRUE(w.HtmlNotice->text().startsWith("1 characters cannot be written in shift_jis"));
   EXPECT_NE(test::ReadFile(platform.temp).find("a=?"), std::string::npos);
+}
+
+// A file with bytes that are no character of its encoding, opened, turned
+// to the HTML page and saved, gives the very bytes the command line
+// converts it to (the page adds its generated-by line), edited or not; the
+// encoding the window chose shows in those bytes too (the font face is
+// written in it).
+TEST_F(MainWindow, SavedPageHoldsTheBytesTheCommandLineConverts) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Encoding detected;
+  };
+  const Case cases[] = {
+      // UTF-8 with one Latin-1 byte: not UTF-8, so Shift-JIS, where "\xE9;"
+      // is no character and the em dash splits into a pair and a stray byte.
+      {"latin1.pas", "program caf\xE9;\r\n{ dash \xE2\x80\x94 here }\r\nbegin end.\r\n",
+       Encoding::ShiftJis},
+      // Shift-JIS with broken pairs: a lead before a space, a lead before
+      // DEL, an unassigned pair, bytes no pair starts with, a lead at a line's end.
+      {"broken.ini",
+       "[\x93\xFA\x96\x7B]\r\nkey=\x81 \x93\xFA\x81\x7F\x85\x40\r\nx=\x80\xA0\xFD\xFE\xFF\r\n"
+       "y=\x93\r\n",
+       Encoding::ShiftJis},
+      // A C1 byte on its own in UTF-8 text, and one encoded as UTF-8 (valid).
+      {"c1.cpp", "// caf\xC3\xA9 \x85 \x9B\n int x = 1; /* \x9F */\n", Encoding::ShiftJis},
+      {"c1valid.cpp", "// caf\xC3\xA9 \xC2\x85 \xE2\x80\x94\n int x = 1;\n", Encoding::Utf8},
+  };
+  TMainFrm& w = Start();
+  int saved = 0;
+  for (const Case& c : cases) {
+    for (const bool edit : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (edit ? " edited" : ""));
+      const std::string path = WriteSource(c.name, c.bytes);
+      w.OpenFile(Q(path));
+      EXPECT_EQ(w.DocumentEncoding(), c.detected);
+      std::string expectedFrom = path;
+      if (edit) {  // a line typed above the file's text
+        w.SE->moveCursor(QTextCursor::Start);
+        w.SE->insertPlainText(QStringLiteral("// typed\n"));
+        expectedFrom = WriteSource(std::string("edited-") + c.name, "// typed\r\n" + c.bytes);
+      }
+      ShowHtml();
+      ASSERT_FALSE(BusyPanelShown());
+      const std::string out = dir / ("saved" + std::to_string(++saved) + ".htm");
+      platform.saveName = Q(out);
+      w.SaveHtmlAs();
+      const test::Result cli = test::RunCorvane(
+          {"convert", "--format", "html", "--settings-dir", dir / "settings", expectedFrom});
+      ASSERT_EQ(cli.status, 0) << cli.err;
+      EXPECT_EQ(test::ReadFile(out), cli.out + GeneratedByLine() + "\r\n");
+      EXPECT_FALSE(w.HtmlNotice->isVisible());
+    }
+  }
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// What a conversion could not keep is told once, on the page, never in a
+// box: not on the first visit, not on the visits after it, not when every
+// visit converts again (a selection).
+TEST_F(MainWindow, UnencodableTextIsToldOnThePageNotInABox) {
+  TMainFrm& w = Start();
+  w.ChangeEncoding(Encoding::ShiftJis);
+  w.SE->setPlainText(QStringLiteral("a=\U0001F600 é\nb=1"));
+  const QString told = QStringLiteral(
+      "2 characters cannot be written in shift_jis and were converted as \"?\". "
+      "Choose UTF-8 to keep them.");
+  for (int visit = 0; visit < 3; ++visit) {
+    ShowHtml();
+    EXPECT_TRUE(w.HtmlNotice->isVisible()) << visit;
+    EXPECT_EQ(w.HtmlNotice->text(), told);
+  }
+  w.PC->setCurrentIndex(0);
+  w.SE->selectAll();
+  for (int visit = 0; visit < 2; ++visit) {
+    const int before = w.ConversionCount();
+    ShowHtml();
+    EXPECT_EQ(w.ConversionCount(), before + 1);
+    EXPECT_TRUE(w.HtmlNotice->isVisible());
+  }
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+  // While a conversion is needed the notice goes with the page; text the
+  // encoding holds leaves nothing to tell.
+  w.PC->setCurrentIndex(0);
+  w.SE->setPlainText(QStringLiteral("a=日"));
+  EXPECT_FALSE(w.HtmlNotice->isVisible());
+  ShowHtml();
+  EXPECT_FALSE(w.HtmlNotice->isVisible());
+  EXPECT_TRUE(w.HtmlNotice->text().isEmpty());
 }
 
 TEST_F(MainWindow, ANulCharacterIsReportedInsteadOfConvertingACutText) {
