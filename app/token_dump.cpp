@@ -86,7 +86,7 @@ void DumpLine(TCustomScanner& scanner, const char* line, int number, std::string
   }
   AppendInt(out, number);
   out += "\teol\t";
-  AppendInt(out, scanner.GetRange());
+  scanner.AppendRange(scanner.GetRange(), out);
   out += '\n';
   flushIfLarge();
 }

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/ini_file.h"
 #include "core/keyword_table.h"
+#include "core/state_pool.h"
 
 namespace corvane {
 
@@ -159,6 +160,26 @@ void TCustomScanner::SetSyntax(SyntaxLevel level) {
   SyntaxChanged();
   ResetRange();
   NotifyChange();
+}
+
+void TCustomScanner::AppendRange(int range, std::string& out) const {
+  out += std::to_string(range);
+}
+
+void TCustomScanner::AppendPooledRange(int state, int poolNumber, std::string& out) {
+  out += std::to_string(state);
+  out += ':';
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : StateText(poolNumber)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || c == '\\' || c == ':') {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
 }
 
 void TCustomScanner::ConnectAttributes() {

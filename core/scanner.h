@@ -107,6 +107,11 @@ class TCustomScanner : public TComponent {
   virtual int GetRange() const { return 0; }
   virtual void SetRange(int) {}
   virtual void ResetRange() {}
+  // Appends the range as a token dump shows it: its number. A scanner
+  // whose ranges hold state pool numbers (core/state_pool.h) shows the
+  // pool's text instead, so that a dump does not depend on what else the
+  // process has met (see AppendPooledRange).
+  virtual void AppendRange(int range, std::string& out) const;
   void SkipToEndOfLine();
   int LineNumber() const { return lineNumber_; }
 
@@ -172,6 +177,11 @@ class TCustomScanner : public TComponent {
   void SkipLineBreak() {
     if (line_[pos_++] == '\r' && line_[pos_] == '\n') ++pos_;
   }
+
+  // Appends "state:text" for a range made of a state of the scanner's own
+  // and a pool number, the text with bytes outside printable ASCII, "\" and
+  // ":" written \xHH.
+  static void AppendPooledRange(int state, int poolNumber, std::string& out);
 
   // Bytes of the character at offset pos of the line.
   std::size_t CharLengthAt(std::size_t pos) const {
