@@ -333,6 +333,14 @@ std::size_t OpenTagLength(const char* p) {
   return 2;
 }
 
+// How long "{name}" at p is; 0 where there is none.
+std::size_t BracedNameLength(const char* p) {
+  if (p[0] != '{' || !In(kNameStart, p[1])) return 0;
+  std::size_t end = 2;
+  while (In(kNameChars, p[end])) ++end;
+  return p[end] == '}' ? end + 1 : 0;
+}
+
 }  // namespace
 
 int TPHPScanner::CurrentRangeOf(int value) {
@@ -669,11 +677,18 @@ void TPHPScanner::CurBacktickRule() {
 }
 
 void TPHPScanner::InterpolatedPiece(char quote) {
-  if (Peek() == '$' && In(kNameStart, Peek(1)) && pos_ == tokenPos_) {
-    kind_ = Variable;
-    pos_ += 2;
-    while (In(kNameChars, Peek())) ++pos_;
-    return;
+  if (Peek() == '$' && pos_ == tokenPos_) {
+    if (In(kNameStart, Peek(1))) {
+      kind_ = Variable;
+      pos_ += 2;
+      while (In(kNameChars, Peek())) ++pos_;
+      return;
+    }
+    if (const std::size_t length = BracedNameLength(line_ + pos_ + 1)) {
+      kind_ = Variable;
+      pos_ += 1 + length;
+      return;
+    }
   }
   kind_ = String;
   for (;;) {
@@ -688,7 +703,7 @@ void TPHPScanner::InterpolatedPiece(char quote) {
       pos_ += 2;
       continue;
     }
-    if (c == '$' && In(kNameStart, Peek(1))) return;
+    if (c == '$' && (In(kNameStart, Peek(1)) || BracedNameLength(line_ + pos_ + 1) != 0)) return;
     ++pos_;
   }
 }
@@ -775,10 +790,8 @@ void TPHPScanner::CurVariableRule() {
   while (Peek() == '$') ++pos_;
   if (In(kNameStart, Peek())) {
     while (In(kNameChars, Peek())) ++pos_;
-  } else if (Peek() == '{' && In(kNameStart, Peek(1))) {
-    std::size_t end = pos_ + 1;
-    while (In(kNameChars, line_[end])) ++end;
-    if (line_[end] == '}') pos_ = end + 1;
+  } else {
+    pos_ += BracedNameLength(line_ + pos_);
   }
 }
 
