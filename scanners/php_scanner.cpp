@@ -888,13 +888,14 @@ void TPHPScanner::CurLessRule() {
       while (In(kNameChars, line_[at])) ++at;
       const std::size_t nameEnd = at;
       if (!quote || line_[at++] == quote) {
-        const std::size_t end = at;
+        // The token takes the blanks after the name: the doc starts on the
+        // next line.
         while (IsDocBlank(line_[at])) ++at;
         if (EndsLine(line_[at])) {
           const int id = InternState({line_ + name, nameEnd - name});
           if (id != 0) {
             kind_ = String;
-            pos_ = end;
+            pos_ = at;
             range_ =
                 (range_ & kDepthMask) | (quote == '\'' ? CurNowdoc : CurHeredoc) | id << kDocShift;
             return;
