@@ -389,7 +389,6 @@ TPHPScanner::TPHPScanner()
   keywords_ = KeywordRoutineTable<kMaxHash>(kKeywords, KeywordHash);
   currentKeywords_ = KeywordRoutineTable<kMaxCurrentHash>(kCurrentKeywords, KeywordHash);
 
-  SetIdentifierChars(kIdentChars);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
   SetDefaultFilter(std::string(kFilter));
   SyntaxChanged();
@@ -399,6 +398,7 @@ void TPHPScanner::SyntaxChanged() {
   current_ = Syntax() == SyntaxLevel::Current;
   if (current_) {
     SetKinds(kCurrentKinds);
+    SetIdentifierChars(kNameChars);
     Dispatch()
         .Fill(&T::UnknownRule)
         .LineAndBlanks()
@@ -424,6 +424,7 @@ void TPHPScanner::SyntaxChanged() {
     return;
   }
   SetKinds(kKinds);
+  SetIdentifierChars(kIdentChars);
   Dispatch()
       .LineAndBlanks()
       .On("'", &T::SingleQuoteRule)

@@ -550,13 +550,16 @@ TEST(PHPScannerCurrent, BackToClassic) {
   EXPECT_EQ(s.AttributeCount(), 9);
   EXPECT_EQ(ScanLine(s, "<?php #[A] $$a"),
             "Symbol:< Symbol:? Identifier:php Space:  Comment:#[A] $$a");
+  EXPECT_FALSE(s.IdentifierChars()[0xE9]);
   s.SetSyntax(SyntaxLevel::Current);
+  EXPECT_TRUE(s.IdentifierChars()[0xE9]);
   EXPECT_EQ(s.AttributeCount(), 12);
   EXPECT_EQ(s.GetRange(), P::CurHtml);
   EXPECT_EQ(s.SampleSource().substr(0, 4), "<h1>");
   EXPECT_EQ(ScanLine(s, "<?php #[A] $$a"),
             "Tag:<?php Space:  Attribute:#[A Attribute:] Space:  Variable:$$a");
   s.SetSyntax(SyntaxLevel::Classic);
+  EXPECT_FALSE(s.IdentifierChars()[0xE9]);
   EXPECT_EQ(s.AttributeCount(), 9);
   EXPECT_EQ(s.TokenKindName(P::HtmlText), "");
   EXPECT_EQ(s.SampleSource().substr(0, 2), "//");
