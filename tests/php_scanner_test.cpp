@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_pool.h"
 #include "scanner_cases.h"
 
 namespace corvane {
@@ -324,6 +325,264 @@ TEST(PHPScanner, AttributeOfEachKind) {
       {P::Normal, "$v", "Variable", "Variable"},
   };
   P s;
+  ExpectKinds(s, cases);
+}
+
+// --- The current syntax ---
+
+// Today's keywords, type names and constants.
+constexpr const char* kCurrentKeywordList =
+    "__halt_compiler __CLASS__ __DIR__ __FILE__ __FUNCTION__ __LINE__ __METHOD__ "
+    "__NAMESPACE__ __TRAIT__ abstract and array as bool break callable case catch class clone "
+    "const continue declare default die do echo else elseif empty enddeclare endfor endforeach "
+    "endif endswitch endwhile enum eval exit extends false final finally float fn for foreach "
+    "from function global goto if implements include include_once instanceof insteadof int "
+    "interface isset iterable list match mixed namespace never new null object or parent print "
+    "private protected public readonly require require_once return self static string switch "
+    "throw trait true try unset use var void while xor yield";
+
+struct CurrentScanner : P {
+  CurrentScanner() { SetSyntax(SyntaxLevel::Current); }
+};
+
+int Doc(int state, std::string_view name) {
+  return state | InternState(name) << P::kDocShift;
+}
+
+TEST(PHPScannerCurrent, EveryKeywordInAnyCaseButNotAsAMember) {
+  CurrentScanner s;
+  const std::vector<std::string> keywords = Words(kCurrentKeywordList);
+  ASSERT_EQ(keywords.size(), 94u);
+  for (const std::string& word : keywords) {
+    for (const std::string& text : {word, Upper(word), Lower(word), Alternating(Lower(word), 1)}) {
+      s.SetRange(P::CurCode);
+      EXPECT_EQ(ScanLine(s, text), "Keyword:" + text);
+    }
+    s.SetRange(P::CurCode);
+    EXPECT_EQ(ScanLine(s, word + "x"), "Identifier:" + word + "x");
+    s.SetRange(P::CurCode);
+    EXPECT_EQ(ScanLine(s, "$a->" + word), "Variable:$a Symbol:-> Identifier:" + word);
+    s.SetRange(P::CurCode);
+    EXPECT_EQ(ScanLine(s, "$a?->" + word), "Variable:$a Symbol:?-> Identifier:" + word);
+  }
+  // Classic keywords that are gone, and words that only look like keywords.
+  for (const char* word : {"cfunction", "old_function", "highlight_file", "real", "printf"}) {
+    s.SetRange(P::CurCode);
+    EXPECT_EQ(ScanLine(s, word), std::string("Identifier:") + word);
+  }
+}
+
+// One line from a range; the range it leaves.
+TEST(PHPScannerCurrent, Constructs) {
+  const int C = P::CurCode, H = P::CurHtml;
+  const int A1 = C | 1 << P::kDepthShift, A2 = C | 2 << P::kDepthShift;
+  const RangedLine cases[] = {
+      // The page around the tags.
+      {H, "<p>a</p>", "HtmlText:<p>a</p>", H},
+      {H, "<b><?php echo 1; ?></b>",
+       "HtmlText:<b> Tag:<?php Space:  Keyword:echo Space:  Number:1 Symbol:; Space:  Tag:?> "
+       "HtmlText:</b>",
+       H},
+      {H, "<?PhP", "Tag:<?PhP", C},
+      {H, "<?php\tx", "Tag:<?php Space:\t Identifier:x", C},
+      {H, "<?= $x ?>", "Tag:<?= Space:  Variable:$x Space:  Tag:?>", H},
+      {H, "<? x", "Tag:<? Space:  Identifier:x", C},
+      {H, "<?phpx", "Tag:<? Identifier:phpx", C},
+      {H, "<?xml version='1.0'?>", "HtmlText:<?xml version='1.0'?>", H},
+      {H, "a < b <? ", "HtmlText:a < b  Tag:<? Space: ", C},
+      {H, "?> $x // y", "HtmlText:?> $x // y", H},
+      // Comments end at the close tag; a block comment does not.
+      {C, "// a ?> b", "Comment:// a  Tag:?> HtmlText: b", H},
+      {C, "# a ?> b", "Comment:# a  Tag:?> HtmlText: b", H},
+      {C, "// a ? > b", "Comment:// a ? > b", C},
+      {C, "/* ?> */ x", "Comment:/* ?> */ Space:  Identifier:x", C},
+      {C, "/* ?>", "Comment:/* ?>", P::CurComment},
+      {C, "'?>' \"?>\"", "String:'?>' Space:  String:\"?>\"", C},
+      // Attributes.
+      {C, "#[Pure]", "Attribute:#[Pure Attribute:]", C},
+      {C, "#[\\A\\B(1)]", "Attribute:#[\\A\\B Symbol:( Number:1 Symbol:) Attribute:]", C},
+      {C, "#[A([1, [2]])]",
+       "Attribute:#[A Symbol:( Symbol:[ Number:1 Symbol:, Space:  Symbol:[ Number:2 Symbol:] "
+       "Symbol:] Symbol:) Attribute:]",
+       C},
+      {C, "#[A(", "Attribute:#[A Symbol:(", A1},
+      {A1, "[x", "Symbol:[ Identifier:x", A2},
+      {A2, "])]", "Symbol:] Symbol:) Attribute:]", C},
+      {C, "#comment [x]", "Comment:#comment [x]", C},
+      {C, "# [x]", "Comment:# [x]", C},
+      {C, "$a[1]]", "Variable:$a Symbol:[ Number:1 Symbol:] Symbol:]", C},
+      {A1, "?>", "Tag:?>", H},
+      {P::CurSingle | 1 << P::kDepthShift, "x'", "String:x'", A1},
+      // Variables.
+      {C, "$a $$b $$$c ${d} ${'e'} $ $1 $\xc3\xa9",
+       "Variable:$a Space:  Variable:$$b Space:  Variable:$$$c Space:  Variable:${d} Space:  "
+       "Variable:$ Symbol:{ String:'e' Symbol:} Space:  Variable:$ Space:  Variable:$ Number:1 "
+       "Space:  Variable:$\xc3\xa9",
+       C},
+      // Operators.
+      {C, "?-> ?? ?\?= ?: <=> === !== ** **= ... .= :: <> <<= >>= @ \\",
+       "Symbol:?-> Space:  Symbol:?? Space:  Symbol:?\?= Space:  Symbol:? Symbol:: Space:  "
+       "Symbol:<=> Space:  Symbol:=== Space:  Symbol:!== Space:  Symbol:** Space:  Symbol:**= "
+       "Space:  Symbol:... Space:  Symbol:.= Space:  Symbol::: Space:  Symbol:<> Space:  "
+       "Symbol:<<= Space:  Symbol:>>= Space:  Symbol:@ Space:  Symbol:\\",
+       C},
+      {C, "1 <<< 2", "Number:1 Space:  Symbol:<< Symbol:< Space:  Number:2", C},
+      // Numbers.
+      {C, "0x1F 0b1_0 0o17 017 1_000 1.5 .5 6.02e23 1E-5 1e+5",
+       "Number:0x1F Space:  Number:0b1_0 Space:  Number:0o17 Space:  Number:017 Space:  "
+       "Number:1_000 Space:  Number:1.5 Space:  Number:.5 Space:  Number:6.02e23 Space:  "
+       "Number:1E-5 Space:  Number:1e+5",
+       C},
+      {C, "1__0 1_ 0x 1e 1.e2 1..2 1-2",
+       "Number:1 Identifier:__0 Space:  Number:1 Identifier:_ Space:  Number:0 Identifier:x "
+       "Space:  Number:1 Identifier:e Space:  Number:1 Symbol:. Identifier:e2 Space:  Number:1 "
+       "Symbol:. Number:.2 Space:  Number:1 Symbol:- Number:2",
+       C},
+      // Strings: variables inside double quotes, backquotes and heredocs.
+      {C, "\"a $b {$c} ${d} \\$e $ $1\"",
+       "String:\"a  Variable:$b String: { Variable:$c String:}  Variable:${d} String: \\$e $ $1\"",
+       C},
+      {C, "\"$a\"", "String:\" Variable:$a String:\"", C},
+      {C, "`ls $d`", "String:`ls  Variable:$d String:`", C},
+      {C, "'$a \\' \\\\' x", "String:'$a \\' \\\\' Space:  Identifier:x", C},
+      {C, "\"a\\\"", "String:\"a\\\"", P::CurDouble},
+      {P::CurDouble, "$x\"", "Variable:$x String:\"", C},
+      {P::CurDouble, "\\\"\"", "String:\\\"\"", C},
+      {P::CurBacktick, "`", "String:`", C},
+      // Here- and nowdocs open only at the end of a line.
+      {C, "$a = <<<EOT", "Variable:$a Space:  Symbol:= Space:  String:<<<EOT",
+       Doc(P::CurHeredoc, "EOT")},
+      {C, "<<< \"EOT\"  ", "String:<<< \"EOT\"  ", Doc(P::CurHeredoc, "EOT")},
+      {C, "<<<'EOT'", "String:<<<'EOT'", Doc(P::CurNowdoc, "EOT")},
+      {A1, "<<<EOT", "String:<<<EOT", Doc(P::CurHeredoc, "EOT") | 1 << P::kDepthShift},
+      {C, "<<<EOT;", "Symbol:<< Symbol:< Identifier:EOT Symbol:;", C},
+      {C, "<<<'EOT\"", "Symbol:<< Symbol:< String:'EOT\"", P::CurSingle},
+      {C, "<<<1", "Symbol:<< Symbol:< Number:1", C},
+      // Their lines, and the marker that closes them.
+      {Doc(P::CurHeredoc, "EOT"), "a $b", "String:a  Variable:$b", Doc(P::CurHeredoc, "EOT")},
+      {Doc(P::CurNowdoc, "EOT"), "a $b", "String:a $b", Doc(P::CurNowdoc, "EOT")},
+      {Doc(P::CurHeredoc, "EOT"), "EOT;", "String:EOT Symbol:;", C},
+      {Doc(P::CurNowdoc, "EOT"), "  \tEOT, 1)", "String:  \tEOT Symbol:, Space:  Number:1 Symbol:)",
+       C},
+      {Doc(P::CurHeredoc, "EOT") | 1 << P::kDepthShift, "EOT)]", "String:EOT Symbol:) Attribute:]",
+       C},
+      {Doc(P::CurHeredoc, "EOT"), "EOTX", "String:EOTX", Doc(P::CurHeredoc, "EOT")},
+      {Doc(P::CurHeredoc, "EOT"), "eot", "String:eot", Doc(P::CurHeredoc, "EOT")},
+      {Doc(P::CurHeredoc, "EOT"), "x EOT", "String:x EOT", Doc(P::CurHeredoc, "EOT")},
+      {Doc(P::CurHeredoc, "EOT"), "?> // EOT", "String:?> // EOT", Doc(P::CurHeredoc, "EOT")},
+      {Doc(P::CurHeredoc, "EOT"), "", "", Doc(P::CurHeredoc, "EOT")},
+  };
+  CurrentScanner s;
+  ExpectLines(s, cases);
+}
+
+// Texts from the start of a file, which is the page outside the tags.
+TEST(PHPScannerCurrent, ConstructsOverLines) {
+  const int C = P::CurCode, H = P::CurHtml;
+  const std::vector<std::vector<TextLine>> texts = {
+      {{"<html>", "HtmlText:<html>", H},
+       {"<?php", "Tag:<?php", C},
+       {"echo 1;", "Keyword:echo Space:  Number:1 Symbol:;", C},
+       {"?>", "Tag:?>", H},
+       {"echo 1;", "HtmlText:echo 1;", H}},
+      {{"<?php $s = \"a", "Tag:<?php Space:  Variable:$s Space:  Symbol:= Space:  String:\"a",
+        P::CurDouble},
+       {"", "", P::CurDouble},
+       {"$b ?> c\";", "Variable:$b String: ?> c\" Symbol:;", C}},
+      {{"<?php /*", "Tag:<?php Space:  Comment:/*", P::CurComment},
+       {"?> */ ?>", "Comment:?> */ Space:  Tag:?>", H}},
+      {{"<?php $x = <<<SQL", "Tag:<?php Space:  Variable:$x Space:  Symbol:= Space:  String:<<<SQL",
+        Doc(P::CurHeredoc, "SQL")},
+       {"  SELECT $c", "String:  SELECT  Variable:$c", Doc(P::CurHeredoc, "SQL")},
+       {"", "", Doc(P::CurHeredoc, "SQL")},
+       {"  SQL;", "String:  SQL Symbol:;", C}},
+  };
+  CurrentScanner s;
+  ExpectTexts(s, texts);
+}
+
+// A range a line cannot end in is made one: an unknown state is the page,
+// a here- or nowdoc whose terminator the pool does not know is code, and
+// bits the state does not use are cleared.
+TEST(PHPScannerCurrent, EveryValueIsMadeARange) {
+  const int doc = Doc(P::CurHeredoc, "EOT");
+  const std::pair<int, int> cases[] = {
+      {-1, P::CurHtml},
+      {8, P::CurHtml},
+      {15, P::CurHtml},
+      {P::CurHtml | 1 << P::kDepthShift, P::CurHtml},
+      {P::CurCode | 3 << P::kDocShift, P::CurCode},
+      {P::CurHeredoc, P::CurCode},
+      {P::CurNowdoc | 2 << P::kDepthShift, P::CurCode | 2 << P::kDepthShift},
+      {P::CurHeredoc | (kStatePoolLimit - 1) << P::kDocShift, P::CurCode},
+      {doc, doc},
+      {doc | 5 << P::kDepthShift, doc | 5 << P::kDepthShift},
+      {P::CurSingle | P::kDepthMask, P::CurSingle | P::kDepthMask},
+  };
+  CurrentScanner s;
+  for (const auto& [value, range] : cases) {
+    s.SetRange(value);
+    EXPECT_EQ(s.GetRange(), range) << value;
+    EXPECT_EQ(P::CurrentRangeOf(range), range) << value;
+  }
+  // Scanning from such a range follows what it was made.
+  s.SetRange(P::CurHeredoc);
+  EXPECT_EQ(ScanLine(s, "EOT x"), "Identifier:EOT Space:  Identifier:x");
+}
+
+// A terminator the pool cannot keep (longer than it keeps) opens no
+// heredoc: "<<<" is then read as operators and the lines after it as code.
+TEST(PHPScannerCurrent, TerminatorThePoolCannotKeepOpensNothing) {
+  CurrentScanner s;
+  const std::string name(kStateTextLimit + 1, 'A');
+  s.SetRange(P::CurCode);
+  EXPECT_EQ(ScanLine(s, "<<<" + name), "Symbol:<< Symbol:< Identifier:" + name);
+  EXPECT_EQ(s.GetRange(), P::CurCode);
+  const std::string longest(kStateTextLimit, 'A');
+  EXPECT_EQ(ScanLine(s, "<<<" + longest), "String:<<<" + longest);
+  EXPECT_EQ(s.GetRange(), Doc(P::CurHeredoc, longest));
+}
+
+// The classic level stays as it was after a visit to the current one.
+TEST(PHPScannerCurrent, BackToClassic) {
+  P s;
+  ASSERT_TRUE(s.OffersCurrentSyntax());
+  EXPECT_EQ(s.AttributeCount(), 9);
+  EXPECT_EQ(ScanLine(s, "<?php #[A] $$a"),
+            "Symbol:< Symbol:? Identifier:php Space:  Comment:#[A] $$a");
+  EXPECT_FALSE(s.IdentifierChars()[0xE9]);
+  s.SetSyntax(SyntaxLevel::Current);
+  EXPECT_TRUE(s.IdentifierChars()[0xE9]);
+  EXPECT_EQ(s.AttributeCount(), 12);
+  EXPECT_EQ(s.GetRange(), P::CurHtml);
+  EXPECT_EQ(s.SampleSource().substr(0, 4), "<h1>");
+  EXPECT_EQ(ScanLine(s, "<?php #[A] $$a"),
+            "Tag:<?php Space:  Attribute:#[A Attribute:] Space:  Variable:$$a");
+  s.SetSyntax(SyntaxLevel::Classic);
+  EXPECT_FALSE(s.IdentifierChars()[0xE9]);
+  EXPECT_EQ(s.AttributeCount(), 9);
+  EXPECT_EQ(s.TokenKindName(P::HtmlText), "");
+  EXPECT_EQ(s.SampleSource().substr(0, 2), "//");
+  EXPECT_EQ(ScanLine(s, "<?php #[A] $$a"),
+            "Symbol:< Symbol:? Identifier:php Space:  Comment:#[A] $$a");
+  s.SetRange(P::Normal);
+  EXPECT_EQ(ScanLine(s, "\x80 @ \\"), "Unknown:\x80 Space:  InvalidSymbol:@ Space:  Unknown:\\");
+  s.SetRange(5);
+  EXPECT_EQ(s.GetRange(), 5);
+}
+
+TEST(PHPScannerCurrent, AttributeOfEachNewKind) {
+  const KindCase cases[] = {
+      {P::CurHtml, "<p>", "HtmlText", "Text"},
+      {P::CurHtml, "<?php", "Tag", "PHP Tag"},
+      {P::CurCode, "?>", "Tag", "PHP Tag"},
+      {P::CurCode, "#[A]", "Attribute", "Attribute"},
+      {P::CurCode, "$a", "Variable", "Variable"},
+      {P::CurCode, "\x80", "Identifier", "Identifier"},
+      {P::CurCode, "\x7f", "Unknown", "Identifier"},
+      {P::CurCode, "@", "Symbol", "Symbol"},
+  };
+  CurrentScanner s;
   ExpectKinds(s, cases);
 }
 

@@ -23,7 +23,9 @@
 
 #include "app/catalogue.h"
 #include "app/token_dump.h"
+#include "core/state_pool.h"
 #include "scanners/pas_scanner.h"
+#include "scanners/php_scanner.h"
 #include "scanners/xml_scanner.h"
 #include "test_util.h"
 
@@ -77,6 +79,22 @@ const std::map<std::string_view, Allowance>& Allowances() {
   return allowances;
 }
 
+// Every state of PHP's current syntax, inside an attribute too, and the
+// here- and nowdocs with a terminator from the pool; a line ends in a range
+// CurrentRangeOf keeps as it is.
+Allowance PhpCurrentAllowance() {
+  using P = TPHPScanner;
+  const int doc = InternState("EOT") << P::kDocShift;
+  const int inAttribute = 1 << P::kDepthShift;
+  std::vector<int> ranges = {P::CurHtml, P::CurHeredoc | doc, P::CurNowdoc | doc,
+                             P::CurHeredoc | doc | inAttribute};
+  for (int state : {P::CurCode, P::CurSingle, P::CurDouble, P::CurComment, P::CurBacktick})
+    ranges.insert(ranges.end(), {state, state | inAttribute, state | P::kDepthMask});
+  Allowance a{ranges};
+  a.endsIn = [](int range) { return P::CurrentRangeOf(range) == range; };
+  return a;
+}
+
 // The same for the current syntax of the instances that offer one.
 const std::map<std::string_view, Allowance>& CurrentAllowances() {
   static const std::map<std::string_view, Allowance> allowances = [] {
@@ -88,7 +106,7 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         // JavaScript (current)
         //
         // PHP (current)
-        //
+        {"PHP", PhpCurrentAllowance()},
         // Perl (current)
         //
         // Object Pascal (current)

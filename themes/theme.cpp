@@ -109,7 +109,8 @@ constexpr NameClass kShared[] = {
     // JavaScript (current)
     //
     // PHP (current)
-    //
+    {"Attribute", TokenClass::Preprocessor},
+    {"PHP Tag", TokenClass::Embedded},
     // Perl (current)
     //
     // Object Pascal (current)
