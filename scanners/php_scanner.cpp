@@ -914,4 +914,11 @@ void TPHPScanner::BackslashRule() {
   ++pos_;
 }
 
+void TPHPScanner::AppendRange(int range, std::string& out) const {
+  if (current_ && (range >> kDocShift) != 0)
+    AppendPooledRange(range & ((1 << kDocShift) - 1), range >> kDocShift, out);
+  else
+    TCustomScanner::AppendRange(range, out);
+}
+
 }  // namespace corvane

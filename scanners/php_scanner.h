@@ -82,6 +82,8 @@ class TPHPScanner : public TTableScanner<TPHPScanner> {
   void SetRange(int value) override { range_ = current_ ? CurrentRangeOf(value) : value; }
   bool OffersCurrentSyntax() const override { return true; }
   void ResetRange() override { range_ = Normal; }
+  // A here- or nowdoc's range shows its terminator.
+  void AppendRange(int range, std::string& out) const override;
 
   TTokenAttributes* CommentAttri;
   TTokenAttributes* IdentifierAttri;
