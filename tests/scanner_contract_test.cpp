@@ -23,6 +23,7 @@
 
 #include "app/catalogue.h"
 #include "app/token_dump.h"
+#include "core/state_pool.h"
 #include "scanners/pas_scanner.h"
 #include "scanners/xml_scanner.h"
 #include "test_util.h"
@@ -81,8 +82,18 @@ const std::map<std::string_view, Allowance>& Allowances() {
 const std::map<std::string_view, Allowance>& CurrentAllowances() {
   static const std::map<std::string_view, Allowance> allowances = [] {
     return std::map<std::string_view, Allowance>{
-        // C++ (current)
-        //
+        // C++ (current): a raw string's range holds its delimiter's number;
+        // a header name comes next only within a line.
+        {"CPP",
+         {{0, 1, 2, 3, 4, 5, 7, 10, 11, 12, 12 | InternState("xy") << 8},
+          {13},
+          1,
+          {},
+          [](int r) {
+            const int state = r & 0xFF;
+            return (state == 12 && r >> 8 < kStatePoolLimit) ||
+                   (r >> 8 == 0 && (state <= 5 || state == 7 || state == 10 || state == 11));
+          }}},
         // Java (current)
         //
         // JavaScript (current)
