@@ -494,6 +494,20 @@ void TCppScanner::Next() {
       }
       range_ = Normal;
       break;
+    case InAttribute:
+      if (current_) {
+        ContinueAttribute();
+        return;
+      }
+      range_ = Normal;
+      break;
+    case InImportHeader:
+      if (current_) {
+        ContinueImport();
+        return;
+      }
+      range_ = Normal;
+      break;
     default:
       range_ = Normal;
   }
@@ -837,17 +851,38 @@ void TCppScanner::CurrentPointRule() {
 }
 
 // "[[" opens an attribute specifier (the language allows two left brackets
-// in a row nowhere else); it runs to "]]" outside a string, or to the end of
-// the line.
+// in a row nowhere else). It runs to "]]" outside a string, over lines if
+// need be, but stops before a ";", "{" or "}", which no attribute holds: a
+// stray "[[" (an Objective-C message in a header) then costs one statement.
 void TCppScanner::BracketRule() {
   kind_ = Symbol;
   ++pos_;
   if (Peek() != '[') return;
   kind_ = AttributeSpecifier;
   ++pos_;
+  if (range_ == Normal) range_ = InAttribute;
+  ScanAttributeBody();
+}
+
+void TCppScanner::ContinueAttribute() {
+  if (LineEndRule()) return;
+  kind_ = AttributeSpecifier;
+  ScanAttributeBody();
+}
+
+// To past "]]" or before a statement's punctuation (the range then goes back
+// to Normal), or to the end of the line (it stays). A string in an argument
+// ends at its line's end.
+void TCppScanner::ScanAttributeBody() {
   for (char c = Peek(); !EndsLine(c); c = Peek()) {
+    if (c == ';' || c == '{' || c == '}') {
+      if (range_ == InAttribute) range_ = Normal;
+      if (pos_ == tokenPos_) AsmBoundaryRule();  // never an empty token
+      return;
+    }
     if (c == ']' && Peek(1) == ']') {
       pos_ += 2;
+      if (range_ == InAttribute) range_ = Normal;
       return;
     }
     ++pos_;
@@ -856,6 +891,24 @@ void TCppScanner::BracketRule() {
       pos_ += c == '\\' && !EndsLine(Peek(1)) ? 2 : 1;
     if (c == '"') ++pos_;
   }
+}
+
+// After "import" opens a line: blanks, then a header unit's <name> as a
+// string; anything else is scanned as usual.
+void TCppScanner::ContinueImport() {
+  if (IsBlank(Peek())) {
+    SpaceRule();
+    return;
+  }
+  range_ = Normal;
+  if (Peek() != '<') {
+    ScanToken();
+    return;
+  }
+  kind_ = String;
+  ++pos_;
+  while (!EndsLine(Peek()) && Peek() != '>') ++pos_;
+  if (Peek() == '>') ++pos_;
 }
 
 // A user-defined literal's suffix ("s"sv, 'c'_ch) belongs to its literal.
@@ -966,7 +1019,9 @@ void TCppScanner::CurrentIdentifierRule() {
           kind_ = ContextualKeyword;
           break;
         case kwModule:
-          if (StartsModuleLine()) kind_ = ContextualKeyword;
+          if (!StartsModuleLine()) break;
+          kind_ = ContextualKeyword;
+          if (word[0] == 'i' && range_ == Normal) range_ = InImportHeader;
           break;
         default:
           kind_ = Keyword;

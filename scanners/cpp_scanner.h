@@ -63,6 +63,8 @@ class TCppScanner : public TTableScanner<TCppScanner> {
     // Current syntax only.
     InRawString = 12,        // a raw string goes on; delimiter's pool number << 8
     InDirectiveHeader = 13,  // within a line: a header name comes next
+    InAttribute = 14,        // an attribute specifier goes on
+    InImportHeader = 15,     // within a line: after "import", a header unit may come
   };
 
   TCppScanner();
@@ -149,6 +151,8 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   void ContinueDirective();
   void ContinueRawString();
   void ContinueHeaderName();
+  void ContinueAttribute();
+  void ContinueImport();
 
   // Shared pieces.
   void BlockCommentRule();  // at "/*"
@@ -162,6 +166,7 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   void RawStringRule(std::size_t quote);     // quote: the '"' after the prefix
   bool ScanRawBody(std::string_view delimiter);
   void SkipLiteralSuffix();
+  void ScanAttributeBody();
   bool StartsModuleLine() const;
   // The end-of-line, line feed or carriage return rule for the byte at the
   // scan position, when it is one of 0, LF, CR; false otherwise.

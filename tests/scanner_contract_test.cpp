@@ -85,14 +85,15 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         // C++ (current): a raw string's range holds its delimiter's number;
         // a header name comes next only within a line.
         {"CPP",
-         {{0, 1, 2, 3, 4, 5, 7, 10, 11, 12, 12 | InternState("xy") << 8},
-          {13},
+         {{0, 1, 2, 3, 4, 5, 7, 10, 11, 12, 12 | InternState("xy") << 8, 14},
+          {13, 15},
           1,
           {},
           [](int r) {
             const int state = r & 0xFF;
             return (state == 12 && r >> 8 < kStatePoolLimit) ||
-                   (r >> 8 == 0 && (state <= 5 || state == 7 || state == 10 || state == 11));
+                   (r >> 8 == 0 &&
+                    (state <= 5 || state == 7 || state == 10 || state == 11 || state == 14));
           }}},
         // Java (current)
         //
