@@ -458,7 +458,9 @@ void TCppScanner::SetRange(int value) {
   }
   // The low byte is the state; a raw string's delimiter number sits above.
   range_ = static_cast<Range>(value & 0xFF);
-  rawId_ = range_ == InRawString ? (value >> 8) & (kStatePoolLimit - 1) : 0;
+  rawId_ = range_ == InRawString        ? (value >> 8) & (kStatePoolLimit - 1)
+           : range_ == InShortRawString ? (value >> 8) & ((1 << 21) - 1)
+                                        : 0;
 }
 
 void TCppScanner::Next() {
@@ -481,6 +483,7 @@ void TCppScanner::Next() {
     case InAsmBlock:
       break;
     case InRawString:
+    case InShortRawString:
       if (current_) {
         ContinueRawString();
         return;
@@ -970,16 +973,33 @@ void TCppScanner::RawStringRule(std::size_t quote) {
   const std::string_view delimiter(line_ + quote + 1, open - quote - 1);
   pos_ = open + 1;
   if (ScanRawBody(delimiter)) return;
-  // The line ends inside: the delimiter goes to the pool (a full pool gives
-  // 0, and the string then ends at the first ")\"").
+  // The line ends inside. A delimiter of up to three bytes goes into the
+  // range, a longer one to the pool (a full pool gives 0, and the string
+  // then ends at the first ")\"").
+  if (delimiter.size() <= shortDelimiter_.size() && !delimiter.empty()) {
+    range_ = InShortRawString;
+    rawId_ = 0;
+    for (std::size_t i = delimiter.size(); i-- > 0;)
+      rawId_ = rawId_ << 7 | (static_cast<unsigned char>(delimiter[i]) - 32);
+    return;
+  }
   range_ = InRawString;
   rawId_ = delimiter.empty() ? 0 : InternState(delimiter);
+}
+
+// The delimiter of the raw string a line starts in.
+std::string_view TCppScanner::OpenDelimiter() {
+  if (range_ == InRawString) return StateText(rawId_);
+  std::size_t n = 0;
+  for (int bits = rawId_; bits != 0 && n < shortDelimiter_.size(); bits >>= 7)
+    shortDelimiter_[n++] = static_cast<char>((bits & 0x7F) + 32);
+  return {shortDelimiter_.data(), n};
 }
 
 void TCppScanner::ContinueRawString() {
   if (LineEndRule()) return;
   kind_ = String;
-  if (!ScanRawBody(StateText(rawId_))) return;
+  if (!ScanRawBody(OpenDelimiter())) return;
   range_ = Normal;
   rawId_ = 0;
 }

@@ -49,7 +49,8 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   // State at the end of a line. 6, 8 and 9 are never produced; Next treats
   // them, and anything above InMultiLineDirective or below Normal, as Normal
   // at the classic level. At the current level a raw string's range carries
-  // its delimiter's pool number above the low byte (GetRange).
+  // its delimiter above the low byte (GetRange): up to three bytes in the
+  // number itself, a longer one as its pool number.
   enum Range : int {
     Normal = 0,
     InComment = 1,
@@ -65,6 +66,7 @@ class TCppScanner : public TTableScanner<TCppScanner> {
     InDirectiveHeader = 13,  // within a line: a header name comes next
     InAttribute = 14,        // an attribute specifier goes on
     InImportHeader = 15,     // within a line: after "import", a header unit may come
+    InShortRawString = 16,   // a raw string goes on; 7 bits per delimiter byte << 8
   };
 
   TCppScanner();
@@ -74,9 +76,7 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   bool OffersCurrentSyntax() const override { return true; }
 
   void Next() override;
-  int GetRange() const override {
-    return range_ == InRawString ? InRawString | rawId_ << 8 : range_;
-  }
+  int GetRange() const override { return rawId_ == 0 ? range_ : range_ | rawId_ << 8; }
   void SetRange(int value) override;
   void ResetRange() override {
     range_ = Normal;
@@ -165,6 +165,7 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   bool PrefixedLiteral(std::size_t length);  // the word at the scan position
   void RawStringRule(std::size_t quote);     // quote: the '"' after the prefix
   bool ScanRawBody(std::string_view delimiter);
+  std::string_view OpenDelimiter();
   void SkipLiteralSuffix();
   void ScanAttributeBody();
   bool StartsModuleLine() const;
@@ -176,7 +177,10 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   KeywordRoutineTable<kMaxHash> keywords_;
   KeywordRoutineTable<kMaxCurrentHash> currentKeywords_;
   Range range_ = Normal;
-  int rawId_ = 0;  // pool number of an open raw string's delimiter (0: empty)
+  // An open raw string's delimiter as the range holds it (0: empty), and
+  // the bytes of a short one.
+  int rawId_ = 0;
+  std::array<char, 3> shortDelimiter_{};
   bool current_ = false;
   bool asmOpener_ = false;      // the current token opened an asm statement or block
   std::size_t wordLength_ = 0;  // length of the word hashed last

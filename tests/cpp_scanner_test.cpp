@@ -530,7 +530,9 @@ TEST(CppScanner, CurrentConstructsAtBothLevels) {
 // string its delimiter (through the pool), an attribute specifier, and a
 // header name's preprocessor line.
 TEST(CppScanner, CurrentRangesAcrossLines) {
-  const int ab = C::InRawString | InternState("ab") << 8;
+  // Up to three bytes of a delimiter in the range, more by their pool number.
+  const int ab = C::InShortRawString | ('a' - 32) << 8 | ('b' - 32) << 15;
+  const int longer = C::InRawString | InternState("abcd") << 8;
   const RangedLine cases[] = {
       {C::Normal, "x = R\"(one", "Identifier:x Space:  Symbol:= Space:  String:R\"(one",
        C::InRawString},
@@ -542,6 +544,12 @@ TEST(CppScanner, CurrentRangesAcrossLines) {
       {C::InRawString, ")\"sv;", "String:)\"sv Symbol:;", C::Normal},
       {ab, ")\" )a\" )ab", "String:)\" )a\" )ab", ab},
       {ab, ")\" )ab\" x", "String:)\" )ab\" Space:  Identifier:x", C::Normal},
+      {C::Normal, "R\"abcd(", "String:R\"abcd(", longer},
+      {longer, ")abc\" )ab\"", "String:)abc\" )ab\"", longer},
+      {longer, ")abcd\"", "String:)abcd\"", C::Normal},
+      {C::Normal, "R\"---(", "String:R\"---(", C::InShortRawString | 13 << 8 | 13 << 15 | 13 << 22},
+      {C::InShortRawString | 13 << 8 | 13 << 15 | 13 << 22, ")--\" )---\"", "String:)--\" )---\"",
+       C::Normal},
       // A number the pool never gave: the empty delimiter.
       {C::InRawString | (kStatePoolLimit - 1) << 8, "a)\"", "String:a)\"", C::Normal},
       {C::Normal, "[[deprecated(", "AttributeSpecifier:[[deprecated(", C::InAttribute},
