@@ -1052,16 +1052,26 @@ void TCppScanner::CurrentIdentifierRule() {
   pos_ += length;
 }
 
-// Whether only blanks, or blanks and "export", come before the scan position.
+// Whether only blanks, or blanks and "export", come before the scan
+// position. Looks back only over the gap before the word and before
+// "export", so a line of many such words is still read in linear time.
 bool TCppScanner::StartsModuleLine() const {
-  std::size_t i = 0;
-  while (i < pos_ && IsBlank(line_[i])) ++i;
-  if (i == pos_) return true;
-  if (std::string_view(line_ + i, pos_ - i).substr(0, 6) != "export") return false;
-  i += 6;
-  if (i == pos_ || !IsBlank(line_[i])) return false;
-  while (i < pos_ && IsBlank(line_[i])) ++i;
-  return i == pos_;
+  std::size_t i = pos_;
+  while (i > 0 && IsBlank(line_[i - 1])) --i;
+  if (i == 0) return true;
+  if (i == pos_ || i < 6 || std::string_view(line_ + i - 6, 6) != "export") return false;
+  i -= 6;
+  while (i > 0 && IsBlank(line_[i - 1])) --i;
+  return i == 0;
+}
+
+// Whether every byte before the scan position is a blank or a line break:
+// what LineStartsWithHash answers at a "#" the dispatch reaches, looking back
+// only over the gap before it.
+bool TCppScanner::OnlyBlanksBefore() const {
+  std::size_t i = pos_;
+  while (i > 0 && static_cast<unsigned char>(line_[i - 1]) <= 32) --i;
+  return i == 0;
 }
 
 void TCppScanner::CurrentNumberRule() {
@@ -1143,7 +1153,7 @@ void TCppScanner::CurrentNumberRule() {
 }
 
 void TCppScanner::CurrentDirectiveRule() {
-  if (!LineStartsWithHash()) {
+  if (!OnlyBlanksBefore()) {
     kind_ = Unknown;
     ++pos_;
     return;

@@ -169,6 +169,7 @@ class TCppScanner : public TTableScanner<TCppScanner> {
   void SkipLiteralSuffix();
   void ScanAttributeBody();
   bool StartsModuleLine() const;
+  bool OnlyBlanksBefore() const;
   // The end-of-line, line feed or carriage return rule for the byte at the
   // scan position, when it is one of 0, LF, CR; false otherwise.
   // Whether the first byte of the line above 32 is "#".
