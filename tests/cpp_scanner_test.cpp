@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_pool.h"
 #include "scanner_cases.h"
 
 namespace corvane {
@@ -393,6 +394,232 @@ TEST(CppScanner, AttributeOfEachKind) {
   };
   C s;
   ExpectKinds(s, cases);
+}
+
+// --- The current syntax ---
+
+C& Current() {
+  static C s;
+  s.SetSyntax(SyntaxLevel::Current);
+  return s;
+}
+
+// Today's keywords and alternative tokens, from every range in which words
+// are looked up; the classic ones stay keywords; none is one at the classic
+// level.
+TEST(CppScanner, CurrentKeywords) {
+  const std::vector<std::string> added = Words(
+      "alignas alignof and and_eq bitand bitor char8_t char16_t char32_t co_await co_return "
+      "co_yield compl concept consteval constexpr constinit decltype export noexcept not "
+      "not_eq nullptr or or_eq requires static_assert thread_local xor xor_eq");
+  std::vector<RangedLine> current, classic;
+  for (const std::string& w : added) {
+    current.push_back({C::Normal, w, "Keyword:" + w, C::Normal});
+    current.push_back({C::InAsmBlock, w, "Asm:" + w, C::InAsmBlock});
+    classic.push_back({C::Normal, w, "Identifier:" + w, C::Normal});
+  }
+  for (const std::string& w : KeywordList())
+    current.push_back({C::Normal, w, "Keyword:" + w, IsAsmOpener(w) ? C::InAsm : C::Normal});
+  ExpectLines(Current(), current);
+  C s;
+  ExpectLines(s, classic);
+}
+
+// Each construct at both levels: the current reading, then the classic one.
+TEST(CppScanner, CurrentConstructsAtBothLevels) {
+  struct Case {
+    std::string line;
+    std::string current;
+    std::string classic;
+  };
+  const Case cases[] = {
+      // Contextual keywords; import and module only opening a line.
+      {"void f() override final;",
+       "Keyword:void Space:  Identifier:f Symbol:( Symbol:) Space:  ContextualKeyword:override "
+       "Space:  ContextualKeyword:final Symbol:;",
+       "Keyword:void Space:  Identifier:f Symbol:( Symbol:) Space:  Identifier:override Space:  "
+       "Identifier:final Symbol:;"},
+      {"export module m;",
+       "Keyword:export Space:  ContextualKeyword:module Space:  Identifier:m Symbol:;",
+       "Identifier:export Space:  Identifier:module Space:  Identifier:m Symbol:;"},
+      {"  import <vector>;", "Space:   ContextualKeyword:import Space:  String:<vector> Symbol:;",
+       "Space:   Identifier:import Space:  Symbol:< Identifier:vector Symbol:> Symbol:;"},
+      {"x = import + module;",
+       "Identifier:x Space:  Symbol:= Space:  Identifier:import Space:  Symbol:+ Space:  "
+       "Identifier:module Symbol:;",
+       "Identifier:x Space:  Symbol:= Space:  Identifier:import Space:  Symbol:+ Space:  "
+       "Identifier:module Symbol:;"},
+      {"exported import", "Identifier:exported Space:  Identifier:import",
+       "Identifier:exported Space:  Identifier:import"},
+      {"\texport  import x",
+       "Space:\t Keyword:export Space:   ContextualKeyword:import Space:  Identifier:x",
+       "Space:\t Identifier:export Space:   Identifier:import Space:  Identifier:x"},
+      {"x export import", "Identifier:x Space:  Keyword:export Space:  Identifier:import",
+       "Identifier:x Space:  Identifier:export Space:  Identifier:import"},
+      {"import import", "ContextualKeyword:import Space:  Identifier:import",
+       "Identifier:import Space:  Identifier:import"},
+      {"\n #if", "Space:\n Space:  Directive:#if", "Space:\n Space:  Directive:#if"},
+      {"*/ #if", "Symbol:* Symbol:/ Space:  Unknown:# Keyword:if",
+       "Symbol:* Symbol:/ Space:  Unknown:# Keyword:if"},
+      // Numbers: separators are no character literals.
+      {"1'000'000", "Number:1'000'000", "Number:1 Char:'000' Octal:000"},
+      {"0x7f'ff", "Hex:0x7f'ff", "Hex:0x7f Char:'ff"},
+      {"0b1010", "Number:0b1010", "Unknown:0 Identifier:b1010"},
+      {"0b12", "Unknown:0b12", "Unknown:0 Identifier:b12"},
+      {"0x1.8p3", "Float:0x1.8p3", "Unknown:0x1 Unknown:.8 Identifier:p3"},
+      {"0x1p-2f", "Float:0x1p-2f", "Unknown:0x1 Identifier:p Symbol:- Float:2f"},
+      {"0x1.8", "Unknown:0x1.8", "Unknown:0x1 Float:.8"},
+      {"12_km", "Number:12_km", "Unknown:12 Identifier:_km"},
+      {"1.5_mi", "Float:1.5_mi", "Unknown:1.5 Identifier:_mi"},
+      {"10ms", "Number:10ms", "Unknown:10 Identifier:ms"},
+      {"017 018", "Octal:017 Space:  Unknown:018", "Octal:017 Space:  Unknown:018"},
+      {"1'_a", "Unknown:1'_a", "Number:1 Char:'_a"},
+      {"1.e5", "Float:1.e5", "Unknown:1. Identifier:e5"},
+      {"1e", "Unknown:1e", "Unknown:1 Identifier:e"},
+      {"x'a'", "Identifier:x Char:'a'", "Identifier:x Char:'a'"},
+      // Operators.
+      {"a<=>b", "Identifier:a Symbol:<=> Identifier:b",
+       "Identifier:a Symbol:<= Symbol:> Identifier:b"},
+      {"a.*b->*c", "Identifier:a Symbol:.* Identifier:b Symbol:->* Identifier:c",
+       "Identifier:a Symbol:. Symbol:* Identifier:b Symbol:-> Symbol:* Identifier:c"},
+      // Encoding prefixes and suffixes.
+      {"u8\"a\" u\"b\" U\"c\" L\"d\"",
+       "String:u8\"a\" Space:  String:u\"b\" Space:  String:U\"c\" Space:  String:L\"d\"",
+       "Identifier:u8 String:\"a\" Space:  Identifier:u String:\"b\" Space:  Identifier:U "
+       "String:\"c\" "
+       "Space:  Identifier:L String:\"d\""},
+      {"u8'a' L'\\''", "Char:u8'a' Space:  Char:L'\\''",
+       "Identifier:u8 Char:'a' Space:  Identifier:L Char:'\\''"},
+      {"u16\"x\"", "Identifier:u16 String:\"x\"", "Identifier:u16 String:\"x\""},
+      {"\"s\"sv+'c'_x", "String:\"s\"sv Symbol:+ Char:'c'_x",
+       "String:\"s\" Identifier:sv Symbol:+ Char:'c' Identifier:_x"},
+      // Raw strings.
+      {"R\"(a\\\")\"", "String:R\"(a\\\")\"", "Identifier:R String:\"(a\\\")\""},
+      {"R\"x()\")x\"_s;", "String:R\"x()\")x\"_s Symbol:;",
+       "Identifier:R String:\"x()\" Symbol:) Identifier:x String:\"_s;"},
+      {"LR\"(a)\" u8R\"(b)\"", "String:LR\"(a)\" Space:  String:u8R\"(b)\"",
+       "Identifier:LR String:\"(a)\" Space:  Identifier:u8R String:\"(b)\""},
+      {"R\"a b(x)a b\"", "String:R\"a b(x)a b\"", "Identifier:R String:\"a b(x)a b\""},
+      {"BR\"(x)\"", "Identifier:BR String:\"(x)\"", "Identifier:BR String:\"(x)\""},
+      // Attribute specifiers.
+      {"[[nodiscard]] int", "AttributeSpecifier:[[nodiscard]] Space:  Keyword:int",
+       "Symbol:[ Symbol:[ Identifier:nodiscard Symbol:] Symbol:] Space:  Keyword:int"},
+      {"[[deprecated(\"]]\")]]x", "AttributeSpecifier:[[deprecated(\"]]\")]] Identifier:x",
+       "Symbol:[ Symbol:[ Identifier:deprecated Symbol:( String:\"]]\" Symbol:) Symbol:] Symbol:] "
+       "Identifier:x"},
+      {"a[b[0]]", "Identifier:a Symbol:[ Identifier:b Symbol:[ Number:0 Symbol:] Symbol:]",
+       "Identifier:a Symbol:[ Identifier:b Symbol:[ Number:0 Symbol:] Symbol:]"},
+      {"[[x; y", "AttributeSpecifier:[[x Symbol:; Space:  Identifier:y",
+       "Symbol:[ Symbol:[ Identifier:x Symbol:; Space:  Identifier:y"},
+      // Header names.
+      {"#include <a.h> // c", "Directive:#include  String:<a.h> Directive:  Comment:// c",
+       "Directive:#include <a.h>  Comment:// c"},
+      {"# include_next \"a.h\"", "Directive:# include_next  String:\"a.h\"",
+       "Directive:# include_next \"a.h\""},
+      {"#embed <d> limit(1)", "Directive:#embed  String:<d> Directive: limit(1)",
+       "Directive:#embed <d> limit(1)"},
+      {"#if __has_include(<a>)", "Directive:#if __has_include( String:<a> Directive:)",
+       "Directive:#if __has_include(<a>)"},
+      {"#if __has_include(X)", "Directive:#if __has_include(X)", "Directive:#if __has_include(X)"},
+      {"#include X", "Directive:#include X", "Directive:#include X"},
+      {"#elifdef A", "Directive:#elifdef A", "Directive:#elifdef A"},
+      {"x #include <a>",
+       "Identifier:x Space:  Unknown:# Identifier:include Space:  Symbol:< Identifier:a Symbol:>",
+       "Identifier:x Space:  Unknown:# Identifier:include Space:  Symbol:< Identifier:a Symbol:>"},
+  };
+  C classic;
+  for (const Case& c : cases) {
+    Current().ResetRange();
+    EXPECT_EQ(ScanLine(Current(), c.line), c.current) << c.line;
+    classic.ResetRange();
+    EXPECT_EQ(ScanLine(classic, c.line), c.classic) << c.line;
+  }
+}
+
+// What the current constructs carry from one line to the next: a raw
+// string its delimiter (through the pool), an attribute specifier, and a
+// header name's preprocessor line.
+TEST(CppScanner, CurrentRangesAcrossLines) {
+  // Up to three bytes of a delimiter in the range, more by their pool number.
+  const int ab = C::InShortRawString | ('a' - 32) << 8 | ('b' - 32) << 15;
+  const int longer = C::InRawString | InternState("abcd") << 8;
+  const RangedLine cases[] = {
+      {C::Normal, "x = R\"(one", "Identifier:x Space:  Symbol:= Space:  String:R\"(one",
+       C::InRawString},
+      {C::Normal, "R\"ab(", "String:R\"ab(", ab},
+      {C::Normal, "R\"(a)\" R\"ab(", "String:R\"(a)\" Space:  String:R\"ab(", ab},
+      {C::InRawString, "", "", C::InRawString},
+      {C::InRawString, "\\", "String:\\", C::InRawString},
+      {C::InRawString, "*/ \"x\" // )", "String:*/ \"x\" // )", C::InRawString},
+      {C::InRawString, ")\"sv;", "String:)\"sv Symbol:;", C::Normal},
+      {ab, ")\" )a\" )ab", "String:)\" )a\" )ab", ab},
+      {ab, ")\" )ab\" x", "String:)\" )ab\" Space:  Identifier:x", C::Normal},
+      {C::Normal, "R\"abcd(", "String:R\"abcd(", longer},
+      {longer, ")abc\" )ab\"", "String:)abc\" )ab\"", longer},
+      {longer, ")abcd\"", "String:)abcd\"", C::Normal},
+      {C::Normal, "R\"---(", "String:R\"---(", C::InShortRawString | 13 << 8 | 13 << 15 | 13 << 22},
+      {C::InShortRawString | 13 << 8 | 13 << 15 | 13 << 22, ")--\" )---\"", "String:)--\" )---\"",
+       C::Normal},
+      // A number the pool never gave: the empty delimiter.
+      {C::InRawString | (kStatePoolLimit - 1) << 8, "a)\"", "String:a)\"", C::Normal},
+      {C::Normal, "[[deprecated(", "AttributeSpecifier:[[deprecated(", C::InAttribute},
+      {C::InAttribute, "  \"why\")]] int", "AttributeSpecifier:  \"why\")]] Space:  Keyword:int",
+       C::Normal},
+      {C::InAttribute, "", "", C::InAttribute},
+      {C::InAttribute, "x", "AttributeSpecifier:x", C::InAttribute},
+      {C::InAttribute, "{ x", "Symbol:{ Space:  Identifier:x", C::Normal},
+      {C::InAttribute, "x }", "AttributeSpecifier:x  Symbol:}", C::Normal},
+      {C::Normal, "#include <a> \\", "Directive:#include  String:<a> Directive: \\",
+       C::InMultiLineDirective},
+      {C::InMultiLineDirective, "__has_include(\"a\")",
+       "Directive:__has_include( String:\"a\" Directive:)", C::Normal},
+      {C::Normal, "#include <a", "Directive:#include  String:<a", C::Normal},
+      {C::Normal, "\"a\\", "String:\"a\\", C::InMultiLineString},
+      {C::InMultiLineString, "b\"s", "String:b\"s", C::Normal},
+      // Within a line only: what comes after "#include" and "import".
+      {C::InDirectiveHeader, "x", "Directive:x", C::Normal},
+      {C::InImportHeader, "  <a> x", "Space:   String:<a> Space:  Identifier:x", C::Normal},
+  };
+  ExpectLines(Current(), cases);
+}
+
+// At the classic level the current ranges mean nothing: they act as Normal.
+TEST(CppScanner, CurrentRangesAreNormalAtTheClassicLevel) {
+  C s;
+  for (int range : {12, 13, 14, 15}) {
+    const RangedLine cases[] = {
+        {range, "x)\"", "Identifier:x Symbol:) String:\"", C::Normal},
+    };
+    ExpectLines(s, cases);
+  }
+}
+
+// The current syntax's own kinds and attributes, in the list at its level only.
+TEST(CppScanner, CurrentAttributesAndKinds) {
+  const KindCase cases[] = {
+      {C::Normal, "override", "ContextualKeyword", "Contextual keyword"},
+      {C::Normal, "[[x]]", "AttributeSpecifier", "Attribute specifier"},
+      {C::Normal, "R\"(x)\"", "String", "String"},
+      {C::Normal, "1'0", "Number", "Number"},
+  };
+  ExpectKinds(Current(), cases);
+  const auto names = [](const C& s) {
+    std::set<std::string> out;
+    for (int i = 0; i < s.AttributeCount(); ++i) out.insert(s.AttributeAt(i)->Name());
+    return out;
+  };
+  C s;
+  EXPECT_EQ(s.TokenKindName(C::ContextualKeyword), "");
+  EXPECT_EQ(names(s).count("Contextual keyword"), 0u);
+  EXPECT_EQ(names(s).count("Attribute specifier"), 0u);
+  s.SetSyntax(SyntaxLevel::Current);
+  EXPECT_EQ(s.TokenKindName(C::AttributeSpecifier), "AttributeSpecifier");
+  EXPECT_EQ(names(s).count("Contextual keyword"), 1u);
+  EXPECT_EQ(names(s).count("Attribute specifier"), 1u);
+  s.SetSyntax(SyntaxLevel::Classic);
+  EXPECT_EQ(s.AttributeCount(), 14);
+  ExpectLines(s,
+              std::vector<RangedLine>{{C::Normal, "override", "Identifier:override", C::Normal}});
 }
 
 }  // namespace

@@ -99,8 +99,22 @@ Allowance PhpCurrentAllowance() {
 const std::map<std::string_view, Allowance>& CurrentAllowances() {
   static const std::map<std::string_view, Allowance> allowances = [] {
     return std::map<std::string_view, Allowance>{
-        // C++ (current)
-        //
+        // C++ (current): a raw string's range holds its delimiter (short
+        // ones in the number, others by their pool number); a header name
+        // comes next only within a line.
+        {"CPP",
+         {{0, 1, 2, 3, 4, 5, 7, 10, 11, 12, 12 | InternState("delimiter") << 8,
+           16 | ('x' - 32) << 8 | ('y' - 32) << 15, 14},
+          {13, 15},
+          1,
+          {},
+          [](int r) {
+            const int state = r & 0xFF;
+            return (state == 12 && r >> 8 < kStatePoolLimit) ||
+                   (state == 16 && r >> 8 != 0 && r >> 8 < 1 << 21) ||
+                   (r >> 8 == 0 &&
+                    (state <= 5 || state == 7 || state == 10 || state == 11 || state == 14));
+          }}},
         // Java (current)
         //
         // JavaScript (current)

@@ -103,7 +103,8 @@ constexpr NameClass kShared[] = {
     {"Whitespace", TokenClass::Text},
     // The current syntax's own attributes, by language.
     // C++ (current)
-    //
+    {"Attribute specifier", TokenClass::Preprocessor},
+    {"Contextual keyword", TokenClass::SecondaryKeyword},
     // Java (current)
     //
     // JavaScript (current)
