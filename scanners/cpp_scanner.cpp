@@ -1231,4 +1231,11 @@ void TCppScanner::ContinueHeaderName() {
   range_ = EndsLine(Peek()) ? Normal : InMultiLineDirective;
 }
 
+void TCppScanner::AppendRange(int range, std::string& out) const {
+  if (Syntax() == SyntaxLevel::Current && (range & 0xFF) == InRawString && (range >> 8) != 0)
+    AppendPooledRange(InRawString, range >> 8, out);
+  else
+    TCustomScanner::AppendRange(range, out);
+}
+
 }  // namespace corvane

@@ -82,6 +82,8 @@ class TCppScanner : public TTableScanner<TCppScanner> {
     range_ = Normal;
     rawId_ = 0;
   }
+  // A raw string whose delimiter is in the pool shows the delimiter.
+  void AppendRange(int range, std::string& out) const override;
 
   TTokenAttributes* AsmAttri;
   TTokenAttributes* CommentAttri;
