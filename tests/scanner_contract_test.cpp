@@ -84,6 +84,7 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         // C++ (current)
         //
         // Java (current)
+        {"JAVA", {{1, 2, 3, 4}}},
         //
         // JavaScript (current)
         //

@@ -105,6 +105,7 @@ constexpr NameClass kShared[] = {
     // C++ (current)
     //
     // Java (current)
+    {"Annotation", TokenClass::Preprocessor},
     //
     // JavaScript (current)
     //
