@@ -348,12 +348,7 @@ void TJavaScanner::UnknownRule() {
 // --- Current syntax ---
 
 void TJavaScanner::NextCurrent() {
-  if (pos_ == 0) {
-    last_ = '\0';
-    directive_ = 0;
-  } else if (kind_ != Space && kind_ != Comment && kind_ != Documentation) {
-    last_ = line_[pos_ - 1];
-  }
+  if (pos_ == 0) directive_ = 0;
   tokenPos_ = pos_;
   switch (range_) {
     case InComment:
@@ -529,13 +524,18 @@ void TJavaScanner::CurrentIdentifierRule() {
   }
 }
 
-// Read from the token before (on this line) and the byte after the blanks
-// that follow the word: a member access (".var") is never a keyword, and
+// Read from the byte before the blanks that precede the word (the last of
+// the token before it on this line) and the byte after the blanks that
+// follow it, so nothing is scanned twice but those blanks: a member access
+// (".var") is never a keyword, and
 // each word has the followers it takes as a keyword. Module directives are
 // keywords as the first word of a line (or after "{" or ";" on a line that
 // began with one), their inner words on that line only.
 bool TJavaScanner::ActsAsKeyword(int tag) {
-  if (last_ == '.') return false;
+  std::size_t start = tokenPos_;
+  while (start > 0 && IsBlank(line_[start - 1])) --start;
+  const char last = start == 0 ? '\0' : line_[start - 1];
+  if (last == '.') return false;
   std::size_t n = 0;
   while (IsBlank(Peek(n))) ++n;
   const char next = Peek(n);
@@ -567,7 +567,7 @@ bool TJavaScanner::ActsAsKeyword(int tag) {
     case kWhen:
       return word || next == '(' || next == '!';
     case kModule:
-      if (word && (last_ == '\0' || directive_ == kOpen)) {
+      if (word && (last == '\0' || directive_ == kOpen)) {
         directive_ = kModule;
         return true;
       }
@@ -579,7 +579,7 @@ bool TJavaScanner::ActsAsKeyword(int tag) {
     case kUses:
     case kProvides:
       // A line's first directive, or one after another's "{" or ";".
-      if (!word || !(last_ == '\0' || (directive_ != 0 && (last_ == '{' || last_ == ';'))))
+      if (!word || !(last == '\0' || (directive_ != 0 && (last == '{' || last == ';'))))
         return false;
       directive_ = tag;
       return true;

@@ -121,10 +121,7 @@ class TJavaScanner : public TTableScanner<TJavaScanner> {
   KeywordRoutineTable<kMaxHash> contextual_;
   int range_ = Normal;
   bool current_ = false;
-  // Within the current line (current syntax): the last byte of the last
-  // token that was neither blank nor comment (NUL at the line's start), and
-  // the module directive the line starts with (0: none).
-  char last_ = '\0';
+  // The module directive the current line starts with (0: none).
   int directive_ = 0;
 };
 

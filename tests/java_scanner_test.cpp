@@ -258,11 +258,14 @@ TEST(JavaScanner, ConstructsAtBothLevels) {
        "Identifier:requires Space:  Identifier:transitive Space:  Identifier:a Symbol:;",
        "ContextualKeyword:requires Space:  ContextualKeyword:transitive Space:  Identifier:a "
        "Symbol:;"},
-      {"  /* c */ exports a to b;",
-       "Space:   Comment:/* c */ Space:  Identifier:exports Space:  Identifier:a Space:  "
-       "Identifier:to Space:  Identifier:b Symbol:;",
-       "Space:   Comment:/* c */ Space:  ContextualKeyword:exports Space:  Identifier:a Space:  "
-       "ContextualKeyword:to Space:  Identifier:b Symbol:;"},
+      {"\t exports a to b;",
+       "Space:\t  Identifier:exports Space:  Identifier:a Space:  Identifier:to Space:  "
+       "Identifier:b Symbol:;",
+       "Space:\t  ContextualKeyword:exports Space:  Identifier:a Space:  ContextualKeyword:to "
+       "Space:  Identifier:b Symbol:;"},
+      // A comment before the directive hides it.
+      {"/**/ uses a;", "Documentation:/**/ Space:  Identifier:uses Space:  Identifier:a Symbol:;",
+       "Documentation:/**/ Space:  Identifier:uses Space:  Identifier:a Symbol:;"},
       {"x exports a to b",
        "Identifier:x Space:  Identifier:exports Space:  Identifier:a Space:  "
        "Identifier:to Space:  Identifier:b",
