@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/catalogue.h"
+#include "cli/convert_io.h"
 #include "scanner_cases.h"
+#include "test_util.h"
 
 namespace corvane {
 namespace {
@@ -408,6 +412,35 @@ TEST(JavaScanner, CurrentAttributes) {
   EXPECT_EQ(ScanLine(s, "@A var x 1_0"),
             "Invalid:@ Identifier:A Space:  Identifier:var Space:  Identifier:x Space:  Number:1 "
             "Identifier:_0");
+}
+
+// Text blocks, comments and directives cut at every few bytes: parallel
+// export at the current level gives the serial bytes.
+TEST(JavaScanner, CurrentParallelExportGivesTheSerialBytes) {
+  namespace fs = std::filesystem;
+  const TScannerCatalogue catalogue;
+  TCustomScanner* java = catalogue.Instance("JAVA");
+  ASSERT_NE(java, nullptr);
+  java->SetSyntax(SyntaxLevel::Current);
+  const test::TempDir dir;
+  const std::string path = (dir.path() / "input.java").string();
+  auto convert = [&](unsigned jobs, std::size_t partBytes) {
+    ConvertInput input(path);
+    std::string out;
+    ConvertLines(
+        catalogue, *java, OutputLook{}, Encoding::Utf8, input,
+        [&out](std::string_view b) { out.append(b); }, jobs, partBytes);
+    return out;
+  };
+  for (const auto& entry : fs::directory_iterator(fs::path(CORVANE_GOLDEN_CURRENT_DIR) / "JAVA")) {
+    if (entry.path().extension() != ".in") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    test::WriteFile(path, test::ReadFile(entry.path().string()));
+    const std::string serial = convert(1, 1);
+    for (std::size_t partBytes : {1, 3, 17, 200})
+      for (unsigned jobs : {2u, 3u})
+        ASSERT_EQ(convert(jobs, partBytes), serial) << jobs << " threads, parts of " << partBytes;
+  }
 }
 
 }  // namespace
