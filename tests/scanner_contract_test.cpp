@@ -116,6 +116,7 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
                     (state <= 5 || state == 7 || state == 10 || state == 11 || state == 14));
           }}},
         // Java (current)
+        {"JAVA", {{1, 2, 3, 4}}},
         //
         // JavaScript (current)
         //

@@ -106,6 +106,7 @@ constexpr NameClass kShared[] = {
     {"Attribute specifier", TokenClass::Preprocessor},
     {"Contextual keyword", TokenClass::SecondaryKeyword},
     // Java (current)
+    {"Annotation", TokenClass::Preprocessor},
     //
     // JavaScript (current)
     //
