@@ -93,6 +93,26 @@ TEST_F(ParallelConversion, EveryGoldenInputGivesTheSerialBytes) {
   }
 }
 
+// Today's code at the current syntax level: raw strings, templates, here-
+// documents and text blocks carried across the seams.
+TEST_F(ParallelConversion, EveryCurrentGoldenInputGivesTheSerialBytes) {
+  for (const auto& [name, scanner] : catalogue_.ByInstance()) {
+    const fs::path folder = fs::path(CORVANE_GOLDEN_CURRENT_DIR) / name;
+    if (!fs::is_directory(folder)) continue;
+    scanner->SetSyntax(SyntaxLevel::Current);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".in") continue;
+      SCOPED_TRACE(name + "/" + entry.path().filename().string() + " (current)");
+      const std::string text = test::ReadFile(entry.path().string());
+      if (text.find('\0') != std::string::npos) continue;  // refused whole
+      ExpectSerialBytes(*scanner, text);
+      if (HasFailure()) break;
+    }
+    scanner->SetSyntax(SyntaxLevel::Classic);
+    if (HasFailure()) return;
+  }
+}
+
 // Random lines of the pieces that open and close what a line can leave
 // open, with the scanner's colours changed (backgrounds included), so that
 // the state at a seam is seldom the one a part is first exported from.
