@@ -91,7 +91,7 @@ enum KeywordTag : int {
   // The current syntax's context words.
   kwStrict,     // before "private" or "protected"
   kwReference,  // before "to"
-  kwHelper,     // before "for"
+  kwHelper,     // after "class" or "record", or before "for"
   kwOperator,   // after "class", or before an operator sign
   kwName,       // in an exports clause, or before a string (external ... name 'X')
 };
@@ -823,7 +823,8 @@ bool TPasScanner::AcceptCurrentKeyword(int tag, std::size_t end) {
     case kwReference:
       return NextWordIs(end, "to");
     case kwHelper:
-      return NextWordIs(end, "for");
+      // "class helper (TAncestor) for" has the ancestor between.
+      return PreviousWordIs("class") || PreviousWordIs("record") || NextWordIs(end, "for");
     case kwOperator: {
       if (PreviousWordIs("class")) return true;
       std::size_t at = end;
