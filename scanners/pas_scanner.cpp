@@ -808,7 +808,7 @@ void TPasScanner::CurrentIdentifierRule() {
   kind_ = Identifier;
   for (const corvane::Keyword* keyword : currentKeywords_.Routine(span.hash)) {
     if (EqualByWeights(kWeights, word, span.length, keyword->text) &&
-        AcceptCurrentKeyword(keyword->tag, pos_ + length)) {
+        (keyword->tag == kwAlways || AcceptCurrentKeyword(keyword->tag, pos_ + length))) {
       kind_ = Keyword;
       break;
     }
