@@ -1,5 +1,7 @@
 #include "scanners/pas_scanner.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -48,6 +50,27 @@ constexpr T::KindRow kKinds[] = {
 };
 static_assert(std::size(kKinds) == T::Character + 1);
 
+// The current syntax's kinds: the classic ones and its own.
+constexpr T::KindRow kCurrentKinds[] = {
+    {"Assembler", &T::AsmAttri},
+    {"Comment", &T::CommentAttri},
+    {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},
+    {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},
+    {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},
+    {"Symbol", &T::SymbolAttri},
+    {"Unknown", &T::SymbolAttri},
+    {"Float", &T::FloatAttri},
+    {"Hex", &T::HexAttri},
+    {"Directive", &T::DirectiveAttri},
+    {"Character", &T::CharAttri},
+    {"Binary", &T::BinaryAttri},
+    {"Octal", &T::OctalAttri},
+};
+static_assert(std::size(kCurrentKinds) == T::Octal + 1);
+
 // What a keyword needs to count, or what it does when it counts.
 enum KeywordTag : int {
   kwAlways,
@@ -65,6 +88,12 @@ enum KeywordTag : int {
   kwFromD4,
   kwD6,
   kwPackage,
+  // The current syntax's context words.
+  kwStrict,     // before "private" or "protected"
+  kwReference,  // before "to"
+  kwHelper,     // after "class" or "record", or before "for"
+  kwOperator,   // after "class", or before an operator sign
+  kwName,       // in an exports clause, or before a string (external ... name 'X')
 };
 
 // Compared in this order among words of equal hash.
@@ -178,6 +207,134 @@ constexpr std::array<Keyword, 107> kKeywords = {{
     {"requires", kwPackage},
 }};
 
+// The current syntax's words: the newest version's whole set (every word
+// of the list above without its version condition) and the words added
+// since. Compared in this order among words of equal hash.
+constexpr std::array<Keyword, 121> kCurrentKeywords = {{
+    {"Absolute", kwAlways},
+    {"Abstract", kwAlways},
+    {"And", kwAlways},
+    {"Array", kwAlways},
+    {"As", kwAlways},
+    {"Assembler", kwAlways},
+    {"Begin", kwAlways},
+    {"Case", kwAlways},
+    {"Class", kwAlways},
+    {"Const", kwAlways},
+    {"Constructor", kwAlways},
+    {"Default", kwAlways},
+    {"Destructor", kwAlways},
+    {"Div", kwAlways},
+    {"Do", kwAlways},
+    {"Downto", kwAlways},
+    {"Dynamic", kwAlways},
+    {"Else", kwAlways},
+    {"Except", kwAlways},
+    {"Export", kwAlways},
+    {"External", kwAlways},
+    {"Far", kwAlways},
+    {"File", kwAlways},
+    {"Finally", kwAlways},
+    {"For", kwAlways},
+    {"Forward", kwAlways},
+    {"Function", kwAlways},
+    {"Goto", kwAlways},
+    {"If", kwAlways},
+    {"Implementation", kwAlways},
+    {"In", kwAlways},
+    {"Inherited", kwAlways},
+    {"Initialization", kwAlways},
+    {"Inline", kwAlways},
+    {"Interface", kwAlways},
+    {"Is", kwAlways},
+    {"Label", kwAlways},
+    {"Library", kwAlways},
+    {"Message", kwAlways},
+    {"Mod", kwAlways},
+    {"Near", kwAlways},
+    {"Nil", kwAlways},
+    {"Not", kwAlways},
+    {"Object", kwAlways},
+    {"Of", kwAlways},
+    {"on", kwAlways},
+    {"Or", kwAlways},
+    {"Out", kwAlways},
+    {"Override", kwAlways},
+    {"Packed", kwAlways},
+    {"Pascal", kwAlways},
+    {"Private", kwAlways},
+    {"Procedure", kwAlways},
+    {"Program", kwAlways},
+    {"Protected", kwAlways},
+    {"Public", kwAlways},
+    {"Published", kwAlways},
+    {"Raise", kwAlways},
+    {"Record", kwAlways},
+    {"Register", kwAlways},
+    {"Repeat", kwAlways},
+    {"Set", kwAlways},
+    {"Shl", kwAlways},
+    {"Shr", kwAlways},
+    {"String", kwAlways},
+    {"Then", kwAlways},
+    {"To", kwAlways},
+    {"Try", kwAlways},
+    {"Type", kwAlways},
+    {"Unit", kwAlways},
+    {"Until", kwAlways},
+    {"Uses", kwAlways},
+    {"Var", kwAlways},
+    {"Virtual", kwAlways},
+    {"While", kwAlways},
+    {"With", kwAlways},
+    {"Xor", kwAlways},
+    {"Asm", kwAsm},
+    {"End", kwEnd},
+    {"Property", kwProperty},
+    {"Exports", kwExports},
+    {"Read", kwInProperty},
+    {"Write", kwInProperty},
+    {"Stored", kwInProperty},
+    {"Nodefault", kwInProperty},
+    {"Readonly", kwInProperty},
+    {"Writeonly", kwInProperty},
+    {"Implements", kwInProperty},
+    {"Index", kwInPropertyOrExports},
+    {"name", kwName},
+    {"Cdecl", kwAlways},
+    {"Stdcall", kwAlways},
+    {"Finalization", kwAlways},
+    {"Safecall", kwAlways},
+    {"Dispid", kwAlways},
+    {"Threadvar", kwAlways},
+    {"Automated", kwAlways},
+    {"Dispinterface", kwAlways},
+    {"Resourcestring", kwAlways},
+    {"Stringresource", kwAlways},
+    {"overload", kwAlways},
+    {"Reintroduce", kwAlways},
+    {"deprecated", kwAlways},
+    {"platform", kwAlways},
+    {"package", kwPackage},
+    {"contains", kwPackage},
+    {"requires", kwPackage},
+    // Added since.
+    {"sealed", kwAlways},
+    {"final", kwAlways},
+    {"static", kwAlways},
+    {"experimental", kwAlways},
+    {"varargs", kwAlways},
+    {"winapi", kwAlways},
+    {"delayed", kwAlways},
+    {"generic", kwAlways},
+    {"specialize", kwAlways},
+    {"bitpacked", kwAlways},
+    {"strict", kwStrict},
+    {"reference", kwReference},
+    {"helper", kwHelper},
+    {"operator", kwOperator},
+}};
+
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 constexpr CharTable kLetters = MakeCharTable("A-Za-z");
 constexpr CharTable kDigitOrUnderscore = MakeCharTable("0-9_");
@@ -198,7 +355,9 @@ constexpr HashSpan HashWord(std::string_view word) {
 }  // namespace
 
 TPasScanner::TPasScanner()
-    : keywords_(kKeywords, [](std::string_view word) { return HashWord(word).hash; }) {
+    : keywords_(kKeywords, [](std::string_view word) { return HashWord(word).hash; }),
+      currentKeywords_(kCurrentKeywords,
+                       [](std::string_view word) { return HashWord(word).hash; }) {
   AsmAttri = AddAttribute("Assembler");
   CommentAttri = AddAttribute("Comment", clNone, fsItalic);
   DirectiveAttri = AddAttribute("Preprocessor", clNone, fsItalic);
@@ -211,11 +370,21 @@ TPasScanner::TPasScanner()
   StringAttri = AddAttribute("String");
   CharAttri = AddAttribute("Character");
   SymbolAttri = AddAttribute("Symbol");
+  // Plain like the classic number attributes.
+  BinaryAttri = AddCurrentAttribute("Binary");
+  OctalAttri = AddCurrentAttribute("Octal");
   ConnectAttributes();
 
   SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  BuildDispatch(false);
+
+  SetSampleSource(kSample);
+  SetDefaultFilter(std::string(kFilter));
+}
+
+void TPasScanner::BuildDispatch(bool current) {
   Dispatch()
       .Fill(&T::SymbolRule)
       .LineAndBlanks()
@@ -237,9 +406,40 @@ TPasScanner::TPasScanner()
       .On("{", &T::BraceOpenRule)
       .On("|", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
+  if (!current) return;
+  Dispatch()
+      .On("'", &T::CurrentStringRule)
+      .On("$", &T::CurrentHexRule)
+      .On('0', '9', &T::CurrentNumberRule)
+      .On("/", &T::CurrentSlashRule)
+      .On('A', 'Z', &T::CurrentIdentifierRule)
+      .On('a', 'z', &T::CurrentIdentifierRule)
+      .On("_", &T::CurrentIdentifierRule)
+      .On("%", &T::PercentRule)
+      .On("&", &T::AmpersandRule);
+}
 
-  SetSampleSource(kSample);
-  SetDefaultFilter(std::string(kFilter));
+void TPasScanner::SyntaxChanged() {
+  const bool current = Syntax() == SyntaxLevel::Current;
+  BuildDispatch(current);
+  if (current)
+    SetKinds(kCurrentKinds);
+  else
+    SetKinds(kKinds);
+}
+
+void TPasScanner::SetRange(int value) {
+  // The current syntax unpacks a multi-line string's state; a number it
+  // never gives is read as the nearest one it does.
+  if (Syntax() == SyntaxLevel::Current && (value & 0xF) == MultiLineString) {
+    range_ = MultiLineString;
+    const int back = value >> 4 & 0xF;
+    returnRange_ =
+        back == PropertyClause || back == ExportsClause ? static_cast<Range>(back) : Normal;
+    stringQuotes_ = std::max(3, value >> 8 & 0xFF);
+    return;
+  }
+  range_ = static_cast<Range>(value);
 }
 
 void TPasScanner::SetDelphiVersion(TDelphiVersion value) {
@@ -264,6 +464,9 @@ void TPasScanner::Next() {
     case BraceComment:
     case BraceCommentInAsm:
       ContinueBraceComment(false);
+      break;
+    case MultiLineString:
+      ContinueMultiLineString();
       break;
     default:
       ScanToken();
@@ -471,6 +674,197 @@ void TPasScanner::UnknownRule() {
 void TPasScanner::SymbolRule() {
   kind_ = Symbol;
   ++pos_;
+}
+
+// --- The current syntax ---
+
+// A run of three or more quotes, odd in number, with nothing but blanks
+// after it on the line opens a multi-line string; the first line that
+// starts (after blanks) with as many quotes closes it. Any other quote
+// starts an ordinary string. Not inside an asm block: its strings belong
+// to the assembler.
+void TPasScanner::CurrentStringRule() {
+  if (range_ != AsmBlock) {
+    std::size_t quotes = 1;
+    while (Peek(quotes) == '\'') ++quotes;
+    if (quotes >= 3 && quotes % 2 == 1 && quotes <= kMaxStringQuotes) {
+      std::size_t after = quotes;
+      while (IsBlank(Peek(after))) ++after;
+      if (EndsLine(Peek(after))) {
+        kind_ = String;
+        pos_ += quotes;
+        returnRange_ = range_ == PropertyClause || range_ == ExportsClause ? range_ : Normal;
+        stringQuotes_ = static_cast<int>(quotes);
+        range_ = MultiLineString;
+        return;
+      }
+    }
+  }
+  StringRule();
+}
+
+void TPasScanner::ContinueMultiLineString() {
+  if (LineEndRule()) return;
+  if (pos_ > 0 && !EndsLine(line_[pos_ - 1])) {
+    // The blanks after the opening quotes; the text starts on the next line.
+    if (IsBlank(Peek())) {
+      kind_ = Space;
+      SkipBlankRun();
+      return;
+    }
+    kind_ = String;
+    SkipToLineEnd();
+    return;
+  }
+  kind_ = String;
+  std::size_t at = 0;
+  while (IsBlank(Peek(at))) ++at;
+  std::size_t quotes = 0;
+  while (quotes < static_cast<std::size_t>(stringQuotes_) && Peek(at + quotes) == '\'') ++quotes;
+  if (quotes == static_cast<std::size_t>(stringQuotes_)) {
+    pos_ += at + quotes;
+    range_ = returnRange_;
+    return;
+  }
+  SkipToLineEnd();
+}
+
+// Digits may be grouped with "_" after the first one (1_000, $FF_FF).
+void TPasScanner::CurrentHexRule() {
+  kind_ = Hex;
+  ++pos_;
+  if (!IsHexDigit(Peek())) return;
+  while (IsHexDigit(Peek()) || Peek() == '_') ++pos_;
+}
+
+void TPasScanner::CurrentNumberRule() {
+  kind_ = Number;
+  ++pos_;
+  for (;;) {
+    const char c = Peek();
+    if (IsDigit(c) || c == '_') {
+      // part of the number
+    } else if (c == 'E' || c == 'e') {
+      kind_ = Float;
+    } else if (c == '.') {
+      if (Peek(1) == '.') return;  // a range "1..9"
+      kind_ = Float;
+    } else if (c == '+' || c == '-') {
+      const char before = line_[pos_ - 1];
+      if (kind_ != Float || (before != 'E' && before != 'e')) return;
+    } else {
+      return;
+    }
+    ++pos_;
+  }
+}
+
+// Today's compilers all know "//".
+void TPasScanner::CurrentSlashRule() {
+  if (Peek(1) == '/') {
+    kind_ = Comment;
+    pos_ += 2;
+    SkipToLineEnd();
+    return;
+  }
+  kind_ = Symbol;
+  ++pos_;
+}
+
+// "%" with binary digits is a binary number; otherwise a symbol.
+void TPasScanner::PercentRule() {
+  ++pos_;
+  if (Peek() != '0' && Peek() != '1') {
+    kind_ = Symbol;
+    return;
+  }
+  kind_ = Binary;
+  while (Peek() == '0' || Peek() == '1' || Peek() == '_') ++pos_;
+}
+
+// "&" with octal digits is an octal number, "&" with a word a word used as
+// an identifier even where it is a keyword (&type); otherwise a symbol.
+void TPasScanner::AmpersandRule() {
+  ++pos_;
+  const char c = Peek();
+  if (c >= '0' && c <= '7') {
+    kind_ = Octal;
+    while ((Peek() >= '0' && Peek() <= '7') || Peek() == '_') ++pos_;
+    return;
+  }
+  if (In(kLetters, c) || c == '_') {
+    kind_ = Identifier;
+    while (In(kIdentChars, Peek())) ++pos_;
+    return;
+  }
+  kind_ = Symbol;
+}
+
+void TPasScanner::CurrentIdentifierRule() {
+  const char* word = line_ + pos_;
+  std::size_t length = 1;
+  while (In(kIdentChars, word[length])) ++length;
+  const HashSpan span = HashWord({word, length});
+  kind_ = Identifier;
+  for (const corvane::Keyword* keyword : currentKeywords_.Routine(span.hash)) {
+    if (EqualByWeights(kWeights, word, span.length, keyword->text) &&
+        (keyword->tag == kwAlways || AcceptCurrentKeyword(keyword->tag, pos_ + length))) {
+      kind_ = Keyword;
+      break;
+    }
+  }
+  pos_ += length;
+}
+
+bool TPasScanner::AcceptCurrentKeyword(int tag, std::size_t end) {
+  switch (tag) {
+    case kwStrict:
+      return NextWordIs(end, "private") || NextWordIs(end, "protected");
+    case kwReference:
+      return NextWordIs(end, "to");
+    case kwHelper:
+      // "class helper (TAncestor) for" has the ancestor between.
+      return PreviousWordIs("class") || PreviousWordIs("record") || NextWordIs(end, "for");
+    case kwOperator: {
+      if (PreviousWordIs("class")) return true;
+      std::size_t at = end;
+      while (IsBlank(line_[at])) ++at;
+      const char c = line_[at];
+      return c == '+' || c == '-' || c == '*' || c == '/' || c == '<' || c == '>';
+    }
+    case kwName: {
+      if (range_ == ExportsClause) return true;
+      std::size_t at = end;
+      while (IsBlank(line_[at])) ++at;
+      return line_[at] == '\'';
+    }
+    default:
+      return AcceptKeyword(tag);
+  }
+}
+
+bool TPasScanner::NextWordIs(std::size_t end, std::string_view word) const {
+  std::size_t at = end;
+  while (IsBlank(line_[at])) ++at;
+  for (const char w : word) {
+    if (kWeights[static_cast<unsigned char>(line_[at])] != kWeights[static_cast<unsigned char>(w)])
+      return false;
+    ++at;
+  }
+  return !In(kIdentChars, line_[at]);
+}
+
+bool TPasScanner::PreviousWordIs(std::string_view word) const {
+  std::size_t at = tokenPos_;
+  while (at > 0 && IsBlank(line_[at - 1])) --at;
+  if (at < word.size()) return false;
+  at -= word.size();
+  if (at > 0 && (In(kIdentChars, line_[at - 1]) || line_[at - 1] == '&')) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (kWeights[static_cast<unsigned char>(line_[at + i])] !=
+        kWeights[static_cast<unsigned char>(word[i])])
+      return false;
+  return true;
 }
 
 }  // namespace corvane

@@ -283,5 +283,217 @@ TEST(PasScanner, AttributeOfEachKind) {
   ExpectKinds(s, cases);
 }
 
+// --- The current syntax ---
+
+// A multi-line string's range: the state it returns to and its quotes.
+constexpr int MultiLine(int back = P::Normal, int quotes = 3) {
+  return P::MultiLineString | back << 4 | quotes << 8;
+}
+
+// The same line at both levels: what classic gives stays, what current
+// adds shows.
+struct BothLevels {
+  std::string line;
+  std::string classic;
+  std::string current;
+};
+
+TEST(PasScannerCurrent, ConstructsAtBothLevels) {
+  const BothLevels cases[] = {
+      // Binary, octal, digit separators.
+      {"%1010_0101", "Symbol:% Number:1010 Identifier:_0101", "Binary:%1010_0101"},
+      {"%2 %", "Symbol:% Number:2 Space:  Symbol:%", "Symbol:% Number:2 Space:  Symbol:%"},
+      {"&17 &8", "Symbol:& Number:17 Space:  Symbol:& Number:8",
+       "Octal:&17 Space:  Symbol:& Number:8"},
+      {"1_000_000", "Number:1 Identifier:_000_000", "Number:1_000_000"},
+      {"$FF_FF $_1", "Hex:$FF Identifier:_FF Space:  Hex:$ Identifier:_1",
+       "Hex:$FF_FF Space:  Hex:$ Identifier:_1"},
+      {"1_0.5e-1_0 1_0..2",
+       "Number:1 Identifier:_0 Symbol:. Float:5e-1 Identifier:_0 Space:  Number:1 Identifier:_0 "
+       "Symbol:.. Number:2",
+       "Float:1_0.5e-1_0 Space:  Number:1_0 Symbol:.. Number:2"},
+      // Escaped identifiers.
+      {"&type &begin1 &_",
+       "Symbol:& Keyword:type Space:  Symbol:& Identifier:begin1 Space:  "
+       "Symbol:& Identifier:_",
+       "Identifier:&type Space:  Identifier:&begin1 Space:  Identifier:&_"},
+      {"a && b", "Identifier:a Space:  Symbol:& Symbol:& Space:  Identifier:b",
+       "Identifier:a Space:  Symbol:& Symbol:& Space:  Identifier:b"},
+      // Words added since.
+      {"sealed final static",
+       "Identifier:sealed Space:  Identifier:final Space:  Identifier:static",
+       "Keyword:sealed Space:  Keyword:final Space:  Keyword:static"},
+      // Context words.
+      {"strict private", "Identifier:strict Space:  Keyword:private",
+       "Keyword:strict Space:  Keyword:private"},
+      {"STRICT\tProtected", "Identifier:STRICT Space:\t Keyword:Protected",
+       "Keyword:STRICT Space:\t Keyword:Protected"},
+      {"strict privateer", "Identifier:strict Space:  Identifier:privateer",
+       "Identifier:strict Space:  Identifier:privateer"},
+      {"strict := private", "Identifier:strict Space:  Symbol::= Space:  Keyword:private",
+       "Identifier:strict Space:  Symbol::= Space:  Keyword:private"},
+      {"reference to", "Identifier:reference Space:  Keyword:to",
+       "Keyword:reference Space:  Keyword:to"},
+      {"reference := to", "Identifier:reference Space:  Symbol::= Space:  Keyword:to",
+       "Identifier:reference Space:  Symbol::= Space:  Keyword:to"},
+      {"record helper for", "Keyword:record Space:  Identifier:helper Space:  Keyword:for",
+       "Keyword:record Space:  Keyword:helper Space:  Keyword:for"},
+      {"class helper(T)", "Keyword:class Space:  Identifier:helper Symbol:( Identifier:T Symbol:)",
+       "Keyword:class Space:  Keyword:helper Symbol:( Identifier:T Symbol:)"},
+      {"Helper.Free", "Identifier:Helper Symbol:. Identifier:Free",
+       "Identifier:Helper Symbol:. Identifier:Free"},
+      {"class operator Add", "Keyword:class Space:  Identifier:operator Space:  Identifier:Add",
+       "Keyword:class Space:  Keyword:operator Space:  Identifier:Add"},
+      {"subclass operator", "Identifier:subclass Space:  Identifier:operator",
+       "Identifier:subclass Space:  Identifier:operator"},
+      {"operator + (", "Identifier:operator Space:  Symbol:+ Space:  Symbol:(",
+       "Keyword:operator Space:  Symbol:+ Space:  Symbol:("},
+      {"Operator := '+'", "Identifier:Operator Space:  Symbol::= Space:  String:'+'",
+       "Identifier:Operator Space:  Symbol::= Space:  String:'+'"},
+      {"name 'F'", "Identifier:name Space:  String:'F'", "Keyword:name Space:  String:'F'"},
+      {"name := 'F'", "Identifier:name Space:  Symbol::= Space:  String:'F'",
+       "Identifier:name Space:  Symbol::= Space:  String:'F'"},
+      // The newest version's "//" (the default version here has it too).
+      {"a//b", "Identifier:a Comment://b", "Identifier:a Comment://b"},
+      // Quotes that do not open a multi-line string.
+      {"'''x'", "String:'''x'", "String:'''x'"},
+      {"''''", "String:''''", "String:''''"},
+      {"''' x", "String:''' x", "String:''' x"},
+      {"''", "String:''", "String:''"},
+      // Attributes and generics stay symbols and identifiers.
+      {"[Weak] F: TList<T>;",
+       "Symbol:[ Identifier:Weak Symbol:] Space:  Identifier:F Symbol:: Space:  Identifier:TList "
+       "Symbol:< Identifier:T Symbol:> Symbol:;",
+       "Symbol:[ Identifier:Weak Symbol:] Space:  Identifier:F Symbol:: Space:  Identifier:TList "
+       "Symbol:< Identifier:T Symbol:> Symbol:;"},
+  };
+  P s;
+  for (const SyntaxLevel level : {SyntaxLevel::Classic, SyntaxLevel::Current}) {
+    s.SetSyntax(level);
+    for (const BothLevels& c : cases) {
+      s.ResetRange();
+      EXPECT_EQ(ScanLine(s, c.line), level == SyntaxLevel::Classic ? c.classic : c.current)
+          << testing::PrintToString(c.line) << (level == SyntaxLevel::Classic ? " classic" : "");
+      EXPECT_EQ(s.GetRange(), P::Normal) << c.line;
+    }
+  }
+}
+
+// Current means the newest version: the version-bound words count at every
+// DelphiVersion; the package words still follow PackageSource.
+TEST(PasScannerCurrent, NewestWordsWhateverTheVersion) {
+  const std::string versioned =
+      "Cdecl Stdcall Finalization Safecall Dispid Threadvar Automated Dispinterface "
+      "Resourcestring Stringresource overload Reintroduce deprecated platform";
+  const std::string added =
+      "sealed final static experimental varargs winapi delayed generic specialize bitpacked";
+  P s;
+  s.SetSyntax(SyntaxLevel::Current);
+  for (int v = dvDelphi1; v <= dvDelphi6; ++v) {
+    for (bool package : {false, true}) {
+      s.SetDelphiVersion(static_cast<TDelphiVersion>(v));
+      s.SetPackageSource(package);
+      for (const std::string& word : Words(versioned + " " + added)) {
+        s.ResetRange();
+        EXPECT_EQ(ScanLine(s, Upper(word)), "Keyword:" + Upper(word)) << "version " << v;
+      }
+      for (const std::string& word : Words("package contains requires")) {
+        s.ResetRange();
+        EXPECT_EQ(ScanLine(s, word), (s.PackageSource() ? "Keyword:" : "Identifier:") + word);
+      }
+      s.SetRange(P::PropertyClause);
+      EXPECT_EQ(ScanLine(s, "readonly implements"), "Keyword:readonly Space:  Keyword:implements");
+      s.ResetRange();
+      EXPECT_EQ(ScanLine(s, "a//b"), "Identifier:a Comment://b");
+    }
+  }
+  // Back at classic the version decides again.
+  s.SetSyntax(SyntaxLevel::Classic);
+  s.SetDelphiVersion(dvDelphi1);
+  s.ResetRange();
+  EXPECT_EQ(ScanLine(s, "stdcall sealed"), "Identifier:stdcall Space:  Identifier:sealed");
+}
+
+TEST(PasScannerCurrent, MultiLineStrings) {
+  const std::vector<std::vector<TextLine>> texts = {
+      {{"S = '''", "Identifier:S Space:  Symbol:= Space:  String:'''", MultiLine()},
+       {"  it's { not } a (* comment", "String:  it's { not } a (* comment", MultiLine()},
+       {"", "", MultiLine()},
+       {"  '' x ''' y", "String:  '' x ''' y", MultiLine()},
+       {"  ''';", "String:  ''' Symbol:;", P::Normal}},
+      // Blanks after the opening quotes; text right at the start of a line.
+      {{"'''  \t", "String:''' Space:  \t", MultiLine()},
+       {"x", "String:x", MultiLine()},
+       {"'''", "String:'''", P::Normal}},
+      // Five quotes hold three; the closing run's first quotes close.
+      {{"'''''", "String:'''''", MultiLine(P::Normal, 5)},
+       {"'''", "String:'''", MultiLine(P::Normal, 5)},
+       {" '''''' x", "String: ''''' String:' x", P::Normal}},
+      // Opened in a property declaration, back in it after.
+      {{"property P: string default '''",
+        "Keyword:property Space:  Identifier:P Symbol:: Space:  Keyword:string Space:  "
+        "Keyword:default Space:  String:'''",
+        MultiLine(P::PropertyClause)},
+       {"read", "String:read", MultiLine(P::PropertyClause)},
+       {"''' read F;", "String:''' Space:  Keyword:read Space:  Identifier:F Symbol:;", P::Normal}},
+      // In an asm block quotes belong to the assembler.
+      {{"asm db '''", "Keyword:asm Space:  Assembler:db Space:  Assembler:'''", P::AsmBlock}},
+      // A line break inside the line starts a line of the string.
+      {{"'''\r\n  '''\nx", "String:''' Space:\r\n String:  ''' Space:\n Identifier:x", P::Normal}},
+  };
+  P s;
+  s.SetSyntax(SyntaxLevel::Current);
+  ExpectTexts(s, texts);
+  // Classic has no such strings.
+  s.SetSyntax(SyntaxLevel::Classic);
+  s.ResetRange();
+  EXPECT_EQ(ScanLine(s, "'''"), "String:'''");
+  EXPECT_EQ(s.GetRange(), P::Normal);
+}
+
+// A range the scanner never gives (a settings file, a fuzzer) is read as
+// the nearest one it does: no empty tokens, no running state.
+TEST(PasScannerCurrent, MalformedMultiLineRangesAreRepaired) {
+  struct Case {
+    int range;
+    std::string line;
+    std::string tokens;
+    int after;
+  };
+  const Case cases[] = {
+      {P::MultiLineString, "x", "String:x", MultiLine()},
+      {P::MultiLineString | 1 << 8, "'' '''", "String:'' '''", MultiLine()},
+      {P::MultiLineString | 1 << 8, "'''", "String:'''", P::Normal},
+      {P::MultiLineString | P::AsmBlock << 4, "'''", "String:'''", P::Normal},
+      {MultiLine(P::ExportsClause, 7), "'''''''", "String:'''''''", P::ExportsClause},
+  };
+  P s;
+  s.SetSyntax(SyntaxLevel::Current);
+  for (const Case& c : cases) {
+    s.SetRange(c.range);
+    EXPECT_EQ(ScanLine(s, c.line), c.tokens) << c.range;
+    EXPECT_EQ(s.GetRange(), c.after) << c.range;
+  }
+}
+
+TEST(PasScannerCurrent, AttributesOfTheNewKinds) {
+  const KindCase cases[] = {
+      {P::Normal, "%1", "Binary", "Binary"},         {P::Normal, "&7", "Octal", "Octal"},
+      {P::Normal, "&x", "Identifier", "Identifier"}, {MultiLine(), "text", "String", "String"},
+      {P::Normal, "1_0", "Number", "Number"},
+  };
+  P s;
+  s.SetSyntax(SyntaxLevel::Current);
+  ExpectKinds(s, cases);
+  // Classic keeps its twelve attributes and fourteen kinds.
+  s.SetSyntax(SyntaxLevel::Classic);
+  std::vector<std::string> names;
+  for (int i = 0; i < s.AttributeCount(); ++i) names.push_back(s.AttributeAt(i)->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Assembler", "Character", "Comment", "Float",
+                                             "Hexadecimal", "Identifier", "Number", "Preprocessor",
+                                             "Reserved word", "Space", "String", "Symbol"}));
+  EXPECT_EQ(s.TokenKindName(P::Binary), "");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -125,6 +125,20 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         // Perl (current)
         //
         // Object Pascal (current)
+        {"PASCAL",
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9 | 8 << 4 | 3 << 8, 9 | 6 << 4 | 5 << 8, 9 | 7 << 4 | 255 << 8},
+          {},
+          0,
+          {},
+          [](int range) {
+            // The classic states, or a multi-line string: the state to go
+            // back to and the odd count of quotes that opened it.
+            if (range >= 1 && range <= 8) return true;
+            const int back = range >> 4 & 0xF;
+            const int quotes = range >> 8;
+            return (range & 0xF) == 9 && (back == 6 || back == 7 || back == 8) && quotes >= 3 &&
+                   quotes <= 255 && quotes % 2 == 1;
+          }}},
         //
     };
   }();

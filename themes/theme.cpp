@@ -116,6 +116,8 @@ constexpr NameClass kShared[] = {
     // Perl (current)
     //
     // Object Pascal (current)
+    // ("Octal" is shared above.)
+    {"Binary", TokenClass::Number},
     //
 };
 
