@@ -1598,6 +1598,63 @@ TEST_F(MainWindow, WithoutAThemeNoThemeIsWritten) {
 
 // Under a dark palette the colour page's lists draw their names in the
 // palette's text colour, not in black; the colour names next to swatches.
+// A language whose scanner knows today's syntax offers it on the colour
+// page; the choice and the new elements' colours go into that language's
+// file, in a section of its own, and come back at the next start.
+TEST_F(MainWindow, TheCurrentSyntaxIsChosenPerLanguageAndKeptInItsFile) {
+  const std::string source = WriteSource("a.pas", "x := %1010;\n");
+  {
+    TMainFrm& w = Start({QString::fromStdString(source)});
+    w.PC->setCurrentIndex(2);
+    ChooseLanguage("PASCAL");
+    EXPECT_TRUE(w.CurrentSyntaxBox->isEnabled());
+    EXPECT_FALSE(w.CurrentSyntaxBox->isChecked());
+    const int classicElements = w.cbxAttrSelect->count();
+    EXPECT_TRUE(w.cbxAttrSelect->findItems("Binary", Qt::MatchExactly).isEmpty());
+    w.CurrentSyntaxBox->click();
+    EXPECT_EQ(w.CurrentScanner()->Syntax(), SyntaxLevel::Current);
+    EXPECT_GT(w.cbxAttrSelect->count(), classicElements);
+    ASSERT_FALSE(w.cbxAttrSelect->findItems("Binary", Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(w.ConversionNeeded());
+    // The HTML page is converted at that level: the binary literal is one
+    // token of its own colour.
+    ShowHtml();
+    EXPECT_NE(w.HE->toPlainText().indexOf("%1010"), -1);
+    // A language without a current syntax leaves the box off.
+    ChooseLanguage("INI");
+    EXPECT_FALSE(w.CurrentSyntaxBox->isEnabled());
+    EXPECT_FALSE(w.CurrentSyntaxBox->isChecked());
+    ChooseLanguage("PASCAL");
+    EXPECT_TRUE(w.CurrentSyntaxBox->isChecked());
+    w.close();
+    window.reset();
+  }
+  const TIniFile pascal(dir / "settings/Settings/PASCAL.ini");
+  EXPECT_EQ(pascal.ReadValue("Syntax", "Level"), "current");
+  EXPECT_TRUE(pascal.SectionExists("Binary"));
+  // Other languages' files are as ever: no level, no new elements.
+  const TIniFile cpp(dir / "settings/Settings/CPP.ini");
+  EXPECT_FALSE(cpp.SectionExists("Syntax"));
+  EXPECT_FALSE(cpp.SectionExists("Attribute specifier"));
+
+  {
+    TMainFrm& w = Start();
+    EXPECT_EQ(w.Catalogue().Instance("PASCAL")->Syntax(), SyntaxLevel::Current);
+    EXPECT_EQ(w.Catalogue().Instance("CPP")->Syntax(), SyntaxLevel::Classic);
+    w.PC->setCurrentIndex(2);
+    ChooseLanguage("PASCAL");
+    EXPECT_TRUE(w.CurrentSyntaxBox->isChecked());
+    // Back to classic: the file says so, the classic elements only remain.
+    w.CurrentSyntaxBox->click();
+    EXPECT_TRUE(w.cbxAttrSelect->findItems("Binary", Qt::MatchExactly).isEmpty());
+    w.close();
+    window.reset();
+  }
+  EXPECT_EQ(TIniFile(dir / "settings/Settings/PASCAL.ini").ReadValue("Syntax", "Level"),
+            "classic");
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
 TEST_F(MainWindow, TheColourPageIsReadableUnderADarkPalette) {
   const QPalette saved = QApplication::palette();
   QPalette dark = saved;
