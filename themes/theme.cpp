@@ -111,7 +111,9 @@ constexpr NameClass kShared[] = {
     // PHP (current)
     //
     // Perl (current)
-    //
+    {"Data", TokenClass::Text},
+    {"Here document", TokenClass::String},
+    {"Regular expression", TokenClass::String},
     // Object Pascal (current)
     //
 };
