@@ -627,8 +627,9 @@ constexpr CharTable kAsciiLetters = MakeCharTable("A-Za-z");
 constexpr CharTable kDigits = MakeCharTable("0-9");
 // What may open a quote-like operator's body when blanks come between.
 constexpr CharTable kSpacedDelimiters = MakeCharTable("{([</|!'\"");
-// What never opens a body right after the word ("q => 1", "$h{s}", "s;").
-constexpr CharTable kNotDelimiters = MakeCharTable(",;)]}>");
+// What never opens a body right after the word ("$h{s}", "(q)"); any
+// other punctuation does, as in "m,/," and "s;a;b;".
+constexpr CharTable kNotDelimiters = MakeCharTable(")]}>");
 
 constexpr char ClosingOf(char open) {
   switch (open) {
@@ -698,6 +699,8 @@ void TPerlScanner::BuildCurrentDispatch() {
       .On('0', '9', &T::CurrentNumberRule)
       .On(".", &T::CurrentNumberRule)
       .On(kOperators, &T::OperatorRule)
+      .On("*", &T::StarRule)
+      .On("=", &T::EqualsRule)
       .On("%", &T::HashRule)
       .On("&", &T::AmpersandRule)
       .On("/", &T::SlashRule)
@@ -910,6 +913,11 @@ void TPerlScanner::SkipName() {
 }
 
 namespace {
+bool IsVersion(const char* digits, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (!In(kDigits, digits[i])) return false;
+  return true;
+}
 bool StartsName(const char* p) {
   return In(kLetterOrUnderscore, p[0]) || (p[0] == ':' && p[1] == ':' && In(kNameChars, p[2]));
 }
@@ -1023,6 +1031,23 @@ void TPerlScanner::AmpersandRule() {
   OperatorRule();
 }
 
+// Where a term starts "*" names a typeglob ("*STDOUT", "*{$name}", "*;").
+void TPerlScanner::StarRule() {
+  const char next = Peek(1);
+  if (valueBefore_ == 0 && next != '*' && next != '=') {
+    if (StartsName(line_ + pos_ + 1) || next == '$' || next == '{') {
+      ArrayRule();
+      return;
+    }
+    if (In(kPunctVarChars, next) || next == ',') {
+      kind_ = Variable;
+      pos_ += 2;
+      return;
+    }
+  }
+  OperatorRule();
+}
+
 bool TPerlScanner::WordIsQuoteLike(std::size_t length, std::size_t end) {
   const char* w = line_ + tokenPos_;
   const bool one = length == 1, two = length == 2;
@@ -1061,6 +1086,15 @@ void TPerlScanner::CurrentWordRule() {
   kind_ = Identifier;
   if (qualified) {
     pos_ = end;
+    return;
+  }
+  if (word[0] == 'v' && length > 1 && IsVersion(word + 1, length - 1)) {  // "v5.36.0"
+    kind_ = Number;
+    pos_ = end;
+    while (Peek() == '.' && In(kDigits, Peek(1))) {
+      ++pos_;
+      while (In(kDigits, Peek())) ++pos_;
+    }
     return;
   }
   if (length <= 2 && WordIsQuoteLike(length, end)) return;
@@ -1137,13 +1171,28 @@ void TPerlScanner::SlashRule() {
   if (Peek() == '=') ++pos_;
 }
 
+// "=head1", "=pod", "=begin" ... at a line's start open documentation up to
+// the "=cut" line; elsewhere "=" is an operator.
+void TPerlScanner::EqualsRule() {
+  if (pos_ == 0 && In(kAsciiLetters, Peek(1))) {
+    kind_ = Documentation;
+    const bool cut = Match("=cut") && !In(kNameChars, Peek(4));
+    SkipToLineEnd();
+    if (!cut) range_ = InPod;
+    return;
+  }
+  OperatorRule();
+}
+
 void TPerlScanner::LessRule() {
-  if (Peek(1) == '<' && valueBefore_ < 2 && TryHereDoc()) return;
+  if (Peek(1) == '<' && TryHereDoc()) return;
   OperatorRule();
 }
 
 // "<<EOF", "<<~EOF", "<<\"EOF\"", "<< 'EOF'", "<<\EOF": the opener is one
-// token; the body starts with the next line. "1 <<2" and "x << y" shift.
+// token; the body starts with the next line. A name or quote right after
+// the "<<" opens one even after a value ("print $fh <<EOF"); with a blank
+// between only where a term starts. "1 <<2" and "x << y" shift.
 bool TPerlScanner::TryHereDoc() {
   std::size_t p = pos_ + 2;
   const bool indented = line_[p] == '~';
@@ -1153,7 +1202,7 @@ bool TPerlScanner::TryHereDoc() {
   const char c = line_[q];
   std::size_t from, to, end;
   if (c == '"' || c == '\'') {
-    if (valueBefore_ == 1 && q != p) return false;  // "name << 'x'" shifts a string
+    if (valueBefore_ != 0 && q != p) return false;
     from = q + 1;
     to = from;
     while (!EndsLine(line_[to]) && line_[to] != c) ++to;

@@ -126,6 +126,8 @@ class TPerlScanner : public TTableScanner<TPerlScanner> {
   void CurrentNumberRule();
   void SlashRule();
   void LessRule();
+  void EqualsRule();
+  void StarRule();
   // Scans a quoted body from the scan position, the quote's details in
   // quote_; true when it closed on this line.
   bool ScanQuoteBody();
