@@ -573,41 +573,39 @@ void TPerlScanner::UnknownRule() {
 namespace {
 
 // Words the current syntax adds to the classic lists.
-constexpr std::array<corvane::Keyword, 67> kCurrentWords = {{
-    {"say", TPerlScanner::Keyword},         {"state", TPerlScanner::Keyword},
-    {"our", TPerlScanner::Keyword},         {"until", TPerlScanner::Keyword},
-    {"given", TPerlScanner::Keyword},       {"when", TPerlScanner::Keyword},
-    {"default", TPerlScanner::Keyword},     {"break", TPerlScanner::Keyword},
-    {"continue", TPerlScanner::Keyword},    {"lock", TPerlScanner::Keyword},
-    {"prototype", TPerlScanner::Keyword},   {"fc", TPerlScanner::Keyword},
-    {"printf", TPerlScanner::Keyword},      {"readline", TPerlScanner::Keyword},
-    {"readpipe", TPerlScanner::Keyword},    {"sysopen", TPerlScanner::Keyword},
-    {"sysseek", TPerlScanner::Keyword},     {"evalbytes", TPerlScanner::Keyword},
-    {"qr", TPerlScanner::Keyword},          {"y", TPerlScanner::Keyword},
-    {"s", TPerlScanner::Keyword},           {"try", TPerlScanner::Keyword},
-    {"catch", TPerlScanner::Keyword},       {"finally", TPerlScanner::Keyword},
-    {"defer", TPerlScanner::Keyword},       {"class", TPerlScanner::Keyword},
-    {"method", TPerlScanner::Keyword},      {"field", TPerlScanner::Keyword},
-    {"ADJUST", TPerlScanner::Keyword},      {"BEGIN", TPerlScanner::Keyword},
-    {"END", TPerlScanner::Keyword},         {"INIT", TPerlScanner::Keyword},
-    {"CHECK", TPerlScanner::Keyword},       {"UNITCHECK", TPerlScanner::Keyword},
-    {"AUTOLOAD", TPerlScanner::Keyword},    {"DESTROY", TPerlScanner::Keyword},
-    {"__FILE__", TPerlScanner::Keyword},    {"__LINE__", TPerlScanner::Keyword},
-    {"__PACKAGE__", TPerlScanner::Keyword}, {"__SUB__", TPerlScanner::Keyword},
-    {"__CLASS__", TPerlScanner::Keyword},   {"__END__", TPerlScanner::Keyword},
-    {"__DATA__", TPerlScanner::Keyword},    {"isa", TPerlScanner::Operator},
-    {"warnings", TPerlScanner::Pragma},     {"utf8", TPerlScanner::Pragma},
-    {"feature", TPerlScanner::Pragma},      {"parent", TPerlScanner::Pragma},
-    {"base", TPerlScanner::Pragma},         {"lib", TPerlScanner::Pragma},
-    {"overload", TPerlScanner::Pragma},     {"bytes", TPerlScanner::Pragma},
-    {"bigint", TPerlScanner::Pragma},       {"bignum", TPerlScanner::Pragma},
-    {"bigrat", TPerlScanner::Pragma},       {"builtin", TPerlScanner::Pragma},
-    {"experimental", TPerlScanner::Pragma}, {"fields", TPerlScanner::Pragma},
-    {"mro", TPerlScanner::Pragma},          {"re", TPerlScanner::Pragma},
-    {"threads", TPerlScanner::Pragma},      {"autodie", TPerlScanner::Pragma},
-    {"version", TPerlScanner::Pragma},      {"encoding", TPerlScanner::Pragma},
-    {"filetest", TPerlScanner::Pragma},     {"attributes", TPerlScanner::Pragma},
-    {"charnames", TPerlScanner::Pragma},
+constexpr std::array<corvane::Keyword, 64> kCurrentWords = {{
+    {"say", TPerlScanner::Keyword},       {"state", TPerlScanner::Keyword},
+    {"our", TPerlScanner::Keyword},       {"until", TPerlScanner::Keyword},
+    {"given", TPerlScanner::Keyword},     {"when", TPerlScanner::Keyword},
+    {"default", TPerlScanner::Keyword},   {"break", TPerlScanner::Keyword},
+    {"continue", TPerlScanner::Keyword},  {"lock", TPerlScanner::Keyword},
+    {"prototype", TPerlScanner::Keyword}, {"fc", TPerlScanner::Keyword},
+    {"printf", TPerlScanner::Keyword},    {"readline", TPerlScanner::Keyword},
+    {"readpipe", TPerlScanner::Keyword},  {"sysopen", TPerlScanner::Keyword},
+    {"sysseek", TPerlScanner::Keyword},   {"evalbytes", TPerlScanner::Keyword},
+    {"try", TPerlScanner::Keyword},       {"catch", TPerlScanner::Keyword},
+    {"finally", TPerlScanner::Keyword},   {"defer", TPerlScanner::Keyword},
+    {"class", TPerlScanner::Keyword},     {"method", TPerlScanner::Keyword},
+    {"field", TPerlScanner::Keyword},     {"ADJUST", TPerlScanner::Keyword},
+    {"BEGIN", TPerlScanner::Keyword},     {"END", TPerlScanner::Keyword},
+    {"INIT", TPerlScanner::Keyword},      {"CHECK", TPerlScanner::Keyword},
+    {"UNITCHECK", TPerlScanner::Keyword}, {"AUTOLOAD", TPerlScanner::Keyword},
+    {"DESTROY", TPerlScanner::Keyword},   {"__FILE__", TPerlScanner::Keyword},
+    {"__LINE__", TPerlScanner::Keyword},  {"__PACKAGE__", TPerlScanner::Keyword},
+    {"__SUB__", TPerlScanner::Keyword},   {"__CLASS__", TPerlScanner::Keyword},
+    {"__END__", TPerlScanner::Keyword},   {"__DATA__", TPerlScanner::Keyword},
+    {"isa", TPerlScanner::Operator},      {"warnings", TPerlScanner::Pragma},
+    {"utf8", TPerlScanner::Pragma},       {"feature", TPerlScanner::Pragma},
+    {"parent", TPerlScanner::Pragma},     {"base", TPerlScanner::Pragma},
+    {"lib", TPerlScanner::Pragma},        {"overload", TPerlScanner::Pragma},
+    {"bytes", TPerlScanner::Pragma},      {"bigint", TPerlScanner::Pragma},
+    {"bignum", TPerlScanner::Pragma},     {"bigrat", TPerlScanner::Pragma},
+    {"builtin", TPerlScanner::Pragma},    {"experimental", TPerlScanner::Pragma},
+    {"fields", TPerlScanner::Pragma},     {"mro", TPerlScanner::Pragma},
+    {"re", TPerlScanner::Pragma},         {"threads", TPerlScanner::Pragma},
+    {"autodie", TPerlScanner::Pragma},    {"version", TPerlScanner::Pragma},
+    {"encoding", TPerlScanner::Pragma},   {"filetest", TPerlScanner::Pragma},
+    {"attributes", TPerlScanner::Pragma}, {"charnames", TPerlScanner::Pragma},
 }};
 
 constexpr int LargestCurrentHash() {
@@ -937,11 +935,16 @@ void TPerlScanner::ScalarRule() {
   const char next = Peek(1);
   if (next == '#') {  // the last index: "$#list", "$#{...}", "$#$ref"
     pos_ += 2;
+    if (afterArrow_ && Peek() == '*') {  // "->$#*"
+      ++pos_;
+      return;
+    }
     if (Peek() == '$' || StartsName(line_ + pos_)) {
       while (Peek() == '$') ++pos_;
       SkipName();
-    } else if (const std::size_t end = BracedNameEnd(line_, pos_)) {
-      pos_ = end;
+    } else if (Peek() == '{') {
+      const std::size_t end = BracedNameEnd(line_, pos_);
+      pos_ = end != 0 ? end : pos_ + 1;  // "$#{name}", or "$#{" before an expression
     }
     return;
   }
@@ -986,6 +989,10 @@ void TPerlScanner::ScalarRule() {
 void TPerlScanner::ArrayRule() {
   const char next = Peek(1);
   kind_ = Variable;
+  if (afterArrow_) {  // postfix dereference: "->@*", "->%*", "->@[0, 1]"
+    pos_ += next == '*' ? 2 : 1;
+    return;
+  }
   if (StartsName(line_ + pos_ + 1)) {
     ++pos_;
     SkipName();
@@ -1004,6 +1011,10 @@ void TPerlScanner::ArrayRule() {
 
 // A hash after a term, the remainder operator after a value.
 void TPerlScanner::HashRule() {
+  if (afterArrow_) {
+    ArrayRule();
+    return;
+  }
   if (valueBefore_ < 2) {
     const char next = Peek(1);
     if (next == '^' && In(kAsciiLetters, Peek(2))) {  // "%^H"
@@ -1104,7 +1115,11 @@ void TPerlScanner::CurrentWordRule() {
   while (IsBlank(line_[q])) ++q;
   if (line_[q] == '=' && line_[q + 1] == '>') return;
   if (afterArrow_) return;
-  if (tokenPos_ > 0 && line_[tokenPos_ - 1] == '{' && line_[end] == '}') return;
+  if (line_[q] == '}') {
+    std::size_t b = tokenPos_;
+    while (b > 0 && IsBlank(line_[b - 1])) --b;
+    if (b > 0 && line_[b - 1] == '{') return;
+  }
   if (length == 1 && word[0] == 'x' && valueBefore_ == 2) {  // repetition, "x="
     kind_ = Operator;
     if (line_[end] == '=' && line_[end + 1] != '=' && line_[end + 1] != '~') ++pos_;
