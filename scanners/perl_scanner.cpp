@@ -659,6 +659,20 @@ constexpr char OpeningOf(char close) {
 }
 
 constexpr int kStateMask = 0xF;
+// valueBefore_: a term may start, after a bare word, after a value, after "->".
+constexpr int kTerm = 0;
+constexpr int kAfterWord = 1;
+constexpr int kValue = 2;
+constexpr int kAfterArrow = 3;
+constexpr std::array<int, TPerlScanner::Data + 1> kValueAfter = [] {
+  std::array<int, TPerlScanner::Data + 1> v{};
+  v[TPerlScanner::Identifier] = kAfterWord;
+  for (const int k : {TPerlScanner::Number, TPerlScanner::String, TPerlScanner::Regex,
+                      TPerlScanner::Variable, TPerlScanner::HereDoc})
+    v[static_cast<std::size_t>(k)] = kValue;
+  return v;
+}();
+constexpr CharTable kClosers = MakeCharTable(")]}");
 constexpr int kQuoteRegex = 1 << 4;
 constexpr int kQuoteSecondPart = 1 << 5;
 constexpr int kQuoteAwaitingOpen = 1 << 6;
@@ -696,50 +710,41 @@ void TPerlScanner::BuildCurrentDispatch() {
       .On('a', 'z', &T::CurrentWordRule)
       .On('0', '9', &T::CurrentNumberRule)
       .On(".", &T::CurrentNumberRule)
-      .On(kOperators, &T::OperatorRule)
+      .On(kOperators, &T::CurrentOperatorRule)
       .On("*", &T::StarRule)
       .On("=", &T::EqualsRule)
       .On("%", &T::HashRule)
       .On("&", &T::AmpersandRule)
       .On("/", &T::SlashRule)
       .On("<", &T::LessRule)
-      .On("(),;?[\\]{}~", &T::SymbolRule);
+      .On("(),;?[\\]{}~", &T::CurrentSymbolRule);
 }
 
+// Each current rule leaves in valueBefore_ what its token says about the
+// next; blanks and comments leave it as it is.
 void TPerlScanner::CurrentNext() {
   if (pos_ == 0) {
-    valueBefore_ = 0;
-    afterArrow_ = false;
+    valueBefore_ = kTerm;
     pendingLength_ = 0;
   }
   if (range_ == Normal || !ContinueCarried()) ScanToken();
-  switch (kind_) {
-    case Space:
-    case Comment:
-    case EndOfLine:
-      return;
-    case Variable:
-      valueBefore_ = line_[pos_ - 1] == '{' ? 0 : 2;  // "${" opens a block
-      break;
-    case Number:
-    case String:
-    case Regex:
-    case HereDoc:
-      valueBefore_ = 2;
-      break;
-    case Identifier:
-      valueBefore_ = 1;
-      break;
-    case Symbol: {
-      const char last = line_[pos_ - 1];
-      valueBefore_ = last == ')' || last == ']' || last == '}' ? 2 : 0;
-      break;
-    }
-    default:
-      valueBefore_ = 0;
-  }
-  afterArrow_ = kind_ == Symbol && pos_ - tokenPos_ == 2 && line_[tokenPos_] == '-' &&
-                line_[tokenPos_ + 1] == '>';
+}
+
+void TPerlScanner::AfterSigil() {
+  valueBefore_ =
+      kind_ == Variable && line_[pos_ - 1] != '{' ? kValue : kTerm;  // "${" opens a block
+}
+
+void TPerlScanner::CurrentOperatorRule() {
+  OperatorRule();
+  // "->" is the one operator that starts with "-" and ends with ">".
+  valueBefore_ = line_[tokenPos_] == '-' && line_[pos_ - 1] == '>' ? kAfterArrow : kTerm;
+}
+
+// After a closing bracket a value stands.
+void TPerlScanner::CurrentSymbolRule() {
+  kind_ = Symbol;
+  valueBefore_ = In(kClosers, line_[pos_++]) ? kValue : kTerm;
 }
 
 bool TPerlScanner::ContinueCarried() {
@@ -809,13 +814,15 @@ bool TPerlScanner::ContinueCarried() {
       quote_.open = OpeningOf(quote_.close);
       quote_.depth = (range_ >> 16) & 0xFF;
       kind_ = quote_.regex ? Regex : String;
-      if (ScanQuoteBody())
+      if (ScanQuoteBody()) {
         range_ = Normal;
-      else
+        valueBefore_ = kValue;
+      } else {
         range_ = InQuote | (quote_.regex ? kQuoteRegex : 0) |
                  (quote_.secondPart ? kQuoteSecondPart : 0) |
                  (quote_.awaitingOpen ? kQuoteAwaitingOpen : 0) |
                  static_cast<unsigned char>(quote_.close) << 8 | quote_.depth << 16;
+      }
       return true;
     }
     default:
@@ -838,6 +845,7 @@ void TPerlScanner::CurrentEndOfLineRule() {
 
 void TPerlScanner::StartQuote(char open, bool regex, bool twoParts) {
   kind_ = regex ? Regex : String;
+  valueBefore_ = kValue;
   quote_.close = ClosingOf(open);
   quote_.open = quote_.close != open ? open : 0;
   quote_.depth = 0;
@@ -931,11 +939,16 @@ std::size_t BracedNameEnd(const char* line, std::size_t p) {
 }  // namespace
 
 void TPerlScanner::ScalarRule() {
+  ScalarToken();
+  AfterSigil();
+}
+
+void TPerlScanner::ScalarToken() {
   kind_ = Variable;
   const char next = Peek(1);
   if (next == '#') {  // the last index: "$#list", "$#{...}", "$#$ref"
     pos_ += 2;
-    if (afterArrow_ && Peek() == '*') {  // "->$#*"
+    if (valueBefore_ == kAfterArrow && Peek() == '*') {  // "->$#*"
       ++pos_;
       return;
     }
@@ -987,9 +1000,14 @@ void TPerlScanner::ScalarRule() {
 }
 
 void TPerlScanner::ArrayRule() {
+  ArrayToken();
+  AfterSigil();
+}
+
+void TPerlScanner::ArrayToken() {
   const char next = Peek(1);
   kind_ = Variable;
-  if (afterArrow_) {  // postfix dereference: "->@*", "->%*", "->@[0, 1]"
+  if (valueBefore_ == kAfterArrow) {  // postfix dereference: "->@*", "->%*", "->@[0, 1]"
     pos_ += next == '*' ? 2 : 1;
     return;
   }
@@ -1011,11 +1029,11 @@ void TPerlScanner::ArrayRule() {
 
 // A hash after a term, the remainder operator after a value.
 void TPerlScanner::HashRule() {
-  if (afterArrow_) {
+  if (valueBefore_ == kAfterArrow) {
     ArrayRule();
     return;
   }
-  if (valueBefore_ < 2) {
+  if (valueBefore_ < kValue) {
     const char next = Peek(1);
     if (next == '^' && In(kAsciiLetters, Peek(2))) {  // "%^H"
       kind_ = Variable;
@@ -1028,35 +1046,37 @@ void TPerlScanner::HashRule() {
     }
   }
   kind_ = Symbol;
+  valueBefore_ = kTerm;
   pos_ += Peek(1) == '=' ? 2 : 1;
 }
 
 // "&name" and "&$code" call code; after a value "&" is the bit operator.
 void TPerlScanner::AmpersandRule() {
   const char next = Peek(1);
-  if (valueBefore_ < 2 && next != '&' &&
+  if (valueBefore_ < kValue && next != '&' &&
       (StartsName(line_ + pos_ + 1) || next == '$' || next == '{')) {
     ArrayRule();
     return;
   }
-  OperatorRule();
+  CurrentOperatorRule();
 }
 
 // Where a term starts "*" names a typeglob ("*STDOUT", "*{$name}", "*;").
 void TPerlScanner::StarRule() {
   const char next = Peek(1);
-  if (valueBefore_ == 0 && next != '*' && next != '=') {
+  if (valueBefore_ == kTerm && next != '*' && next != '=') {
     if (StartsName(line_ + pos_ + 1) || next == '$' || next == '{') {
       ArrayRule();
       return;
     }
     if (In(kPunctVarChars, next) || next == ',') {
       kind_ = Variable;
+      valueBefore_ = kValue;
       pos_ += 2;
       return;
     }
   }
-  OperatorRule();
+  CurrentOperatorRule();
 }
 
 bool TPerlScanner::WordIsQuoteLike(std::size_t length, std::size_t end) {
@@ -1068,7 +1088,7 @@ bool TPerlScanner::WordIsQuoteLike(std::size_t length, std::size_t end) {
       (one && w[0] == 'q') || (two && w[0] == 'q' && (w[1] == 'q' || w[1] == 'w' || w[1] == 'x'));
   if (!regex && !quote) return false;
   // A method name, a file test ("-s $file") or a hash key is no operator.
-  if (afterArrow_ || (tokenPos_ > 0 && line_[tokenPos_ - 1] == '-')) return false;
+  if (valueBefore_ == kAfterArrow || (tokenPos_ > 0 && line_[tokenPos_ - 1] == '-')) return false;
   std::size_t q = end;
   while (IsBlank(line_[q])) ++q;
   const char c = line_[q];
@@ -1083,6 +1103,11 @@ bool TPerlScanner::WordIsQuoteLike(std::size_t length, std::size_t end) {
 }
 
 void TPerlScanner::CurrentWordRule() {
+  WordToken();
+  valueBefore_ = kValueAfter[static_cast<std::size_t>(kind_)];
+}
+
+void TPerlScanner::WordToken() {
   std::size_t length = 0;
   std::size_t hash = 0;
   const char* word = line_ + pos_;
@@ -1114,13 +1139,13 @@ void TPerlScanner::CurrentWordRule() {
   std::size_t q = end;
   while (IsBlank(line_[q])) ++q;
   if (line_[q] == '=' && line_[q + 1] == '>') return;
-  if (afterArrow_) return;
+  if (valueBefore_ == kAfterArrow) return;
   if (line_[q] == '}') {
     std::size_t b = tokenPos_;
     while (b > 0 && IsBlank(line_[b - 1])) --b;
     if (b > 0 && line_[b - 1] == '{') return;
   }
-  if (length == 1 && word[0] == 'x' && valueBefore_ == 2) {  // repetition, "x="
+  if (length == 1 && word[0] == 'x' && valueBefore_ == kValue) {  // repetition, "x="
     kind_ = Operator;
     if (line_[end] == '=' && line_[end + 1] != '=' && line_[end + 1] != '~') ++pos_;
     return;
@@ -1147,6 +1172,11 @@ void TPerlScanner::CurrentWordRule() {
 // Decimal, hexadecimal ("0x1F"), binary ("0b101") and octal ("0o17")
 // numbers with "_" between digits, fractions and exponents ("1.5e-3").
 void TPerlScanner::CurrentNumberRule() {
+  NumberToken();
+  valueBefore_ = kValueAfter[static_cast<std::size_t>(kind_)];
+}
+
+void TPerlScanner::NumberToken() {
   if (Peek() == '.' && !In(kDigits, Peek(1))) {
     kind_ = Symbol;
     if (Peek(1) == '.')
@@ -1176,11 +1206,12 @@ void TPerlScanner::CurrentNumberRule() {
 
 // A pattern where a term may start ("split /,/"), division after a value.
 void TPerlScanner::SlashRule() {
-  if (valueBefore_ == 0) {
+  if (valueBefore_ == kTerm) {
     StartQuote('/', true, false);
     return;
   }
   kind_ = Symbol;
+  valueBefore_ = kTerm;
   ++pos_;
   if (Peek() == '/') ++pos_;
   if (Peek() == '=') ++pos_;
@@ -1196,12 +1227,12 @@ void TPerlScanner::EqualsRule() {
     if (!cut) range_ = InPod;
     return;
   }
-  OperatorRule();
+  CurrentOperatorRule();
 }
 
 void TPerlScanner::LessRule() {
   if (Peek(1) == '<' && TryHereDoc()) return;
-  OperatorRule();
+  CurrentOperatorRule();
 }
 
 // "<<EOF", "<<~EOF", "<<\"EOF\"", "<< 'EOF'", "<<\EOF": the opener is one
@@ -1217,7 +1248,7 @@ bool TPerlScanner::TryHereDoc() {
   const char c = line_[q];
   std::size_t from, to, end;
   if (c == '"' || c == '\'') {
-    if (valueBefore_ != 0 && q != p) return false;
+    if (valueBefore_ != kTerm && q != p) return false;
     from = q + 1;
     to = from;
     while (!EndsLine(line_[to]) && line_[to] != c) ++to;
@@ -1242,6 +1273,7 @@ bool TPerlScanner::TryHereDoc() {
     pending_[pendingLength_++] = '\n';
   }
   kind_ = HereDoc;
+  valueBefore_ = kValue;
   pos_ = end;
   return true;
 }

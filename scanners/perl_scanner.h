@@ -119,7 +119,14 @@ class TPerlScanner : public TTableScanner<TPerlScanner> {
   void CurrentEndOfLineRule();
   void QuoteRule();  // ", ' and `
   void ScalarRule();
+  void ScalarToken();
   void ArrayRule();
+  void ArrayToken();
+  void AfterSigil();
+  void CurrentOperatorRule();
+  void CurrentSymbolRule();
+  void WordToken();
+  void NumberToken();
   void HashRule();
   void AmpersandRule();
   void CurrentWordRule();
@@ -138,9 +145,9 @@ class TPerlScanner : public TTableScanner<TPerlScanner> {
 
   // What the token before says about the next one: 0 a term may start (a
   // "/" opens a pattern), 1 after a bare word (a "<<" followed by a name
-  // still opens a here-document), 2 after a value (operators follow).
+  // still opens a here-document), 2 after a value (operators follow), 3
+  // after "->" (a method name, a postfix dereference).
   int valueBefore_ = 0;
-  bool afterArrow_ = false;  // the token before was "->"
   bool current_ = false;
   int range_ = Normal;
   // The quote-like construct being scanned.
