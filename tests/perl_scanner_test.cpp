@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/state_pool.h"
 #include "scanner_cases.h"
 
 namespace corvane {
@@ -308,6 +310,290 @@ TEST(PerlScanner, AttributeOfEachKind) {
   };
   P s;
   ExpectKinds(s, cases);
+}
+
+// --- The current syntax ---
+
+std::unique_ptr<P> CurrentScanner() {
+  auto s = std::make_unique<P>();
+  s->SetSyntax(SyntaxLevel::Current);
+  return s;
+}
+
+int HereDocRange(std::string_view pending) {
+  return P::InHereDoc | InternState(pending) << 8;
+}
+
+// One line each, from the start: what each construct gives at the current
+// level.
+TEST(PerlCurrent, ConstructsOfOneLine) {
+  const Line cases[] = {
+      // Sigils.
+      {"$x, @a, %h, &f",
+       "Variable:$x Symbol:, Space:  Variable:@a Symbol:, Space:  Variable:%h Symbol:, Space:  "
+       "Variable:&f"},
+      {"$_ $0 $12 $@ $! $/ $\\ $; $, $$",
+       "Variable:$_ Space:  Variable:$0 Space:  Variable:$12 "
+       "Space:  Variable:$@ Space:  Variable:$! Space:  "
+       "Variable:$/ Space:  Variable:$\\ Space:  Variable:$; "
+       "Space:  Variable:$, Space:  Variable:$$"},
+      {"$^W ${^NAME} ${name} $#list $#{$r} $#$r",
+       "Variable:$^W Space:  Variable:${^NAME} Space:  Variable:${name} Space:  Variable:$#list "
+       "Space:  Variable:$#{ Variable:$r Symbol:} Space:  Variable:$#$r"},
+      {"@{$r} ${ $r } $$r @$r, %$r",
+       "Variable:@{ Variable:$r Symbol:} Space:  Variable:${ Space:  "
+       "Variable:$r Space:  Symbol:} Space:  Variable:$$r Space:  "
+       "Variable:@$r Symbol:, Space:  Variable:%$r"},
+      {"$Foo::Bar::x @::y", "Variable:$Foo::Bar::x Space:  Variable:@::y"},
+      {"*STDOUT = *{\"x\"}",
+       "Variable:*STDOUT Space:  Symbol:= Space:  Variable:*{ String:\"x\" "
+       "Symbol:}"},
+      {"$r->@* $r->$#* $r->%*",
+       "Variable:$r Symbol:-> Variable:@* Space:  Variable:$r Symbol:-> "
+       "Variable:$#* Space:  Variable:$r Symbol:-> Variable:%*"},
+      // After a value "%", "&" and "*" are operators.
+      {"$a % 2 & $b * 3",
+       "Variable:$a Space:  Symbol:% Space:  Number:2 Space:  Symbol:& Space:  "
+       "Variable:$b Space:  Symbol:* Space:  Number:3"},
+      {"$a %= 2", "Variable:$a Space:  Symbol:%= Space:  Number:2"},
+      {"$a && &$code", "Variable:$a Space:  Symbol:&& Space:  Variable:&$code"},
+      // Words.
+      {"say state our until",
+       "Keyword:say Space:  Keyword:state Space:  Keyword:our Space:  "
+       "Keyword:until"},
+      {"use warnings; use utf8;",
+       "Keyword:use Space:  Pragma:warnings Symbol:; Space:  "
+       "Keyword:use Space:  Pragma:utf8 Symbol:;"},
+      {"try catch finally defer class method field",
+       "Keyword:try Space:  Keyword:catch Space:  Keyword:finally Space:  Keyword:defer Space:  "
+       "Keyword:class Space:  Keyword:method Space:  Keyword:field"},
+      {"$o isa Foo::Bar", "Variable:$o Space:  Operator:isa Space:  Identifier:Foo::Bar"},
+      {"$s x 3 x= 2",
+       "Variable:$s Space:  Operator:x Space:  Number:3 Space:  Operator:x= Space:  "
+       "Number:2"},
+      {"$s x= 2", "Variable:$s Space:  Operator:x= Space:  Number:2"},
+      {"print => 1, {keys}, $o->print",
+       "Identifier:print Space:  Symbol:=> Space:  Number:1 "
+       "Symbol:, Space:  Symbol:{ Identifier:keys Symbol:} "
+       "Symbol:, Space:  Variable:$o Symbol:-> Identifier:print"},
+      {"use v5.38.0;", "Keyword:use Space:  Number:v5.38.0 Symbol:;"},
+      // Numbers.
+      {"0x1F_FF 0b101 0o17 017 1_000 3.14 1e-5 .5 1..10",
+       "Number:0x1F_FF Space:  Number:0b101 Space:  Number:0o17 Space:  Number:017 Space:  "
+       "Number:1_000 Space:  Number:3.14 Space:  Number:1e-5 Space:  Number:.5 Space:  Number:1 "
+       "Symbol:.. Number:10"},
+      {"$a . $b .= 1",
+       "Variable:$a Space:  Symbol:. Space:  Variable:$b Space:  Symbol:.= Space:  "
+       "Number:1"},
+      // Strings.
+      {"\"a \\\" b\" 'it\\'s' `ls`",
+       "String:\"a \\\" b\" Space:  String:'it\\'s' Space:  "
+       "String:`ls`"},
+      // Quote-like operators, any delimiter, brackets nested.
+      {"q(a(b)c) qq{x{y}} qw/a b/ qx!ls! q<a<b>>",
+       "String:q(a(b)c) Space:  String:qq{x{y}} "
+       "Space:  String:qw/a b/ Space:  String:qx!ls! "
+       "Space:  String:q<a<b>>"},
+      {"m/a/i qr{b}x s/a/b/g s{a}{b} s{a} [b]e tr/a-z/A-Z/ y,a,b,",
+       "Regex:m/a/i Space:  Regex:qr{b}x Space:  Regex:s/a/b/g Space:  Regex:s{a}{b} Space:  "
+       "Regex:s{a} [b]e Space:  Regex:tr/a-z/A-Z/ Space:  Regex:y,a,b,"},
+      {"q \"x\" qw (a b)", "String:q \"x\" Space:  String:qw (a b)"},
+      {"s/a\\/b/c/ q{\\}}", "Regex:s/a\\/b/c/ Space:  String:q{\\}}"},
+      // Not quote-like: a hash key, a method, a file test, a spaced "=".
+      {"(q => 1, s => 2)",
+       "Symbol:( Identifier:q Space:  Symbol:=> Space:  Number:1 Symbol:, "
+       "Space:  Identifier:s Space:  Symbol:=> Space:  Number:2 Symbol:)"},
+      {"$h{s} $h{ y } $o->s -s $f",
+       "Variable:$h Symbol:{ Identifier:s Symbol:} Space:  "
+       "Variable:$h Symbol:{ Space:  Identifier:y Space:  Symbol:} "
+       "Space:  Variable:$o Symbol:-> Identifier:s Space:  Symbol:- "
+       "Identifier:s Space:  Variable:$f"},
+      // A slash: division after a value, a pattern where a term starts.
+      {"$a / $b / 2",
+       "Variable:$a Space:  Symbol:/ Space:  Variable:$b Space:  Symbol:/ Space:  "
+       "Number:2"},
+      {"($a) / 2 + $h{n} / $x[0] / 3",
+       "Symbol:( Variable:$a Symbol:) Space:  Symbol:/ Space:  Number:2 Space:  Symbol:+ Space:  "
+       "Variable:$h Symbol:{ Identifier:n Symbol:} Space:  Symbol:/ Space:  Variable:$x Symbol:[ "
+       "Number:0 Symbol:] Space:  Symbol:/ Space:  Number:3"},
+      {"split /,/, $s", "Keyword:split Space:  Regex:/,/ Symbol:, Space:  Variable:$s"},
+      {"$s =~ /a\\/b/gi", "Variable:$s Space:  Symbol:=~ Space:  Regex:/a\\/b/gi"},
+      {"if (/x/) {", "Keyword:if Space:  Symbol:( Regex:/x/ Symbol:) Space:  Symbol:{"},
+      {"$a //= $b // 1 /= 2",
+       "Variable:$a Space:  Symbol://= Space:  Variable:$b Space:  "
+       "Symbol:// Space:  Number:1 Space:  Symbol:/= Space:  Number:2"},
+      // Shifts are no here-documents.
+      {"1 <<2", "Number:1 Space:  Symbol:<< Number:2"},
+      {"x << y", "Identifier:x Space:  Symbol:<< Space:  Identifier:y"},
+      {"$a << $b <<= 1 <=> 2",
+       "Variable:$a Space:  Symbol:<< Space:  Variable:$b Space:  "
+       "Symbol:<<= Space:  Number:1 Space:  Symbol:<=> Space:  Number:2"},
+      // A comment is still the rest of the line.
+      {"$a # q{ /x/ <<EOF", "Variable:$a Space:  Comment:# q{ /x/ <<EOF"},
+  };
+  const auto s = CurrentScanner();
+  ExpectLines(*s, cases);
+  EXPECT_EQ(s->GetRange(), P::Normal);
+}
+
+// Texts whose constructs go on over lines, with the range after each line.
+TEST(PerlCurrent, ConstructsAcrossLines) {
+  const int quoteParen = P::InQuote | ')' << 8;
+  const std::vector<TextLine> texts[] = {
+      {{"print <<\"EOF\";", "Keyword:print Space:  HereDoc:<<\"EOF\" Symbol:;",
+        HereDocRange(" EOF")},
+       {"  $body", "HereDoc:  $body", HereDocRange(" EOF")},
+       {"", "", HereDocRange(" EOF")},
+       {" EOF", "HereDoc: EOF", HereDocRange(" EOF")},  // not indented: must stand alone
+       {"EOF", "HereDoc:EOF", P::Normal},
+       {"1;", "Number:1 Symbol:;", P::Normal}},
+      {{"f(<<~A, <<'B', <<\\C);",
+        "Identifier:f Symbol:( HereDoc:<<~A Symbol:, Space:  "
+        "HereDoc:<<'B' Symbol:, Space:  HereDoc:<<\\C Symbol:) Symbol:;",
+        HereDocRange("~A\n B\n C")},
+       {"    A", "HereDoc:    A", HereDocRange(" B\n C")},
+       {"B", "HereDoc:B", HereDocRange(" C")},
+       {"C", "HereDoc:C", P::Normal}},
+      {{"print $fh << \"X\";",
+        "Keyword:print Space:  Variable:$fh Space:  Symbol:<< Space:  "
+        "String:\"X\" Symbol:;",
+        P::Normal}},
+      {{"my $t = <<\"\";",
+        "Keyword:my Space:  Variable:$t Space:  Symbol:= Space:  "
+        "HereDoc:<<\"\" Symbol:;",
+        HereDocRange(" ")},
+       {"text", "HereDoc:text", HereDocRange(" ")},
+       {"", "", P::Normal},
+       {"1", "Number:1", P::Normal}},
+      {{"my @w = qw(a (b", "Keyword:my Space:  Variable:@w Space:  Symbol:= Space:  String:qw(a (b",
+        quoteParen | 1 << 16},
+       {"", "", quoteParen | 1 << 16},
+       {"c) d);", "String:c) d) Symbol:;", P::Normal}},
+      {{"s{a}", "Regex:s{a}", P::InQuote | 0x10 | 0x40 | '}' << 8},
+       {"  {b}x;", "Regex:  {b}x Symbol:;", P::Normal}},
+      {{"s/a/", "Regex:s/a/", P::InQuote | 0x10 | '/' << 8}, {"b/g", "Regex:b/g", P::Normal}},
+      {{"\"one", "String:\"one", P::InQuote | '"' << 8},
+       {"two\" . 1",
+        "String:two\" Space:  "
+        "Symbol:. Space:  Number:1",
+        P::Normal}},
+      {{"=head1 NAME", "Documentation:=head1 NAME", P::InPod},
+       {"", "", P::InPod},
+       {"$x q{ <<EOF", "Documentation:$x q{ <<EOF", P::InPod},
+       {"=cut", "Documentation:=cut", P::Normal},
+       {"=cutting", "Documentation:=cutting", P::InPod},
+       {"=cut more", "Documentation:=cut more", P::Normal}},
+      {{"$a", "Variable:$a", P::Normal},
+       {"==1", "Symbol:== Number:1", P::Normal},
+       {" =head1", "Space:  Symbol:= Identifier:head1", P::Normal}},
+      {{"__END__ junk", "Keyword:__END__ Data: junk", P::InData},
+       {"any 'thing", "Data:any 'thing", P::InData},
+       {"=pod", "Documentation:=pod", P::InPodInData},
+       {"x", "Documentation:x", P::InPodInData},
+       {"=cut", "Documentation:=cut", P::InData},
+       {"y", "Data:y", P::InData}},
+      {{"__DATA__", "Keyword:__DATA__", P::InData}, {"1", "Data:1", P::InData}},
+      // An opener in a line that ends inside a string: the string goes on.
+      {{"f(<<X, \"a", "Identifier:f Symbol:( HereDoc:<<X Symbol:, Space:  String:\"a",
+        P::InQuote | '"' << 8},
+       {"X\"", "String:X\"", P::Normal}},
+  };
+  const auto s = CurrentScanner();
+  ExpectTexts(*s, texts);
+}
+
+// Asking for tokens at the end of a line again changes nothing: an empty
+// line that ends here-documents with empty terminators ends them all.
+TEST(PerlCurrent, EndOfLineAgainKeepsTheRange) {
+  const auto s = CurrentScanner();
+  ScanLine(*s, "f(<<'', <<'', <<Z);");
+  EXPECT_EQ(s->GetRange(), HereDocRange(" \n \n Z"));
+  s->SetLine("", 2);
+  for (int i = 0; i < 5; ++i) s->Next();
+  EXPECT_TRUE(s->AtEndOfLine());
+  EXPECT_EQ(s->GetRange(), HereDocRange(" Z"));
+  EXPECT_EQ(ScanLine(*s, "Z"), "HereDoc:Z");
+  EXPECT_EQ(s->GetRange(), P::Normal);
+}
+
+// What the pool cannot hold, and ranges the scanner never gives, fall back
+// to reading code.
+TEST(PerlCurrent, FallbacksAreCode) {
+  const auto s = CurrentScanner();
+  // A terminator too long to keep: the body is read as code.
+  ScanLine(*s, "print <<" + std::string(300, 'E') + ";");
+  EXPECT_EQ(s->GetRange(), P::Normal);
+  const int strange[] = {P::InHereDoc,  // no pool number
+                         P::InHereDoc | (kStatePoolLimit - 1) << 8, 6, 15, 0x7FFFFFF0};
+  for (const int range : strange) {
+    s->SetRange(range);
+    EXPECT_EQ(ScanLine(*s, "$x;"), "Variable:$x Symbol:;") << range;
+    EXPECT_EQ(s->GetRange(), P::Normal) << range;
+  }
+  // A quote whose closing byte is not on the line runs to its end.
+  s->SetRange(P::InQuote);
+  EXPECT_EQ(ScanLine(*s, "a)"), "String:a)");
+  EXPECT_EQ(s->GetRange(), P::InQuote);
+}
+
+// Nesting deeper than the range counts closes early, never reads past the
+// line, and leaves a range the scanner can start from.
+TEST(PerlCurrent, DeepNestingIsBounded) {
+  const auto s = CurrentScanner();
+  ScanLine(*s, "q(" + std::string(1000, '('));
+  const int range = s->GetRange();
+  EXPECT_EQ(range & 0xF, P::InQuote);
+  EXPECT_EQ(range >> 16 & 0xFF, 255);
+  EXPECT_EQ(ScanLine(*s, std::string(256, ')') + ";"),
+            "String:" + std::string(256, ')') + " Symbol:;");
+  EXPECT_EQ(s->GetRange(), P::Normal);
+}
+
+// The classic level keeps reading these as it always did, and switching
+// back drops a carried construct.
+TEST(PerlCurrent, ClassicIsUntouched) {
+  const Line cases[] = {
+      {"$x q{a}", "Identifier:$x Space:  Keyword:q Symbol:{ Identifier:a Symbol:}"},
+      {"=head1", "Symbol:= Identifier:head1"},
+      {"__END__", "Identifier:__END__"},
+      {"/a/", "Symbol:/ Identifier:a Symbol:/"},
+  };
+  P classic;
+  ExpectLines(classic, cases);
+  const auto s = CurrentScanner();
+  ScanLine(*s, "=pod");
+  EXPECT_EQ(s->GetRange(), P::InPod);
+  s->SetSyntax(SyntaxLevel::Classic);
+  EXPECT_EQ(s->GetRange(), 0);
+  ExpectLines(*s, cases);
+  s->SetRange(P::InPod);
+  EXPECT_EQ(s->GetRange(), 0);
+}
+
+// The current kinds show their own attributes, which are in the list only
+// at the current level.
+TEST(PerlCurrent, AttributesOfTheCurrentKinds) {
+  const KindCase cases[] = {
+      {P::Normal, "/a/", "Regex", "Regular expression"},
+      {P::Normal, "<<EOF", "HereDoc", "Here document"},
+      {P::Normal, "=pod", "Documentation", "Documentation"},
+      {P::InData, "x", "Data", "Data"},
+      {P::Normal, "$x", "Variable", "Variable"},
+  };
+  const auto s = CurrentScanner();
+  ExpectKinds(*s, cases);
+  const auto has = [](const P& p, std::string_view name) {
+    for (int i = 0; i < p.AttributeCount(); ++i)
+      if (p.AttributeAt(i)->Name() == name) return true;
+    return false;
+  };
+  P classic;
+  for (const char* name : {"Regular expression", "Here document", "Documentation", "Data"}) {
+    EXPECT_TRUE(has(*s, name)) << name;
+    EXPECT_FALSE(has(classic, name)) << name;
+  }
+  EXPECT_EQ(classic.TokenKindName(P::Regex), "");
+  EXPECT_EQ(s->TokenKindName(P::Regex), "Regex");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/token_dump.h"
 #include "core/state_pool.h"
 #include "scanners/pas_scanner.h"
+#include "scanners/perl_scanner.h"
 #include "scanners/php_scanner.h"
 #include "scanners/xml_scanner.h"
 #include "test_util.h"
@@ -123,7 +124,26 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         // PHP (current)
         {"PHP", PhpCurrentAllowance()},
         // Perl (current)
-        //
+        // Documentation, data, here-documents waiting (one, two, an empty
+        // terminator) and open strings and patterns (nested, in a second part).
+        {"PERL",
+         {{TPerlScanner::Normal, TPerlScanner::InPod, TPerlScanner::InData,
+           TPerlScanner::InPodInData, TPerlScanner::InHereDoc | InternState(" EOF") << 8,
+           TPerlScanner::InHereDoc | InternState("~END\n ") << 8,
+           TPerlScanner::InHereDoc | InternState(" ") << 8, TPerlScanner::InQuote | '"' << 8,
+           TPerlScanner::InQuote | 0x10 | '/' << 8,
+           TPerlScanner::InQuote | 0x10 | 0x20 | 0x40 | '}' << 8,
+           TPerlScanner::InQuote | 0x10 | 0x20 | '#' << 8,
+           TPerlScanner::InQuote | ')' << 8 | 2 << 16},
+          {},
+          0,
+          {},
+          [](int r) {
+            const int state = r & 0xF;
+            if (state == TPerlScanner::InHereDoc) return !StateText(r >> 8).empty();
+            if (state == TPerlScanner::InQuote) return r >> 24 == 0;
+            return r >= TPerlScanner::Normal && r <= TPerlScanner::InPodInData;
+          }}},
         // Object Pascal (current)
         {"PASCAL",
          {{1, 2, 3, 4, 5, 6, 7, 8, 9 | 8 << 4 | 3 << 8, 9 | 6 << 4 | 5 << 8, 9 | 7 << 4 | 255 << 8},

@@ -114,7 +114,9 @@ constexpr NameClass kShared[] = {
     {"Attribute", TokenClass::Preprocessor},
     {"PHP Tag", TokenClass::Embedded},
     // Perl (current)
-    //
+    {"Data", TokenClass::Text},
+    {"Here document", TokenClass::String},
+    {"Regular expression", TokenClass::String},
     // Object Pascal (current)
     // ("Octal" is shared above.)
     {"Binary", TokenClass::Number},
