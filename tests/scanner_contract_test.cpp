@@ -23,6 +23,7 @@
 
 #include "app/catalogue.h"
 #include "app/token_dump.h"
+#include "core/state_pool.h"
 #include "scanners/pas_scanner.h"
 #include "scanners/xml_scanner.h"
 #include "test_util.h"
@@ -86,7 +87,23 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         // Java (current)
         //
         // JavaScript (current)
-        //
+        // Every state with every "what came before", outside and inside
+        // substitutions; a line ends in any of them, nesting through the pool.
+        {"JAVASCRIPT",
+         [] {
+           Allowance a{{}, {}, 0, {"Unknown"}};
+           for (const char* nesting : {"", "0;", "3;", "0;1;0;"}) {
+             const int id = *nesting ? InternState(nesting) : 0;
+             for (int state = 0; state <= 4; ++state)
+               for (int before = 0; before <= 6; ++before)
+                 a.ranges.push_back(state | before << 4 | id << 8);
+           }
+           a.endsIn = [](int r) {
+             const int id = static_cast<int>(static_cast<unsigned>(r) >> 8);
+             return (r & 0xF) <= 4 && (r >> 4 & 0xF) <= 6 && (id == 0 || !StateText(id).empty());
+           };
+           return a;
+         }()},
         // PHP (current)
         //
         // Perl (current)

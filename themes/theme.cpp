@@ -107,6 +107,10 @@ constexpr NameClass kShared[] = {
     // Java (current)
     //
     // JavaScript (current)
+    {"Private name", TokenClass::Variable},
+    {"Regular expression", TokenClass::String},
+    {"Substitution", TokenClass::Embedded},
+    {"Template", TokenClass::String},
     //
     // PHP (current)
     //
