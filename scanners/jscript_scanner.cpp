@@ -505,12 +505,25 @@ void TJScriptScanner::ResetRange() {
   nestingIdKnown_ = true;
 }
 
-// The nesting goes to the pool as the brace counts in decimal, each ended
-// by ";". When the pool gives no number (it is full), the range holds the
+// Up to three substitutions with fewer than 16 open braces each are held in
+// the range itself: bit 8 set, bits 9-10 the depth less one, four bits of
+// braces each from bit 11. A deeper nesting goes to the pool as the brace
+// counts in decimal, each ended by ";", its number from bit 9 (bit 8
+// clear). When the pool gives no number (it is full), the range holds the
 // low byte alone: the next line reads as if no substitution were open.
 int TJScriptScanner::CurrentRange() const {
   const int low = range_ | before_ << 4;
   if (depth_ == 0) return low;
+  if (depth_ <= 3) {
+    int packed = 1 << 8 | (depth_ - 1) << 9;
+    bool fits = true;
+    for (int d = 0; d < depth_; ++d) {
+      const int b = braces_[static_cast<std::size_t>(d)];
+      fits = fits && b < 16;
+      packed |= b << (11 + 4 * d);
+    }
+    if (fits) return low | packed;
+  }
   if (!nestingIdKnown_) {
     char text[kMaxNesting * 6];
     std::size_t n = 0;
@@ -526,7 +539,7 @@ int TJScriptScanner::CurrentRange() const {
     nestingId_ = InternState({text, n});
     nestingIdKnown_ = true;
   }
-  return low | nestingId_ << 8;
+  return low | nestingId_ << 9;
 }
 
 void TJScriptScanner::SetRange(int value) {
@@ -540,7 +553,17 @@ void TJScriptScanner::SetRange(int value) {
   if (state > InSingleString || before > ImportDot) return;
   range_ = state;
   before_ = static_cast<Before>(before);
-  const int id = static_cast<int>(static_cast<unsigned>(value) >> 8);
+  const unsigned high = static_cast<unsigned>(value) >> 8;
+  if (high & 1) {
+    const int depth = static_cast<int>(high >> 1 & 3) + 1;
+    if (depth > 3 || high >> (3 + 4 * depth) != 0) return;  // not a range of ours
+    for (int d = 0; d < depth; ++d)
+      braces_[static_cast<std::size_t>(d)] = static_cast<std::uint16_t>(high >> (3 + 4 * d) & 15);
+    depth_ = depth;
+    nestingIdKnown_ = false;
+    return;
+  }
+  const int id = static_cast<int>(high >> 1);
   const std::string_view text = StateText(id);
   int depth = 0;
   unsigned v = 0;
@@ -739,7 +762,7 @@ void TJScriptScanner::CurrentNumberRule() {
     ++pos_;
     return;
   }
-  if (Peek() == '.' && Peek(1) != '.') ++pos_;
+  if (Peek() == '.') ++pos_;  // "1..toString()": the number "1.", then a dot
   Fraction();
 }
 
