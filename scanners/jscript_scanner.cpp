@@ -1,6 +1,9 @@
 #include "scanners/jscript_scanner.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "core/state_pool.h"
 
 namespace corvane {
 
@@ -152,9 +155,148 @@ constexpr bool IsHexLetter(char c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// --- The current syntax's tables ---
+
+constexpr T::KindRow kCurrentKinds[] = {
+    {"Comment", &T::CommentAttri},
+    {"Identifier", &T::IdentifierAttri},
+    {"Keyword", &T::KeyAttri},
+    {"EndOfLine", nullptr},
+    {"Number", &T::NumberAttri},
+    {"Space", &T::SpaceAttri},
+    {"String", &T::StringAttri},
+    {"Symbol", &T::SymbolAttri},
+    {"Unknown", nullptr},
+    {"NonReservedKey", &T::NonReservedKeyAttri},
+    {"Event", &T::EventAttri},
+    {"Template", &T::TemplateAttri},
+    {"Substitution", &T::SubstitutionAttri},
+    {"Regex", &T::RegexAttri},
+    {"PrivateName", &T::PrivateNameAttri},
+};
+static_assert(std::size(kCurrentKinds) == T::PrivateName + 1);
+
+// Tags of the current word list beyond the kinds: reserved words that also
+// tell what a "/" after them means, and the contextual words.
+enum CurrentTag : int {
+  kValueWord = 100,  // this, super, true, false, null: a "/" after divides
+  kNewWord,
+  kImportWord,
+  kContextual,       // a keyword when a name or the like follows on the line
+  kContextualParen,  // the same, and also before "(" (async)
+};
+
+// Reserved words today, strict mode's included; "let", "static", "yield"
+// and "await" count as reserved everywhere.
+constexpr std::string_view kCurrentReserved[] = {
+    "await",    "break",   "case",      "catch",    "class",  "const",      "continue",
+    "debugger", "default", "delete",    "do",       "else",   "enum",       "export",
+    "extends",  "finally", "for",       "function", "if",     "in",         "instanceof",
+    "return",   "switch",  "throw",     "try",      "typeof", "var",        "void",
+    "while",    "with",    "yield",     "let",      "static", "implements", "interface",
+    "package",  "private", "protected", "public",
+};
+constexpr std::string_view kCurrentValueWords[] = {"this", "super", "true", "false", "null"};
+constexpr std::string_view kCurrentContextual[] = {"of", "get", "set", "from", "as"};
+
+// The built-in objects of the language today, beside the classic list.
+constexpr std::string_view kCurrentBuiltIns[] = {
+    "AggregateError",
+    "ArrayBuffer",
+    "Atomics",
+    "BigInt",
+    "BigInt64Array",
+    "BigUint64Array",
+    "callee",
+    "constructor",
+    "console",
+    "DataView",
+    "decodeURI",
+    "decodeURIComponent",
+    "encodeURI",
+    "encodeURIComponent",
+    "Error",
+    "EvalError",
+    "FinalizationRegistry",
+    "Float32Array",
+    "Float64Array",
+    "globalThis",
+    "Int16Array",
+    "Int32Array",
+    "Int8Array",
+    "Intl",
+    "JSON",
+    "Map",
+    "NaN",
+    "Promise",
+    "prototype",
+    "Proxy",
+    "RangeError",
+    "ReferenceError",
+    "Reflect",
+    "Set",
+    "SharedArrayBuffer",
+    "Symbol",
+    "SyntaxError",
+    "TypeError",
+    "Uint16Array",
+    "Uint32Array",
+    "Uint8Array",
+    "Uint8ClampedArray",
+    "URIError",
+    "WeakMap",
+    "WeakRef",
+    "WeakSet",
+};
+
+const std::vector<Keyword>& CurrentWords() {
+  static const std::vector<Keyword> words = [] {
+    std::vector<Keyword> w;
+    for (std::string_view x : kCurrentReserved) w.push_back({x, T::Keyword});
+    for (std::string_view x : kCurrentValueWords) w.push_back({x, kValueWord});
+    w.push_back({"new", kNewWord});
+    w.push_back({"import", kImportWord});
+    for (std::string_view x : kCurrentContextual) w.push_back({x, kContextual});
+    w.push_back({"async", kContextualParen});
+    for (std::string_view x : kNonReservedWords) w.push_back({x, T::NonReservedKey});
+    for (std::string_view x : kCurrentBuiltIns) w.push_back({x, T::NonReservedKey});
+    for (std::string_view x : kEventNames) w.push_back({x, T::Event});
+    return w;
+  }();
+  return words;
+}
+
+constexpr CharTable kCurrentIdentChars = MakeCharTable("$0-9A-Z_a-z");
+
+// Today's operators; "." (a number, "..." or a dot) and the brackets have
+// rules of their own.
+constexpr OperatorTable kCurrentOperators({
+    {'%', {"%=", "%"}},
+    {'&', {"&&=", "&&", "&=", "&"}},
+    {'*', {"**=", "**", "*=", "*"}},
+    {'+', {"++", "+=", "+"}},
+    {'-', {"--", "-=", "-"}},
+    {'|', {"||=", "||", "|=", "|"}},
+    {'^', {"^=", "^"}},
+    {'!', {"!==", "!=", "!"}},
+    {'=', {"===", "==", "=>", "="}},
+    {'<', {"<<=", "<<", "<=", "<"}},
+    {'>', {">>>=", ">>>", ">>=", ">>", ">=", ">"}},
+    {'?', {"?\?=", "??", "?.", "?"}},
+    {'~', {"~"}},
+});
+
+constexpr CharTable kRegexFlags = MakeCharTable("dgimsuvy");
+constexpr CharTable kWordStart = MakeCharTable("$A-Z_a-z");
+
+constexpr bool IsDigitOrSeparator(char c) {
+  return (c >= '0' && c <= '9') || c == '_';
+}
+
 }  // namespace
 
-TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
+TJScriptScanner::TJScriptScanner()
+    : keywords_(kWords, HashWord), currentKeywords_(CurrentWords(), HashWord) {
   CommentAttri = AddAttribute("Comment", clNone, fsItalic);
   IdentifierAttri = AddAttribute("Identifier");
   KeyAttri = AddAttribute("Reserved word", clNone, fsBold);
@@ -164,11 +306,22 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
   SpaceAttri = AddAttribute("Space");
   StringAttri = AddAttribute("String");
   SymbolAttri = AddAttribute("Symbol");
+  TemplateAttri = AddCurrentAttribute("Template");
+  SubstitutionAttri = AddCurrentAttribute("Substitution", clNone, fsBold);
+  RegexAttri = AddCurrentAttribute("Regular expression");
+  PrivateNameAttri = AddCurrentAttribute("Private name");
   ConnectAttributes();
 
   SetIdentifierChars(kIdentChars);
   SetKinds(kKinds);
   SetRoles({CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri});
+  ClassicDispatch();
+  SetSampleSource(kSample);
+  SetDefaultFilter(std::string(kFilter));
+}
+
+// Every byte gets a rule, so the two tables can replace each other.
+void TJScriptScanner::ClassicDispatch() {
   Dispatch()
       .LineAndBlanks()
       .On("\"'", &T::StringRule)
@@ -181,11 +334,10 @@ TJScriptScanner::TJScriptScanner() : keywords_(kWords, HashWord) {
       .On("!(),:;<=>?[]{}~", &T::SymbolRule)
       .On("#$@\\^`", &T::UnknownRule)
       .On(127, 255, &T::UnknownRule);
-  SetSampleSource(kSample);
-  SetDefaultFilter(std::string(kFilter));
 }
 
 void TJScriptScanner::Next() {
+  if (current_) return CurrentNext();
   tokenPos_ = pos_;
   if (range_ == InComment)
     ContinueBlockComment();
@@ -307,6 +459,469 @@ void TJScriptScanner::SymbolRule() {
 void TJScriptScanner::UnknownRule() {
   kind_ = Unknown;
   pos_ += CharLengthAt(pos_);
+}
+
+// --- The current syntax ---
+
+void TJScriptScanner::SyntaxChanged() {
+  current_ = Syntax() == SyntaxLevel::Current;
+  if (current_) {
+    CurrentDispatch();
+    SetKinds(kCurrentKinds);
+    SetIdentifierChars(kCurrentIdentChars);
+  } else {
+    ClassicDispatch();
+    SetKinds(kKinds);
+    SetIdentifierChars(kIdentChars);
+  }
+  ResetRange();
+}
+
+void TJScriptScanner::CurrentDispatch() {
+  Dispatch()
+      .LineAndBlanks()
+      .On("\"'", &T::CurrentStringRule)
+      .On("`", &T::TemplateRule)
+      .On("/", &T::CurrentSlashRule)
+      .On('0', '9', &T::CurrentNumberRule)
+      .On('A', 'Z', &T::CurrentIdentifierRule)
+      .On('a', 'z', &T::CurrentIdentifierRule)
+      .On("_$", &T::CurrentIdentifierRule)
+      .On(kCurrentOperators, &T::CurrentOperatorRule)
+      .On(".", &T::DotRule)
+      .On("(,:;[", &T::OpenerRule)
+      .On(")]", &T::CloserRule)
+      .On("{}", &T::BraceRule)
+      .On("#", &T::HashRule)
+      .On("@\\", &T::UnknownRule)
+      .On(127, 255, &T::UnknownRule);
+}
+
+void TJScriptScanner::ResetRange() {
+  range_ = Normal;
+  before_ = Operand;
+  depth_ = 0;
+  nestingId_ = 0;
+  nestingIdKnown_ = true;
+}
+
+// Up to three substitutions with fewer than 16 open braces each are held in
+// the range itself: bit 8 set, bits 9-10 the depth less one, four bits of
+// braces each from bit 11. A deeper nesting goes to the pool as the brace
+// counts in decimal, each ended by ";", its number from bit 9 (bit 8
+// clear). When the pool gives no number (it is full), the range holds the
+// low byte alone: the next line reads as if no substitution were open.
+int TJScriptScanner::CurrentRange() const {
+  const int low = range_ | before_ << 4;
+  if (depth_ == 0) return low;
+  if (depth_ <= 3) {
+    int packed = 1 << 8 | (depth_ - 1) << 9;
+    bool fits = true;
+    for (int d = 0; d < depth_; ++d) {
+      const int b = braces_[static_cast<std::size_t>(d)];
+      fits = fits && b < 16;
+      packed |= b << (11 + 4 * d);
+    }
+    if (fits) return low | packed;
+  }
+  if (!nestingIdKnown_) {
+    char text[kMaxNesting * 6];
+    std::size_t n = 0;
+    for (int d = 0; d < depth_; ++d) {
+      char digits[5];
+      std::size_t k = 0;
+      unsigned v = braces_[static_cast<std::size_t>(d)];
+      do digits[k++] = static_cast<char>('0' + v % 10);
+      while ((v /= 10) != 0);
+      while (k > 0) text[n++] = digits[--k];
+      text[n++] = ';';
+    }
+    nestingId_ = InternState({text, n});
+    nestingIdKnown_ = true;
+  }
+  return low | nestingId_ << 9;
+}
+
+void TJScriptScanner::SetRange(int value) {
+  if (!current_) {
+    range_ = value;
+    return;
+  }
+  ResetRange();
+  const int state = value & 0xF;
+  const int before = value >> 4 & 0xF;
+  if (state > InSingleString || before > ImportDot) return;
+  range_ = state;
+  before_ = static_cast<Before>(before);
+  const unsigned high = static_cast<unsigned>(value) >> 8;
+  if (high & 1) {
+    const int depth = static_cast<int>(high >> 1 & 3) + 1;
+    if (depth > 3 || high >> (3 + 4 * depth) != 0) return;  // not a range of ours
+    for (int d = 0; d < depth; ++d)
+      braces_[static_cast<std::size_t>(d)] = static_cast<std::uint16_t>(high >> (3 + 4 * d) & 15);
+    depth_ = depth;
+    nestingIdKnown_ = false;
+    return;
+  }
+  const int id = static_cast<int>(high >> 1);
+  const std::string_view text = StateText(id);
+  int depth = 0;
+  unsigned v = 0;
+  bool digits = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9' && v <= 0xFFFF) {
+      v = v * 10 + static_cast<unsigned>(c - '0');
+      digits = true;
+    } else if (c == ';' && digits && v <= 0xFFFF && depth < kMaxNesting) {
+      braces_[static_cast<std::size_t>(depth++)] = static_cast<std::uint16_t>(v);
+      v = 0;
+      digits = false;
+    } else {
+      depth = 0;  // not a nesting this scanner wrote
+      break;
+    }
+  }
+  if (digits) depth = 0;
+  depth_ = depth;
+  nestingId_ = depth > 0 ? id : 0;
+}
+
+void TJScriptScanner::CurrentNext() {
+  tokenPos_ = pos_;
+  switch (range_) {
+    case InComment:
+      return ContinueBlockComment();
+    case InTemplate:
+      if (LineEndRule()) return;
+      return TemplateBody();
+    case InDoubleString:
+    case InSingleString:
+      if (LineEndRule()) return;
+      kind_ = String;
+      return StringBody(range_ == InDoubleString ? '"' : '\'');
+    default:
+      return ScanToken();
+  }
+}
+
+void TJScriptScanner::CurrentStringRule() {
+  kind_ = String;
+  const char quote = Peek();
+  ++pos_;
+  StringBody(quote);
+}
+
+// To the closing quote; a backslash escapes the byte after it, and one at
+// the line's end continues the string on the next line. Without either the
+// string ends with the line.
+void TJScriptScanner::StringBody(char quote) {
+  before_ = Value;
+  range_ = Normal;
+  for (;;) {
+    const char c = Peek();
+    if (EndsLine(c)) return;
+    if (c == '\\') {
+      if (EndsLine(Peek(1))) {
+        ++pos_;
+        range_ = quote == '"' ? InDoubleString : InSingleString;
+        return;
+      }
+      pos_ += 2;
+      continue;
+    }
+    ++pos_;
+    if (c == quote) return;
+  }
+}
+
+void TJScriptScanner::TemplateRule() {
+  ++pos_;
+  range_ = InTemplate;
+  TemplateBody();
+}
+
+// Template text up to the closing backquote, the next "${" (which is a token
+// of its own) or the line's end, where the template stays open.
+void TJScriptScanner::TemplateBody() {
+  kind_ = Template;
+  for (;;) {
+    const char c = Peek();
+    if (EndsLine(c)) return;
+    if (c == '`') {
+      ++pos_;
+      range_ = Normal;
+      before_ = Value;
+      return;
+    }
+    if (c == '\\') {
+      pos_ += EndsLine(Peek(1)) ? 1 : 2;
+      continue;
+    }
+    if (c == '$' && Peek(1) == '{' && depth_ < kMaxNesting) {
+      if (pos_ == tokenPos_) OpenSubstitution();
+      return;
+    }
+    ++pos_;
+  }
+}
+
+void TJScriptScanner::OpenSubstitution() {
+  kind_ = Substitution;
+  pos_ += 2;
+  braces_[static_cast<std::size_t>(depth_++)] = 0;
+  nestingIdKnown_ = false;
+  range_ = Normal;
+  before_ = Operand;
+}
+
+// Braces count within a substitution, so that the "}" that closes it is
+// told from those of the object literals and blocks inside it.
+void TJScriptScanner::BraceRule() {
+  kind_ = Symbol;
+  before_ = Operand;
+  const bool open = Peek() == '{';
+  ++pos_;
+  if (depth_ == 0) return;
+  std::uint16_t& braces = braces_[static_cast<std::size_t>(depth_ - 1)];
+  if (open) {
+    if (braces < 0xFFFF) ++braces;
+  } else if (braces > 0) {
+    --braces;
+  } else {
+    kind_ = Substitution;
+    --depth_;
+    range_ = InTemplate;
+  }
+  nestingIdKnown_ = false;
+}
+
+void TJScriptScanner::CurrentSlashRule() {
+  switch (Peek(1)) {
+    case '/':
+      kind_ = Comment;
+      pos_ += 2;
+      SkipToLineEnd();
+      return;
+    case '*':
+      return BlockComment();
+    default:
+      break;
+  }
+  if (before_ == Operand || before_ == NewWord || before_ == ImportWord) return RegexRule();
+  kind_ = Symbol;
+  before_ = Operand;
+  pos_ += Peek(1) == '=' ? 2 : 1;
+}
+
+// From "/" to the "/" that closes it outside a class "[...]", with the
+// flags after it. An unclosed one ends with the line.
+void TJScriptScanner::RegexRule() {
+  kind_ = Regex;
+  before_ = Value;
+  bool inClass = false;
+  ++pos_;
+  for (;;) {
+    const char c = Peek();
+    if (EndsLine(c)) return;
+    if (c == '\\') {
+      pos_ += EndsLine(Peek(1)) ? 1 : 2;
+      continue;
+    }
+    ++pos_;
+    if (c == '[') {
+      inClass = true;
+    } else if (c == ']') {
+      inClass = false;
+    } else if (c == '/' && !inClass) {
+      break;
+    }
+  }
+  while (In(kRegexFlags, Peek())) ++pos_;
+}
+
+// Decimal with "_" separators, a fraction and an exponent; "0x", "0o" and
+// "0b" with their digits; "n" after an integer makes it a BigInt.
+void TJScriptScanner::CurrentNumberRule() {
+  kind_ = Number;
+  before_ = Value;
+  if (Peek() == '0') {
+    const char base = static_cast<char>(Peek(1) | 0x20);
+    bool (*digit)(char) = nullptr;
+    if (base == 'x') digit = [](char c) { return IsHexDigit(c) || c == '_'; };
+    if (base == 'o') digit = [](char c) { return (c >= '0' && c <= '7') || c == '_'; };
+    if (base == 'b') digit = [](char c) { return c == '0' || c == '1' || c == '_'; };
+    if (digit != nullptr && digit(Peek(2)) && Peek(2) != '_') {
+      pos_ += 2;
+      while (digit(Peek())) ++pos_;
+      if (Peek() == 'n') ++pos_;
+      return;
+    }
+  }
+  while (IsDigitOrSeparator(Peek())) ++pos_;
+  if (Peek() == 'n') {
+    ++pos_;
+    return;
+  }
+  if (Peek() == '.') ++pos_;  // "1..toString()": the number "1.", then a dot
+  Fraction();
+}
+
+// The digits after a number's "." and its exponent.
+void TJScriptScanner::Fraction() {
+  while (IsDigitOrSeparator(Peek())) ++pos_;
+  if ((Peek() | 0x20) == 'e') {
+    const std::size_t sign = Peek(1) == '+' || Peek(1) == '-' ? 1 : 0;
+    if (IsDigit(Peek(1 + sign))) {
+      pos_ += 1 + sign;
+      while (IsDigitOrSeparator(Peek())) ++pos_;
+    }
+  }
+}
+
+void TJScriptScanner::DotRule() {
+  if (IsDigit(Peek(1))) {
+    kind_ = Number;
+    before_ = Value;
+    ++pos_;
+    return Fraction();
+  }
+  kind_ = Symbol;
+  if (Match("...")) {
+    pos_ += 3;
+    before_ = Operand;
+    return;
+  }
+  ++pos_;
+  before_ = before_ == NewWord ? NewDot : before_ == ImportWord ? ImportDot : Dot;
+}
+
+// Whether a contextual word is used as a keyword: a name, a private name,
+// "[", "*", "{" or a string follows it on the line ("get x()", "static
+// {", "import x from 'y'", "for (x of xs)"), or for async a "(" too
+// ("async (a) => a"). So "get(k)", "{ of: 1 }" and "set = 2" keep names.
+bool TJScriptScanner::ContextualWordFollows(bool parenCounts) const {
+  std::size_t i = pos_;
+  while (IsBlank(line_[i])) ++i;
+  const char c = line_[i];
+  if (In(kWordStart, c)) return true;
+  switch (c) {
+    case '#':
+    case '[':
+    case '*':
+    case '{':
+    case '"':
+    case '\'':
+    case '`':
+      return true;
+    case '(':
+      return parenCounts;
+    default:
+      return false;
+  }
+}
+
+// A word after a "." (or "?.") is a property name: reserved words there are
+// names, but "new.target" and "import.meta" are keywords.
+void TJScriptScanner::CurrentIdentifierRule() {
+  const char* word = line_ + pos_;
+  std::size_t length = 0;
+  std::size_t hash = 0;
+  do hash += kWeights[static_cast<unsigned char>(word[length++])];
+  while (In(kCurrentIdentChars, word[length]));
+  pos_ += length;
+  int tag = Identifier;
+  if (hash <= kMaxCurrentHash) {
+    for (const corvane::Keyword* w : currentKeywords_.Routine(static_cast<int>(hash))) {
+      if (EqualExactly(word, length, w->text)) {
+        tag = w->tag;
+        break;
+      }
+    }
+  }
+  const Before before = before_;
+  before_ = Value;
+  if (before == Dot || before == NewDot || before == ImportDot) {
+    const std::string_view text(word, length);
+    if ((before == NewDot && text == "target") || (before == ImportDot && text == "meta"))
+      kind_ = Keyword;
+    else
+      kind_ = tag == NonReservedKey || tag == Event ? static_cast<Kind>(tag) : Identifier;
+    return;
+  }
+  switch (tag) {
+    case Keyword:
+      kind_ = Keyword;
+      before_ = Operand;
+      return;
+    case kValueWord:
+      kind_ = Keyword;
+      return;
+    case kNewWord:
+      kind_ = Keyword;
+      before_ = NewWord;
+      return;
+    case kImportWord:
+      kind_ = Keyword;
+      before_ = ImportWord;
+      return;
+    case kContextual:
+    case kContextualParen:
+      if (ContextualWordFollows(tag == kContextualParen)) {
+        kind_ = Keyword;
+        before_ = Operand;
+      } else {
+        kind_ = Identifier;
+      }
+      return;
+    default:
+      kind_ = static_cast<Kind>(tag);
+  }
+}
+
+void TJScriptScanner::CurrentOperatorRule() {
+  kind_ = Symbol;
+  std::size_t length = kCurrentOperators.LengthAt(line_ + pos_);
+  before_ = Operand;
+  if (length == 2) {
+    const char second = Peek(1);
+    if (second == '.') {
+      // "a?.5:1" is a conditional, not an optional chain.
+      if (IsDigit(Peek(2)))
+        length = 1;
+      else
+        before_ = Dot;
+    } else if (second == Peek() && (second == '+' || second == '-')) {
+      before_ = Value;  // "i++ / 2" divides
+    }
+  }
+  pos_ += length;
+}
+
+void TJScriptScanner::OpenerRule() {
+  kind_ = Symbol;
+  before_ = Operand;
+  ++pos_;
+}
+
+void TJScriptScanner::CloserRule() {
+  kind_ = Symbol;
+  before_ = Value;
+  ++pos_;
+}
+
+// "#!" opening a line outside any substitution is the hashbang line, a
+// comment; "#name" is a private name; any other "#" is a byte out of place.
+void TJScriptScanner::HashRule() {
+  if (pos_ == 0 && depth_ == 0 && Peek(1) == '!') {
+    kind_ = Comment;
+    SkipToLineEnd();
+    return;
+  }
+  if (!In(kWordStart, Peek(1))) return UnknownRule();
+  kind_ = PrivateName;
+  before_ = Value;
+  ++pos_;
+  while (In(kCurrentIdentChars, Peek())) ++pos_;
 }
 
 }  // namespace corvane

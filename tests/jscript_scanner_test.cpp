@@ -306,5 +306,310 @@ TEST(JScriptScanner, AttributeOfEachKind) {
   ExpectKinds(s, cases);
 }
 
+// --- The current syntax ---
+
+struct CurrentScanner : J {
+  CurrentScanner() { SetSyntax(SyntaxLevel::Current); }
+};
+
+// What a line's last token leaves, as the current range holds it (bits 4-7).
+constexpr int kValue = 1 << 4;
+
+// A line read at both levels, from the initial range.
+struct TwoLevelLine {
+  std::string line;
+  std::string current;
+  std::string classic;  // "" where the classic reading is not the point
+};
+
+TEST(JScriptScanner, CurrentConstructsAndTheirClassicReading) {
+  const TwoLevelLine cases[] = {
+      // Words: today's reserved and contextual ones, the old ones no more.
+      {"let x = await y",
+       "Keyword:let Space:  Identifier:x Space:  Symbol:= Space:  Keyword:await "
+       "Space:  Identifier:y",
+       "Identifier:let Space:  Identifier:x Space:  Symbol:= Space:  Identifier:await Space:  "
+       "Identifier:y"},
+      {"int float goto NaN",
+       "Identifier:int Space:  Identifier:float Space:  Identifier:goto "
+       "Space:  NonReservedKey:NaN",
+       "Keyword:int Space:  Keyword:float Space:  Keyword:goto Space:  Keyword:NaN"},
+      {"for (a of b)",
+       "Keyword:for Space:  Symbol:( Identifier:a Space:  Keyword:of Space:  "
+       "Identifier:b Symbol:)",
+       ""},
+      {"of = get(set)",
+       "Identifier:of Space:  Symbol:= Space:  Identifier:get Symbol:( "
+       "Identifier:set Symbol:)",
+       ""},
+      {"get #a() {}",
+       "Keyword:get Space:  PrivateName:#a Symbol:( Symbol:) Space:  Symbol:{ "
+       "Symbol:}",
+       "Identifier:get Space:  Unknown:# Identifier:a Symbol:( Symbol:) Space:  Symbol:{ Symbol:}"},
+      {"async () => 1",
+       "Keyword:async Space:  Symbol:( Symbol:) Space:  Symbol:=> Space:  Number:1", ""},
+      {"async.map", "Identifier:async Symbol:. Identifier:map", ""},
+      {"x.default.new y.catch()",
+       "Identifier:x Symbol:. Identifier:default Symbol:. "
+       "Identifier:new Space:  Identifier:y Symbol:. Identifier:catch "
+       "Symbol:( Symbol:)",
+       ""},
+      {"x.write?.length",
+       "Identifier:x Symbol:. NonReservedKey:write Symbol:?. "
+       "NonReservedKey:length",
+       ""},
+      {"new.target import.meta x.target",
+       "Keyword:new Symbol:. Keyword:target Space:  Keyword:import Symbol:. Keyword:meta Space:  "
+       "Identifier:x Symbol:. NonReservedKey:target",
+       ""},
+      {"$ $x _$", "Identifier:$ Space:  Identifier:$x Space:  Identifier:_$",
+       "Unknown:$ Space:  Unknown:$ Identifier:x Space:  Identifier:_ Unknown:$"},
+      {"Promise globalThis", "NonReservedKey:Promise Space:  NonReservedKey:globalThis",
+       "Identifier:Promise Space:  Identifier:globalThis"},
+      // Numbers.
+      {"1_000 12n 0b1 0o7 0xFn",
+       "Number:1_000 Space:  Number:12n Space:  Number:0b1 Space:  "
+       "Number:0o7 Space:  Number:0xFn",
+       "Number:1 Identifier:_000 Space:  Number:12 Identifier:n Space:  Number:0 Identifier:b1 "
+       "Space:  Number:0 Identifier:o7 Space:  Number:0xF Identifier:n"},
+      {"1e5 .5e-1 1.e2", "Number:1e5 Space:  Number:.5e-1 Space:  Number:1.e2",
+       "Number:1 Identifier:e5 Space:  Symbol:. Number:5 Identifier:e Symbol:- Number:1 Space:  "
+       "Number:1. Identifier:e2"},
+      {"0b2 0x_1 1_", "Number:0 Identifier:b2 Space:  Number:0 Identifier:x_1 Space:  Number:1_",
+       ""},
+      // Operators.
+      {"a?.b ?? c ?\?= d",
+       "Identifier:a Symbol:?. Identifier:b Space:  Symbol:?? Space:  "
+       "Identifier:c Space:  Symbol:?\?= Space:  Identifier:d",
+       "Identifier:a Symbol:? Symbol:. Identifier:b Space:  Symbol:? Symbol:? Space:  "
+       "Identifier:c Space:  Symbol:? Symbol:? Symbol:= Space:  Identifier:d"},
+      {"a?.5:1", "Identifier:a Symbol:? Number:.5 Symbol:: Number:1", ""},
+      {"a**=b&&=c||=d",
+       "Identifier:a Symbol:**= Identifier:b Symbol:&&= Identifier:c "
+       "Symbol:||= Identifier:d",
+       ""},
+      {"a===b!==c=>d>>>=e",
+       "Identifier:a Symbol:=== Identifier:b Symbol:!== Identifier:c "
+       "Symbol:=> Identifier:d Symbol:>>>= Identifier:e",
+       ""},
+      {"a^b->c", "Identifier:a Symbol:^ Identifier:b Symbol:- Symbol:> Identifier:c",
+       "Identifier:a Unknown:^ Identifier:b Symbol:-> Identifier:c"},
+      // Strings: escapes end where they should.
+      {R"("a\\" + 'b\'c')", R"(String:"a\\" Space:  Symbol:+ Space:  String:'b\'c')",
+       R"(String:"a\\" + 'b\'c')"},
+      {R"("" + '')", R"(String:"" Space:  Symbol:+ Space:  String:'')", ""},
+      // Regular expressions and division.
+      {"x = /a[/]b\\/c/gu.test(s)",
+       "Identifier:x Space:  Symbol:= Space:  "
+       "Regex:/a[/]b\\/c/gu Symbol:. Identifier:test Symbol:( "
+       "Identifier:s Symbol:)",
+       ""},
+      {"a / b / c",
+       "Identifier:a Space:  Symbol:/ Space:  Identifier:b Space:  Symbol:/ Space:  "
+       "Identifier:c",
+       ""},
+      {"(a) / 2, x[0] /= 2, 1 / 2",
+       "Symbol:( Identifier:a Symbol:) Space:  Symbol:/ Space:  "
+       "Number:2 Symbol:, Space:  Identifier:x Symbol:[ Number:0 "
+       "Symbol:] Space:  Symbol:/= Space:  Number:2 Symbol:, "
+       "Space:  Number:1 Space:  Symbol:/ Space:  Number:2",
+       ""},
+      {"return /x/; typeof /y/",
+       "Keyword:return Space:  Regex:/x/ Symbol:; Space:  "
+       "Keyword:typeof Space:  Regex:/y/",
+       ""},
+      {"this / 2; i++ / 2; (/=/)",
+       "Keyword:this Space:  Symbol:/ Space:  Number:2 Symbol:; "
+       "Space:  Identifier:i Symbol:++ Space:  Symbol:/ Space:  "
+       "Number:2 Symbol:; Space:  Symbol:( Regex:/=/ Symbol:)",
+       ""},
+      {"/re/x", "Regex:/re/ Identifier:x", ""},
+      {"/open [/", "Regex:/open [/", "Symbol:/ NonReservedKey:open Space:  Symbol:[ Symbol:/"},
+      // Templates within a line.
+      {"`a${b}c`", "Template:`a Substitution:${ Identifier:b Substitution:} Template:c`",
+       "Unknown:` Identifier:a Unknown:$ Symbol:{ Identifier:b Symbol:} Identifier:c Unknown:`"},
+      {"`${`${1}`}`",
+       "Template:` Substitution:${ Template:` Substitution:${ Number:1 "
+       "Substitution:} Template:` Substitution:} Template:`",
+       ""},
+      {"`${ {a:{}} }`",
+       "Template:` Substitution:${ Space:  Symbol:{ Identifier:a Symbol:: "
+       "Symbol:{ Symbol:} Symbol:} Space:  Substitution:} Template:`",
+       ""},
+      {R"(`\` \${x} $ {y}`)", R"(Template:`\` \${x} $ {y}`)", ""},
+      {"x}`", "Identifier:x Symbol:} Template:`", ""},
+      // Private names, the hashbang line and bytes still out of place.
+      {"this.#x = #y in o",
+       "Keyword:this Symbol:. PrivateName:#x Space:  Symbol:= Space:  "
+       "PrivateName:#y Space:  Keyword:in Space:  Identifier:o",
+       ""},
+      {"#!/usr/bin/env node", "Comment:#!/usr/bin/env node",
+       "Unknown:# Symbol:! Symbol:/ Identifier:usr Symbol:/ Identifier:bin Symbol:/ "
+       "Identifier:env Space:  Identifier:node"},
+      {"a #! b # @ \\",
+       "Identifier:a Space:  Unknown:# Symbol:! Space:  Identifier:b Space:  "
+       "Unknown:# Space:  Unknown:@ Space:  Unknown:\\",
+       ""},
+  };
+  CurrentScanner current;
+  J classic;
+  for (const TwoLevelLine& c : cases) {
+    current.ResetRange();
+    EXPECT_EQ(ScanLine(current, c.line), c.current) << c.line;
+    if (c.classic.empty()) continue;
+    classic.ResetRange();
+    EXPECT_EQ(ScanLine(classic, c.line), c.classic) << c.line;
+  }
+}
+
+TEST(JScriptScanner, CurrentReservedWordsAndBuiltIns) {
+  CurrentScanner s;
+  const std::string keywords =
+      "await break case catch class const continue debugger default delete do else enum export "
+      "extends false finally for function if import in instanceof new null return super switch "
+      "this throw true try typeof var void while with yield let static implements interface "
+      "package private protected public";
+  for (const std::string& w : Words(keywords)) EXPECT_EQ(ScanLine(s, w), "Keyword:" + w);
+  const std::string noLongerReserved =
+      "abstract boolean byte char double final float goto int long native short synchronized "
+      "throws transient start";
+  for (const std::string& w : Words(noLongerReserved)) EXPECT_EQ(ScanLine(s, w), "Identifier:" + w);
+  const std::string builtIns =
+      "callee constructor prototype NaN Promise Symbol Map Set WeakMap WeakSet WeakRef "
+      "FinalizationRegistry Proxy Reflect JSON BigInt BigInt64Array Uint8ClampedArray Intl "
+      "AggregateError globalThis console document window Array";
+  for (const std::string& w : Words(builtIns)) EXPECT_EQ(ScanLine(s, w), "NonReservedKey:" + w);
+  EXPECT_EQ(ScanLine(s, "onClick"), "Event:onClick");
+}
+
+// Range values: the state in bits 0-3, what came before in bits 4-7,
+// small nestings from bit 8.
+constexpr int kInTemplate = J::InTemplate;
+constexpr int Nest1(int braces) {
+  return 1 << 8 | braces << 11;
+}
+
+TEST(JScriptScanner, CurrentConstructsOverLines) {
+  const std::vector<TextLine> texts[] = {
+      {{"x = `one", "Identifier:x Space:  Symbol:= Space:  Template:`one", kInTemplate},
+       {"", "", kInTemplate},
+       {"two ${ a +", "Template:two  Substitution:${ Space:  Identifier:a Space:  Symbol:+",
+        Nest1(0)},
+       {"{ b: `in ${ c",
+        "Symbol:{ Space:  Identifier:b Symbol:: Space:  Template:`in  "
+        "Substitution:${ Space:  Identifier:c",
+        kValue | 1 << 8 | 1 << 9 | 1 << 11},
+       {"} ` } } three`;",
+        "Substitution:} Template: ` Space:  Symbol:} Space:  Substitution:} "
+        "Template: three` Symbol:;",
+        0}},
+      // A comment inside a substitution keeps its nesting.
+      {{"`${ /* }", "Template:` Substitution:${ Space:  Comment:/* }", J::InComment | Nest1(0)},
+       {"*/ 1 }`", "Comment:*/ Space:  Number:1 Space:  Substitution:} Template:`", kValue}},
+      // A backslash at the line's end continues a string.
+      {{R"(s = "a\)", R"(Identifier:s Space:  Symbol:= Space:  String:"a\)",
+        J::InDoubleString | kValue},
+       {R"(b\)", R"(String:b\)", J::InDoubleString | kValue},
+       {R"(c" + 'd)", R"(String:c" Space:  Symbol:+ Space:  String:'d)", kValue},
+       {"e'", "Identifier:e String:'", kValue}},
+      // A "/" opening a line divides after a value and starts a regular
+      // expression after an operator.
+      {{"width", "NonReservedKey:width", kValue},
+       {"  / count / 2",
+        "Space:   Symbol:/ Space:  Identifier:count Space:  Symbol:/ Space:  "
+        "Number:2",
+        kValue},
+       {"x =", "Identifier:x Space:  Symbol:=", 0},
+       {"  /re/g", "Space:   Regex:/re/g", kValue}},
+  };
+  CurrentScanner s;
+  ExpectTexts(s, texts);
+}
+
+// A line that opens substitutions deeper than a range holds, read on by a
+// twin from the range alone.
+TEST(JScriptScanner, DeepNestingGoesThroughThePool) {
+  std::string open;
+  for (int i = 0; i < 5; ++i) open += "`${ {{ ";
+  std::string close;
+  for (int i = 0; i < 5; ++i) close += "}} }` ";
+  CurrentScanner s, twin;
+  ScanLine(s, open);
+  const int range = s.GetRange();
+  EXPECT_EQ(range & 0xFF, 0);
+  EXPECT_EQ(range >> 8 & 1, 0) << "in the pool, not in the range";
+  twin.SetRange(range);
+  EXPECT_EQ(twin.GetRange(), range);
+  const std::string tokens = ScanLine(twin, close);
+  EXPECT_EQ(twin.GetRange(), kValue);
+  EXPECT_EQ(ScanLine(s, close), tokens);
+  EXPECT_NE(tokens.find("Substitution:} Template:` Space:  Symbol:} Symbol:} Space:  "
+                        "Substitution:} Template:`"),
+            std::string::npos)
+      << tokens;
+  EXPECT_EQ(tokens.find("Unknown"), std::string::npos) << tokens;
+}
+
+// Past the deepest nesting kept, "${" is template text; the text still
+// ends at its backquote.
+TEST(JScriptScanner, NestingStopsAtItsLimit) {
+  std::string line;
+  for (int i = 0; i <= J::kMaxNesting; ++i) line += "`${";
+  CurrentScanner s;
+  const std::string tokens = ScanLine(s, line + "x`");
+  std::size_t opened = 0;
+  for (std::size_t at = 0; (at = tokens.find("Substitution:${", at)) != std::string::npos; ++at)
+    ++opened;
+  EXPECT_EQ(opened, static_cast<std::size_t>(J::kMaxNesting));
+  EXPECT_NE(tokens.find("Template:`${x`"), std::string::npos) << tokens;
+  // Closing them all leaves the code outside again.
+  std::string close;
+  for (int i = 0; i < J::kMaxNesting; ++i) close += "}`";
+  ScanLine(s, close + ";");
+  EXPECT_EQ(s.GetRange() & 0xF, J::Normal);
+}
+
+// A value this scanner never gives reads as Normal; the classic level keeps
+// any value as it is.
+TEST(JScriptScanner, CurrentRangesItDidNotGive) {
+  CurrentScanner s;
+  for (const int value : {5, 0x7F, -1, 1 << 8 | 3 << 9, 1 << 8 | 1 << 30, 0x3FFFF << 9}) {
+    s.SetRange(value);
+    EXPECT_EQ(ScanLine(s, "a / b"), "Identifier:a Space:  Symbol:/ Space:  Identifier:b") << value;
+    EXPECT_EQ(s.GetRange(), kValue) << value;
+  }
+  J classic;
+  classic.SetRange(0x1234);
+  EXPECT_EQ(classic.GetRange(), 0x1234);
+}
+
+TEST(JScriptScanner, CurrentAttributesOnlyAtTheCurrentLevel) {
+  J s;
+  const auto names = [&] {
+    std::string out;
+    for (int i = 0; i < s.AttributeCount(); ++i) out += s.AttributeAt(i)->Name() + ",";
+    return out;
+  };
+  const std::string classic =
+      "Comment,Event,Identifier,Non-reserved keyword,Number,Reserved word,Space,String,Symbol,";
+  EXPECT_EQ(names(), classic);
+  s.SetSyntax(SyntaxLevel::Current);
+  EXPECT_EQ(names(),
+            "Comment,Event,Identifier,Non-reserved keyword,Number,Private name,Regular "
+            "expression,Reserved word,Space,String,Substitution,Symbol,Template,");
+  const KindCase cases[] = {
+      {J::Normal, "`a`", "Template", "Template"},
+      {J::Normal, "`${a}`", "Template", "Template"},
+      {J::InTemplate, "${a}`", "Substitution", "Substitution"},
+      {J::Normal, "/a/", "Regex", "Regular expression"},
+      {J::Normal, "#a", "PrivateName", "Private name"},
+      {J::Normal, "#", "Unknown", ""},
+  };
+  ExpectKinds(s, cases);
+  s.SetSyntax(SyntaxLevel::Classic);
+  EXPECT_EQ(names(), classic);
+  EXPECT_EQ(ScanLine(s, "`a`"), "Unknown:` Identifier:a Unknown:`");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -120,7 +120,27 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
         {"JAVA", {{1, 2, 3, 4}}},
         //
         // JavaScript (current)
-        //
+        // Every state with every "what came before", outside and inside
+        // substitutions; a line ends in any of them, nesting through the pool.
+        {"JAVASCRIPT",
+         [] {
+           Allowance a{{}, {}, 0, {"Unknown"}};
+           // Nestings held in the range, and deeper ones in the pool.
+           std::vector<int> nestings = {0, 1 << 8, 1 << 8 | 3 << 11, 1 << 8 | 2 << 9 | 5 << 19};
+           for (const char* text : {"0;1;0;2;", "17;"}) nestings.push_back(InternState(text) << 9);
+           for (const int nesting : nestings)
+             for (int state = 0; state <= 4; ++state)
+               for (int before = 0; before <= 6; ++before)
+                 a.ranges.push_back(state | before << 4 | nesting);
+           a.endsIn = [](int r) {
+             const auto high = static_cast<unsigned>(r) >> 8;
+             const bool nesting =
+                 (high & 1) ? (high >> 1 & 3) < 3 && high >> (3 + 4 * ((high >> 1 & 3) + 1)) == 0
+                            : high == 0 || !StateText(static_cast<int>(high >> 1)).empty();
+             return (r & 0xF) <= 4 && (r >> 4 & 0xF) <= 6 && nesting;
+           };
+           return a;
+         }()},
         // PHP (current)
         {"PHP", PhpCurrentAllowance()},
         // Perl (current)

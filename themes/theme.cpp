@@ -109,6 +109,10 @@ constexpr NameClass kShared[] = {
     {"Annotation", TokenClass::Preprocessor},
     //
     // JavaScript (current)
+    {"Private name", TokenClass::Variable},
+    {"Regular expression", TokenClass::String},
+    {"Substitution", TokenClass::Embedded},
+    {"Template", TokenClass::String},
     //
     // PHP (current)
     {"Attribute", TokenClass::Preprocessor},
