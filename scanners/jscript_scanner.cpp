@@ -924,4 +924,11 @@ void TJScriptScanner::HashRule() {
   while (In(kCurrentIdentChars, Peek())) ++pos_;
 }
 
+void TJScriptScanner::AppendRange(int range, std::string& out) const {
+  if (current_ && (range & 1 << 8) == 0 && (range >> 9) != 0)
+    AppendPooledRange(range & 0xFF, range >> 9, out);
+  else
+    TCustomScanner::AppendRange(range, out);
+}
+
 }  // namespace corvane

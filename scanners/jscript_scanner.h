@@ -68,6 +68,8 @@ class TJScriptScanner : public TTableScanner<TJScriptScanner> {
   int GetRange() const override { return current_ ? CurrentRange() : range_; }
   void SetRange(int value) override;
   void ResetRange() override;
+  // A nesting kept in the pool shows as its text.
+  void AppendRange(int range, std::string& out) const override;
   bool OffersCurrentSyntax() const override { return true; }
 
   TTokenAttributes* CommentAttri;

@@ -107,24 +107,19 @@ constexpr NameClass kShared[] = {
     {"Contextual keyword", TokenClass::SecondaryKeyword},
     // Java (current)
     {"Annotation", TokenClass::Preprocessor},
-    //
     // JavaScript (current)
     {"Private name", TokenClass::Variable},
     {"Regular expression", TokenClass::String},
     {"Substitution", TokenClass::Embedded},
     {"Template", TokenClass::String},
-    //
     // PHP (current)
     {"Attribute", TokenClass::Preprocessor},
     {"PHP Tag", TokenClass::Embedded},
-    // Perl (current)
+    // Perl (current) ("Regular expression" as JavaScript's, above)
     {"Data", TokenClass::Text},
     {"Here document", TokenClass::String},
-    {"Regular expression", TokenClass::String},
-    // Object Pascal (current)
-    // ("Octal" is shared above.)
+    // Object Pascal (current) ("Octal" is shared above)
     {"Binary", TokenClass::Number},
-    //
 };
 
 struct Exception {
