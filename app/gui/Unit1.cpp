@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -271,6 +273,35 @@ class PageFileFeed : public TTextFeed {
   std::optional<PieceDecoder> decoder_;
 };
 
+constexpr const char* kNoBrowser =
+    "ウェブブラウザを起動できませんでした。\n"
+    "既定のウェブブラウザを設定するか、環境変数 BROWSER にブラウザを指定してください。\n%s";
+
+std::string PreviewFileName(const std::string& page) {
+  return page.ends_with(".htm") ? page + "l" : page + ".html";
+}
+
+// A page that does not open as an HTML document (the writer's fragment
+// does not) gets an <html> line after its byte order mark: without it the
+// desktop types the file by its text, as C source for example.
+int WritePreview(const std::string& page, const std::string& preview) {
+  std::string bytes;
+  if (const int err = ReadWholeFile(page, bytes)) return err;
+  std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t first = start;
+  while (first < bytes.size() &&
+         std::string_view(" \t\r\n").find(bytes[first]) != std::string_view::npos)
+    ++first;
+  const auto opens = [&](std::string_view word) {
+    if (bytes.size() - first < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(bytes[first + i])) != word[i]) return false;
+    return true;
+  };
+  if (!opens("<!doctype html") && !opens("<html")) bytes.insert(start, "<html>\r\n");
+  return ReplaceFileAtomically(preview, bytes);
+}
+
 // The first of the families the machine has, else the fallback.
 QString FirstFamily(std::initializer_list<const char*> names, const QString& fallback) {
   const QStringList families = QFontDatabase::families();
@@ -279,13 +310,55 @@ QString FirstFamily(std::initializer_list<const char*> names, const QString& fal
   return fallback;
 }
 
+// Why a pipe, device or socket is not opened.
+constexpr const char* kNotRegular = "Not a regular file";
+
+// Why that name cannot be read as a file, or null when it can (a pipe or a
+// device is not opened for reading: it could block).
+const char* WhyNotReadable(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::strerror(ENOENT);
+  if (info.isDir()) return std::strerror(EISDIR);
+  if (!info.isFile()) return kNotRegular;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return nullptr;
+}
+
+// Japanese fixed-pitch faces: they draw the backslash as a yen sign, so
+// they only fill in the characters the system's fixed-pitch font lacks.
+constexpr std::initializer_list<const char*> kJapaneseFixedFaces = {
+    "ＭＳ ゴシック", "IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP"};
+
+// The font's family first, then the Japanese faces the machine has.
+QFont WithJapaneseFallback(QFont f) {
+  const QStringList installed = QFontDatabase::families();
+  QStringList families{f.family()};
+  for (const char* name : kJapaneseFixedFaces) {
+    const QString face = QString::fromUtf8(name);
+    if (installed.contains(face) && !families.contains(face)) families += face;
+  }
+  f.setFamilies(families);
+  return f;
+}
+
 QFont EditorFont() {
-  const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-  QFont f(
-      FirstFamily({"ＭＳ ゴシック", "IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP"}, fixed));
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   f.setStyleHint(QFont::Monospace);
   f.setPixelSize(13);
-  return f;
+  return WithJapaneseFallback(f);
+}
+
+// A stored editor font: one of the Japanese faces the editors once used
+// first becomes the fixed-pitch font again, its size and style kept.
+QFont StoredEditorFont(QFont stored) {
+  for (const char* name : kJapaneseFixedFaces)
+    if (stored.family() == QString::fromUtf8(name)) {
+      stored.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+      break;
+    }
+  return WithJapaneseFallback(stored);
 }
 
 QFont InterfaceFont() {
@@ -393,9 +466,6 @@ class WrappingBars : public QWidget {
   QBoxLayout* layout_;
   std::vector<QWidget*> bars_;
 };
-
-// Why a pipe, device or socket is not opened.
-constexpr const char* kNotRegular = "Not a regular file";
 
 // The pages, in the order of their tabs.
 enum Page { kSourcePage, kHtmlPage, kColorPage, kAboutPage };
@@ -655,7 +725,12 @@ void TMainFrm::BuildSourcePage() {
   });
   connect(SE, &QPlainTextEdit::textChanged, this, [this] { MarkConversionNeeded(); });
   connect(SE, &TEditor::FileDropped, this, [this](const QString& path) {
-    if (QFileInfo(path).isFile()) OpenFile(path);
+    // What cannot be read is refused before the language changes.
+    if (const char* why = WhyNotReadable(path)) {
+      ShowError(Format("Cannot open file \"%s\". %s", {S(path), why}));
+      return;
+    }
+    OpenFile(path);
   });
 }
 
@@ -1364,8 +1439,15 @@ void TMainFrm::OpenInBrowser() {
     return;
   }
   tempFile_ = path;
-  if (!platform_->OpenDocument(Q(path)))
-    ShowError(Format("Cannot open \"%s\": no browser could be started.", {path}));
+  // The browser gets a copy the desktop takes for a web page by its name and
+  // its first bytes; the page itself, read back on the next visit, stays as
+  // edited.
+  const std::string preview = PreviewFileName(path);
+  if (const int err = WritePreview(path, preview)) {
+    ShowError(Format("Cannot create file \"%s\". %s", {preview, std::strerror(err)}));
+    return;
+  }
+  if (!platform_->StartBrowser(Q(preview))) ShowError(Format(kNoBrowser, {preview}));
 }
 
 void TMainFrm::ConvertAgain() {
@@ -1582,7 +1664,7 @@ void TMainFrm::RestoreForm() {
     QFont font = SE->font();
     if (font.fromString(Q(*f)) &&
         IsSaneEditorFont(S(font.family()), font.pointSizeF(), font.pixelSize()))
-      SE->setFont(font);
+      SE->setFont(StoredEditorFont(font));
   }
   for (const char* key : kChosenValues)
     formBaseline_.Remember(Storage.File(), TFormStorage::kSection, key, ChosenValue(key));

@@ -68,9 +68,9 @@ class Platform : public TPlatform {
   QString OpenFileName(QWidget*, const QString&, const QString&) override { return openName; }
   QString SaveFileName(QWidget*, const QString&) override { return saveName; }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
-  bool OpenDocument(const QString& path) override {
+  bool StartBrowser(const QString& path) override {
     opened.append(path);
-    return realOpener ? TPlatform::OpenDocument(path) : true;
+    return realOpener ? TPlatform::StartBrowser(path) : true;
   }
   std::string TemporaryFile() override { return temp.empty() ? TPlatform::TemporaryFile() : temp; }
 };

@@ -60,7 +60,7 @@ class FakePlatform : public TPlatform {
     return saveName;
   }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return color; }
-  bool OpenDocument(const QString& path) override {
+  bool StartBrowser(const QString& path) override {
     opened.append(path);
     return true;
   }
