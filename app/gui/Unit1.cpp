@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -1597,6 +1598,26 @@ void TMainFrm::TellUnreadableSettings() {
   QTimer::singleShot(0, this, [this, message] { ShowError(message); });
 }
 
+bool TMainFrm::NormalState() const {
+  return !(windowState() & ~Qt::WindowActive);
+}
+
+// Noted as Qt notes the normal geometry: at every move and resize in the
+// normal state, once shown.
+void TMainFrm::NoteNormalFrame() {
+  if (shownOnce_ && NormalState()) normalFrame_ = geometry().topLeft() - pos();
+}
+
+void TMainFrm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  NoteNormalFrame();
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  NoteNormalFrame();
+}
+
 void TMainFrm::closeEvent(QCloseEvent* event) {
   // Saved while the window is still there, so what could not be saved is
   // told over it, in one message.
@@ -1650,7 +1671,11 @@ void TMainFrm::RestoreForm() {
     outer(stored.height, frame.height());
     const QRect place = FitToScreens(stored, frameGeometry(), screens, minimumSize() + frame);
     resize(place.size() - frame);
+    // The place is the frame's. Before the window manager has framed the
+    // window, move() would take it for the inside's, and the window would
+    // come up lower by the title bar's height, then creep up on every start.
     move(place.topLeft());
+    if (QWindow* native = windowHandle()) native->setFramePosition(place.topLeft());
   }
   if (const auto state = Storage.ReadInteger("WindowState"); state && *state == 2)
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -1682,11 +1707,12 @@ std::string TMainFrm::ChosenValue(std::string_view key) const {
 bool TMainFrm::StoreForm() {
   // Read again, so that what another window chose meanwhile stays.
   Storage.Load();
-  // The place is the frame's, as move() takes it; the size is the inside's.
-  const QPoint frame = geometry().topLeft() - pos();
-  const QRect r = isMaximized() ? normalGeometry() : geometry();
-  Storage.WriteInteger("Left", r.x() - frame.x());
-  Storage.WriteInteger("Top", r.y() - frame.y());
+  // The place is the frame's; the size is the inside's. A maximised
+  // window keeps its normal place, framed as it was in its normal state.
+  if (NormalState()) NoteNormalFrame();
+  const QRect r = NormalState() ? geometry() : normalGeometry();
+  Storage.WriteInteger("Left", r.x() - normalFrame_.x());
+  Storage.WriteInteger("Top", r.y() - normalFrame_.y());
   Storage.WriteInteger("Width", r.width());
   Storage.WriteInteger("Height", r.height());
   Storage.WriteInteger("WindowState", isMaximized() ? 2 : 0);
