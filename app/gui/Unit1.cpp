@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -328,11 +329,41 @@ const char* WhyNotReadable(const QString& path) {
 }
 
 // Japanese fixed-pitch faces: they draw the backslash as a yen sign, so
-// they only fill in the characters the system's fixed-pitch font lacks.
+// they only fill in the characters the fixed-pitch font lacks.
 constexpr std::initializer_list<const char*> kJapaneseFixedFaces = {
     "ＭＳ ゴシック", "IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP"};
 
-// The font's family first, then the Japanese faces the machine has.
+// Faces whose backslash is a yen sign, by any of their names.
+bool DrawsYenForBackslash(const QString& family) {
+  static const QStringList faces = {
+      "ＭＳ ゴシック", "MS Gothic",     "ＭＳ 明朝",     "MS Mincho",
+      "IPAGothic",     "IPAゴシック",   "IPAPGothic",    "IPA Pゴシック",
+      "IPAexGothic",   "IPAexゴシック", "IPAMincho",     "IPA明朝",
+      "TakaoGothic",   "Takaoゴシック", "TakaoExGothic", "TakaoExゴシック"};
+  return faces.contains(family, Qt::CaseInsensitive);
+}
+
+// The system's fixed-pitch face; where that is one with a yen sign
+// for a backslash (a Japanese locale's "monospace" often is), the first
+// fixed-pitch face that draws a backslash.
+QString FixedFamily() {
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // The face itself, not an alias such as "monospace": in a list of
+  // families an alias Qt does not know is passed over for the next.
+  const QString face = QFontInfo(system).family();
+  if (!DrawsYenForBackslash(system.family()) && !DrawsYenForBackslash(face)) return face;
+  const QStringList installed = QFontDatabase::families();
+  for (const char* name : {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Ubuntu Mono",
+                           "Source Code Pro", "Courier New"})
+    if (installed.contains(QString::fromUtf8(name))) return QString::fromUtf8(name);
+  for (const QString& family : QFontDatabase::families(QFontDatabase::Latin))
+    if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family) &&
+        !DrawsYenForBackslash(family))
+      return family;
+  return system.family();
+}
+
+// The family first, then the Japanese faces the machine has.
 QFont WithJapaneseFallback(QFont f) {
   const QStringList installed = QFontDatabase::families();
   QStringList families{f.family()};
@@ -346,19 +377,17 @@ QFont WithJapaneseFallback(QFont f) {
 
 QFont EditorFont() {
   QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setFamily(FixedFamily());
   f.setStyleHint(QFont::Monospace);
   f.setPixelSize(13);
   return WithJapaneseFallback(f);
 }
 
-// A stored editor font: one of the Japanese faces the editors once used
-// first becomes the fixed-pitch font again, its size and style kept.
+// A stored editor font: a face with a yen sign for a backslash (as the
+// editors once used first) gives way to the fixed-pitch one, its size and
+// style kept.
 QFont StoredEditorFont(QFont stored) {
-  for (const char* name : kJapaneseFixedFaces)
-    if (stored.family() == QString::fromUtf8(name)) {
-      stored.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-      break;
-    }
+  if (DrawsYenForBackslash(stored.family())) stored.setFamily(FixedFamily());
   return WithJapaneseFallback(stored);
 }
 
