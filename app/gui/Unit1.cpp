@@ -1701,8 +1701,10 @@ void TMainFrm::RestoreForm() {
     const QRect place = FitToScreens(stored, frameGeometry(), screens, minimumSize() + frame);
     resize(place.size() - frame);
     // The place is the frame's. Before the window manager has framed the
-    // window, move() would take it for the inside's, and the window would
-    // come up lower by the title bar's height, then creep up on every start.
+    // window, move() takes it for the inside's (the window would come up
+    // lower by the title bar's height, then creep up on every start), so the
+    // native window is told it is the frame's; move() keeps the widget's own
+    // geometry in step, else showing would place the inside there again.
     move(place.topLeft());
     if (QWindow* native = windowHandle()) native->setFramePosition(place.topLeft());
   }
