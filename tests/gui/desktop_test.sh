@@ -70,10 +70,17 @@ start() {
   [ -n "$win" ] || { echo "no window came up"; cat "$work/gui.log"; exit 1; }
   settle
 }
+root=$(xwininfo -root | awk '/Window id:/{print $4}')
+framed() {
+  local parent
+  parent=$(xwininfo -id "$win" -tree | awk '/Parent window id/{print $4}')
+  [ "$parent" != "$root" ] && xwininfo -id "$win" | grep -q 'Map State: IsViewable'
+}
 settle() {
   local before="" now
   for _ in $(seq 50); do
     sleep 0.2
+    framed || continue
     now=$(place)
     [ "$now" = "$before" ] && return
     before=$now
