@@ -8,8 +8,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -19,6 +21,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -272,6 +276,35 @@ class PageFileFeed : public TTextFeed {
   std::optional<PieceDecoder> decoder_;
 };
 
+constexpr const char* kNoBrowser =
+    "ウェブブラウザを起動できませんでした。\n"
+    "既定のウェブブラウザを設定するか、環境変数 BROWSER にブラウザを指定してください。\n%s";
+
+std::string PreviewFileName(const std::string& page) {
+  return page.ends_with(".htm") ? page + "l" : page + ".html";
+}
+
+// A page that does not open as an HTML document (the writer's fragment
+// does not) gets an <html> line after its byte order mark: without it the
+// desktop types the file by its text, as C source for example.
+int WritePreview(const std::string& page, const std::string& preview) {
+  std::string bytes;
+  if (const int err = ReadWholeFile(page, bytes)) return err;
+  std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t first = start;
+  while (first < bytes.size() &&
+         std::string_view(" \t\r\n").find(bytes[first]) != std::string_view::npos)
+    ++first;
+  const auto opens = [&](std::string_view word) {
+    if (bytes.size() - first < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(bytes[first + i])) != word[i]) return false;
+    return true;
+  };
+  if (!opens("<!doctype html") && !opens("<html")) bytes.insert(start, "<html>\r\n");
+  return ReplaceFileAtomically(preview, bytes);
+}
+
 // The first of the families the machine has, else the fallback.
 QString FirstFamily(std::initializer_list<const char*> names, const QString& fallback) {
   const QStringList families = QFontDatabase::families();
@@ -280,13 +313,83 @@ QString FirstFamily(std::initializer_list<const char*> names, const QString& fal
   return fallback;
 }
 
+// Why a pipe, device or socket is not opened.
+constexpr const char* kNotRegular = "Not a regular file";
+
+// Why that name cannot be read as a file, or null when it can (a pipe or a
+// device is not opened for reading: it could block).
+const char* WhyNotReadable(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::strerror(ENOENT);
+  if (info.isDir()) return std::strerror(EISDIR);
+  if (!info.isFile()) return kNotRegular;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return nullptr;
+}
+
+// Japanese fixed-pitch faces: they draw the backslash as a yen sign, so
+// they only fill in the characters the fixed-pitch font lacks.
+constexpr std::initializer_list<const char*> kJapaneseFixedFaces = {
+    "ＭＳ ゴシック", "IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP"};
+
+// Faces whose backslash is a yen sign, by any of their names.
+bool DrawsYenForBackslash(const QString& family) {
+  static const QStringList faces = {
+      "ＭＳ ゴシック", "MS Gothic",     "ＭＳ 明朝",     "MS Mincho",
+      "IPAGothic",     "IPAゴシック",   "IPAPGothic",    "IPA Pゴシック",
+      "IPAexGothic",   "IPAexゴシック", "IPAMincho",     "IPA明朝",
+      "TakaoGothic",   "Takaoゴシック", "TakaoExGothic", "TakaoExゴシック"};
+  return faces.contains(family, Qt::CaseInsensitive);
+}
+
+// The system's fixed-pitch face; where that is one with a yen sign
+// for a backslash (a Japanese locale's "monospace" often is), the first
+// fixed-pitch face that draws a backslash.
+QString FixedFamily() {
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // The face itself, not an alias such as "monospace": in a list of
+  // families an alias Qt does not know is passed over for the next.
+  const QString face = QFontInfo(system).family();
+  if (!DrawsYenForBackslash(system.family()) && !DrawsYenForBackslash(face)) return face;
+  const QStringList installed = QFontDatabase::families();
+  for (const char* name : {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Ubuntu Mono",
+                           "Source Code Pro", "Courier New"})
+    if (installed.contains(QString::fromUtf8(name))) return QString::fromUtf8(name);
+  for (const QString& family : QFontDatabase::families(QFontDatabase::Latin))
+    if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family) &&
+        !DrawsYenForBackslash(family))
+      return family;
+  return system.family();
+}
+
+// The family first, then the Japanese faces the machine has.
+QFont WithJapaneseFallback(QFont f) {
+  const QStringList installed = QFontDatabase::families();
+  QStringList families{f.family()};
+  for (const char* name : kJapaneseFixedFaces) {
+    const QString face = QString::fromUtf8(name);
+    if (installed.contains(face) && !families.contains(face)) families += face;
+  }
+  f.setFamilies(families);
+  return f;
+}
+
 QFont EditorFont() {
-  const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-  QFont f(
-      FirstFamily({"ＭＳ ゴシック", "IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP"}, fixed));
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setFamily(FixedFamily());
   f.setStyleHint(QFont::Monospace);
   f.setPixelSize(13);
-  return f;
+  return WithJapaneseFallback(f);
+}
+
+// A stored editor font: a face with a yen sign for a backslash (as the
+// editors once used first) gives way to the fixed-pitch one, its size and
+// style kept.
+QFont StoredEditorFont(QFont stored) {
+  if (DrawsYenForBackslash(stored.family())) stored.setFamily(FixedFamily());
+  return WithJapaneseFallback(stored);
 }
 
 QFont InterfaceFont() {
@@ -394,9 +497,6 @@ class WrappingBars : public QWidget {
   QBoxLayout* layout_;
   std::vector<QWidget*> bars_;
 };
-
-// Why a pipe, device or socket is not opened.
-constexpr const char* kNotRegular = "Not a regular file";
 
 // The pages, in the order of their tabs.
 enum Page { kSourcePage, kHtmlPage, kColorPage, kAboutPage };
@@ -656,7 +756,12 @@ void TMainFrm::BuildSourcePage() {
   });
   connect(SE, &QPlainTextEdit::textChanged, this, [this] { MarkConversionNeeded(); });
   connect(SE, &TEditor::FileDropped, this, [this](const QString& path) {
-    if (QFileInfo(path).isFile()) OpenFile(path);
+    // What cannot be read is refused before the language changes.
+    if (const char* why = WhyNotReadable(path)) {
+      ShowError(Format("Cannot open file \"%s\". %s", {S(path), why}));
+      return;
+    }
+    OpenFile(path);
   });
 }
 
@@ -1384,8 +1489,15 @@ void TMainFrm::OpenInBrowser() {
     return;
   }
   tempFile_ = path;
-  if (!platform_->OpenDocument(Q(path)))
-    ShowError(Format("Cannot open \"%s\": no browser could be started.", {path}));
+  // The browser gets a copy the desktop takes for a web page by its name and
+  // its first bytes; the page itself, read back on the next visit, stays as
+  // edited.
+  const std::string preview = PreviewFileName(path);
+  if (const int err = WritePreview(path, preview)) {
+    ShowError(Format("Cannot create file \"%s\". %s", {preview, std::strerror(err)}));
+    return;
+  }
+  if (!platform_->StartBrowser(Q(preview))) ShowError(Format(kNoBrowser, {preview}));
 }
 
 void TMainFrm::ConvertAgain() {
@@ -1535,6 +1647,26 @@ void TMainFrm::TellUnreadableSettings() {
   QTimer::singleShot(0, this, [this, message] { ShowError(message); });
 }
 
+bool TMainFrm::NormalState() const {
+  return !(windowState() & ~Qt::WindowActive);
+}
+
+// Noted as Qt notes the normal geometry: at every move and resize in the
+// normal state, once shown.
+void TMainFrm::NoteNormalFrame() {
+  if (shownOnce_ && NormalState()) normalFrame_ = geometry().topLeft() - pos();
+}
+
+void TMainFrm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  NoteNormalFrame();
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  NoteNormalFrame();
+}
+
 void TMainFrm::closeEvent(QCloseEvent* event) {
   // Saved while the window is still there, so what could not be saved is
   // told over it, in one message.
@@ -1588,7 +1720,13 @@ void TMainFrm::RestoreForm() {
     outer(stored.height, frame.height());
     const QRect place = FitToScreens(stored, frameGeometry(), screens, minimumSize() + frame);
     resize(place.size() - frame);
+    // The place is the frame's. Before the window manager has framed the
+    // window, move() takes it for the inside's (the window would come up
+    // lower by the title bar's height, then creep up on every start), so the
+    // native window is told it is the frame's; move() keeps the widget's own
+    // geometry in step, else showing would place the inside there again.
     move(place.topLeft());
+    if (QWindow* native = windowHandle()) native->setFramePosition(place.topLeft());
   }
   if (const auto state = Storage.ReadInteger("WindowState"); state && *state == 2)
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -1602,7 +1740,7 @@ void TMainFrm::RestoreForm() {
     QFont font = SE->font();
     if (font.fromString(Q(*f)) &&
         IsSaneEditorFont(S(font.family()), font.pointSizeF(), font.pixelSize()))
-      SE->setFont(font);
+      SE->setFont(StoredEditorFont(font));
   }
   for (const char* key : kChosenValues)
     formBaseline_.Remember(Storage.File(), TFormStorage::kSection, key, ChosenValue(key));
@@ -1620,11 +1758,12 @@ std::string TMainFrm::ChosenValue(std::string_view key) const {
 bool TMainFrm::StoreForm() {
   // Read again, so that what another window chose meanwhile stays.
   Storage.Load();
-  // The place is the frame's, as move() takes it; the size is the inside's.
-  const QPoint frame = geometry().topLeft() - pos();
-  const QRect r = isMaximized() ? normalGeometry() : geometry();
-  Storage.WriteInteger("Left", r.x() - frame.x());
-  Storage.WriteInteger("Top", r.y() - frame.y());
+  // The place is the frame's; the size is the inside's. A maximised
+  // window keeps its normal place, framed as it was in its normal state.
+  if (NormalState()) NoteNormalFrame();
+  const QRect r = NormalState() ? geometry() : normalGeometry();
+  Storage.WriteInteger("Left", r.x() - normalFrame_.x());
+  Storage.WriteInteger("Top", r.y() - normalFrame_.y());
   Storage.WriteInteger("Width", r.width());
   Storage.WriteInteger("Height", r.height());
   Storage.WriteInteger("WindowState", isMaximized() ? 2 : 0);

@@ -122,6 +122,8 @@ class TMainFrm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildSourcePage();
@@ -173,6 +175,8 @@ class TMainFrm : public QWidget {
   void FillElementList();
   void SelectLanguageEntry(int index);
   void RestoreForm();
+  bool NormalState() const;
+  void NoteNormalFrame();
   // Throws Error when the window values cannot be written. True when
   // another window had changed the chosen values in the file meanwhile.
   bool StoreForm();
@@ -221,6 +225,10 @@ class TMainFrm : public QWidget {
   std::string tempFile_;
   int conversions_ = 0;
   bool shownOnce_ = false;
+  // The frame's offset from the inside while the window was last in its
+  // normal state: a maximised window's frame differs. None until then (a
+  // window shown maximised sits where the stored frame was).
+  QPoint normalFrame_;
   bool settingsSaved_ = false;
   QString missingArgument_;  // a file named at start that could not be opened
   // Messages of the start, held until the window shows.

@@ -975,9 +975,24 @@ void TEditor::contextMenuEvent(QContextMenuEvent* event) {
     QPlainTextEdit::contextMenuEvent(event);
 }
 
+namespace {
+// A dropped file is only read: taken as a copy (or a link), never as a
+// move, after which the source may delete the user's file.
+bool TakeAsCopy(QDropEvent* event) {
+  for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction})
+    if (event->possibleActions() & action) {
+      event->setDropAction(action);
+      event->accept();
+      return true;
+    }
+  event->ignore();
+  return false;
+}
+}  // namespace
+
 void TEditor::dragEnterEvent(QDragEnterEvent* event) {
   if (acceptFiles_ && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
+    TakeAsCopy(event);
     return;
   }
   QPlainTextEdit::dragEnterEvent(event);
@@ -985,7 +1000,7 @@ void TEditor::dragEnterEvent(QDragEnterEvent* event) {
 
 void TEditor::dragMoveEvent(QDragMoveEvent* event) {
   if (acceptFiles_ && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
+    TakeAsCopy(event);
     return;
   }
   QPlainTextEdit::dragMoveEvent(event);
@@ -993,7 +1008,7 @@ void TEditor::dragMoveEvent(QDragMoveEvent* event) {
 
 void TEditor::dropEvent(QDropEvent* event) {
   if (acceptFiles_ && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
+    if (!TakeAsCopy(event)) return;
     // Only the first file counts; the rest of a multiple drop is ignored.
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile()) emit FileDropped(urls.first().toLocalFile());

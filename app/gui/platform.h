@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -31,13 +32,25 @@ class TPlatform {
   virtual QString SaveFileName(QWidget* parent, const QString& proposed);
   // The colour dialog; nothing when cancelled.
   virtual std::optional<QColor> PickColor(QWidget* parent, const QColor& initial);
-  // Hands the file to the desktop's opener for its type (no shell). False
-  // when no opener could be started.
-  virtual bool OpenDocument(const QString& path);
+  // Starts the user's web browser on the file (no shell): never the
+  // desktop's opener for the file's type, which may be an editor. False
+  // when no browser could be started.
+  virtual bool StartBrowser(const QString& path);
   // The application's temporary HTML file, in a folder only this user can
   // reach. Throws corvane::Error when no such folder can be had.
   virtual std::string TemporaryFile();
 };
+
+// The commands that may start the user's web browser on that file, in the
+// order to try them: the desktop's default browser (its own setting, else
+// the association of http links), then $BROWSER, x-www-browser and
+// sensible-browser. Each is the program and its arguments. Entries that run
+// in a terminal or edit text are left out.
+QList<QStringList> BrowserCommands(const QString& path);
+
+// The arguments of a desktop entry's Exec line for that file: its quoting
+// undone and its field codes filled in (the URL appended when it has none).
+QStringList DesktopEntryArguments(const QString& exec, const QString& path);
 
 // Big blocks of memory (a page's text, the editors' block tables) come
 // straight from the system, at a fixed size from 1 MB: they then grow

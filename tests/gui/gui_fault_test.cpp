@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "app/gui/Unit1.h"
 #include "app/private_temp.h"
 #include "hostile_input.h"
+#include "standin_desktop.h"
 #include "test_util.h"
 
 namespace corvane::gui {
@@ -42,15 +42,6 @@ std::u16string U16(const QString& s) {
                         static_cast<std::size_t>(s.size()));
 }
 
-// Records the URLs the desktop would be asked to open.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls.append(url); }
-};
-
 class Platform : public TPlatform {
  public:
   QStringList errors;
@@ -68,9 +59,9 @@ class Platform : public TPlatform {
   QString OpenFileName(QWidget*, const QString&, const QString&) override { return openName; }
   QString SaveFileName(QWidget*, const QString&) override { return saveName; }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
-  bool OpenDocument(const QString& path) override {
+  bool StartBrowser(const QString& path) override {
     opened.append(path);
-    return realOpener ? TPlatform::OpenDocument(path) : true;
+    return realOpener ? TPlatform::StartBrowser(path) : true;
   }
   std::string TemporaryFile() override { return temp.empty() ? TPlatform::TemporaryFile() : temp; }
 };
@@ -294,11 +285,13 @@ TEST_F(GuiFaults, PlantedLinksAreNeverFollowed) {
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
 }
 
-// The browser is handed a file URL that names exactly the written file,
+// The browser is handed a file URL that names exactly the written preview,
 // whatever characters its path holds; no shell is involved.
 TEST_F(GuiFaults, BrowserGetsTheExactPathOfOddNames) {
-  UrlRecorder recorder;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+  test_desktop::StandInDesktop desktop;
+  const std::string browser = desktop.Program("browser");
+  desktop.Entry("web.desktop", "Name=web\nExec=" + browser + " %u\n");
+  desktop.Defaults("x-scheme-handler/http=web.desktop\n");
   platform.realOpener = true;
   TMainFrm& w = Start();
   w.SE->setPlainText(QStringLiteral("object A\nend"));
@@ -312,18 +305,34 @@ TEST_F(GuiFaults, BrowserGetsTheExactPathOfOddNames) {
     SCOPED_TRACE(name);
     fs::create_directory(dir / name);
     platform.temp = dir / (name + "/" + name + ".htm");
+    fs::remove(desktop.Record("browser"));
     w.OpenInBrowser();
-    ASSERT_FALSE(recorder.urls.isEmpty());
-    const QUrl url = recorder.urls.takeLast();
+    std::string given = desktop.Recorded("browser");
+    ASSERT_TRUE(given.ends_with("\n")) << given;
+    given.pop_back();
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(given), QUrl::StrictMode);
     EXPECT_EQ(url.scheme(), "file");
-    EXPECT_EQ(url.toLocalFile().toStdString(), platform.temp);
+    EXPECT_EQ(url.toLocalFile().toStdString(), platform.temp + "l");
     EXPECT_NE(test::ReadFile(url.toLocalFile().toStdString()).find(GeneratedByLine()),
               std::string::npos);
   }
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// When no browser starts, the user is told so in the window's language.
+TEST_F(GuiFaults, NoBrowserToStartIsTold) {
+  test_desktop::StandInDesktop desktop;  // nothing installed
+  platform.realOpener = true;
+  TMainFrm& w = Start();
+  ShowHtml();
+  w.OpenInBrowser();
+  ASSERT_EQ(platform.errors.size(), 1);
+  EXPECT_EQ(platform.errors[0],
+            Q("ウェブブラウザを起動できませんでした。\n既定のウェブブラウザを設定するか、環境変数 "
+              "BROWSER にブラウザを指定してください。\n" +
+              w.TemporaryFile() + "l"));
 }
 
 // --- How files come in: dialog, drop, command line, re-read ------------
@@ -386,9 +395,8 @@ class FilesComingIn : public GuiFaults {
 };
 
 // A pipe or a device is never read, whichever way it comes: no wait for a
-// writer, no endless read; the user is told, the text stays. (Drops and the
-// command line test first that the name is a file; a drop of anything else
-// is ignored, as a drop of a missing file is.)
+// writer, no endless read; the user is told, the text stays (a drop is
+// refused before the language changes).
 TEST_F(FilesComingIn, NoPipeOrDeviceIsRead) {
   const std::string fifo = dir / "pipe.pas";
   // Should the window wait on the pipe after all, a writer comes and goes
@@ -427,13 +435,9 @@ TEST_F(FilesComingIn, NoPipeOrDeviceIsRead) {
           fs::create_symlink(kind.target, path);
         }
       });
-      if (in.way == Way::Drop) {
-        EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
-      } else {
-        ASSERT_EQ(platform.errors.size(), 1);
-        EXPECT_EQ(platform.errors[0], Q("Cannot open file \"" + path + "\". Not a regular file"));
-        EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
-      }
+      ASSERT_EQ(platform.errors.size(), 1);
+      EXPECT_EQ(platform.errors[0], Q("Cannot open file \"" + path + "\". Not a regular file"));
+      EXPECT_EQ(platform.errorsOverHiddenWindow, 0);
       Reset();
     }
   }
@@ -557,4 +561,3 @@ TEST_F(GuiFaults, SaveFailuresSayWhy) {
 }  // namespace corvane::gui
 
 #include "core/version.h"
-#include "gui_fault_test.moc"

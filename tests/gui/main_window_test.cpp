@@ -3,14 +3,17 @@
 // boxes and the desktop's opener are stood in for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionGroupBox>
@@ -61,7 +64,7 @@ class FakePlatform : public TPlatform {
     return saveName;
   }
   std::optional<QColor> PickColor(QWidget*, const QColor&) override { return color; }
-  bool OpenDocument(const QString& path) override {
+  bool StartBrowser(const QString& path) override {
     opened.append(path);
     return true;
   }
@@ -239,6 +242,157 @@ TEST_F(MainWindow, OpensFilesFromTheCommandLineTheDialogAndDrops) {
   EXPECT_EQ(w.SE->toPlainText(), "<a/>");
 }
 
+// A dropped file is only read: it is taken as a copy whatever the source
+// proposes (a source that honours a move deletes the file afterwards), or
+// as a link when the source offers no copy; a move alone is refused.
+TEST_F(MainWindow, ADroppedFileIsTakenAsACopyNeverAMove) {
+  const std::string pas = WriteSource("unit1.pas", "unit Unit1;\r\n");
+  TMainFrm& w = Start();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Q(pas))});
+  struct Case {
+    const char* name;
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers keys;
+    Qt::DropAction taken;  // IgnoreAction: refused
+  };
+  const Case cases[] = {
+      {"move proposed", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::CopyAction},
+      {"copy proposed", Qt::CopyAction | Qt::MoveAction, Qt::ControlModifier, Qt::CopyAction},
+      {"link proposed", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::AltModifier,
+       Qt::CopyAction},
+      {"move or link", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::LinkAction},
+      {"move only", Qt::MoveAction, Qt::NoModifier, Qt::IgnoreAction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.SE->clear();
+    QDragEnterEvent enter(QPoint(5, 5), c.offered, &mime, Qt::LeftButton, c.keys);
+    QApplication::sendEvent(w.SE->viewport(), &enter);
+    QDragMoveEvent move(QPoint(6, 6), c.offered, &mime, Qt::LeftButton, c.keys);
+    QApplication::sendEvent(w.SE->viewport(), &move);
+    QDropEvent drop(QPointF(6, 6), c.offered, &mime, Qt::LeftButton, c.keys);
+    QApplication::sendEvent(w.SE->viewport(), &drop);
+    if (c.taken == Qt::IgnoreAction) {
+      EXPECT_FALSE(enter.isAccepted());
+      EXPECT_FALSE(move.isAccepted());
+      EXPECT_FALSE(drop.isAccepted());
+      EXPECT_EQ(w.SE->toPlainText(), "");
+    } else {
+      for (const QDropEvent* e :
+           {static_cast<QDropEvent*>(&enter), static_cast<QDropEvent*>(&move), &drop}) {
+        EXPECT_TRUE(e->isAccepted());
+        EXPECT_EQ(e->dropAction(), c.taken);
+      }
+      EXPECT_EQ(w.SE->toPlainText(), "unit Unit1;\n");
+    }
+  }
+  EXPECT_EQ(test::ReadFile(pas), "unit Unit1;\r\n");
+  EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
+}
+
+// A dropped folder, or a name that cannot be read, is refused with a
+// message, before the language changes; the text stays.
+TEST_F(MainWindow, ADroppedFolderOrUnreadableFileIsRefusedWithAMessage) {
+  fs::create_directory(dir / "folder.xml");
+  WriteSource("locked.ini", "[a]\r\n");
+  ::chmod((dir / "locked.ini").c_str(), 0);
+  struct Case {
+    std::string path;
+    const char* why;
+  };
+  std::vector<Case> cases = {{dir / "folder.xml", "Is a directory"},
+                             {dir / "gone.pas", "No such file or directory"}};
+  if (::geteuid() != 0)  // root reads whatever the mode says
+    cases.push_back({dir / "locked.ini", "Permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TMainFrm& w = Start();
+    ChooseLanguage("JAVA");
+    w.SE->setPlainText(QStringLiteral("kept"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(c.path))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.SE->viewport(), &enter);
+    QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.SE->viewport(), &drop);
+    ASSERT_EQ(platform.errors.size(), 1);
+    EXPECT_EQ(platform.errors[0], Q("Cannot open file \"" + c.path + "\". " + c.why));
+    EXPECT_EQ(w.CurrentScanner()->Name(), "JAVA");
+    EXPECT_EQ(w.SE->toPlainText(), "kept");
+    platform.errors.clear();
+    window.reset();
+  }
+}
+
+// What the font draws for the character: its dark pixels, black on white.
+QImage Drawn(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font);
+  QImage image(metrics.height() * 2, metrics.height() + 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(4, 4 + metrics.ascent(), text);
+  return image;
+}
+
+// The share of a drawing's ink off the diagonal from top left to bottom
+// right of its box: none for a backslash, a good part for a yen sign's
+// arms and bars.
+double OffDiagonal(const QImage& image) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (ink(x, y)) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return 0;
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  int off = 0, all = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      if (ink(x, y)) {
+        ++all;
+        off += (x > cx && y < cy) || (x < cx && y > cy);
+      }
+  return double(off) / all;
+}
+
+// Both editors draw a backslash as a backslash (the Japanese faces draw it
+// as a yen sign, so they only fill in the characters the fixed-pitch font
+// lacks), also with a font stored by an earlier version.
+TEST_F(MainWindow, TheEditorsDrawABackslashNotAYenSign) {
+  const QString backslash = QStringLiteral("\\"), yen = QStringLiteral("\u00A5");
+  const bool ipa = QFontDatabase::families().contains(QStringLiteral("IPAGothic"));
+  if (ipa) {  // the measure tells such a face
+    QFont face(QStringLiteral("IPAGothic"));
+    face.setPixelSize(13);
+    EXPECT_GT(OffDiagonal(Drawn(face, backslash)), 0.2);
+  }
+  const auto drawsBackslash = [&](const QFont& font) {
+    EXPECT_GT(OffDiagonal(Drawn(font, yen)), 0.2);
+    EXPECT_LT(OffDiagonal(Drawn(font, backslash)), 0.1);
+    if (ipa) {
+      EXPECT_TRUE(font.families().contains(QStringLiteral("IPAGothic")));
+    }
+  };
+  TMainFrm& w = Start();
+  for (const TEditor* editor : {w.SE, w.HE}) {
+    SCOPED_TRACE(editor->objectName().toStdString());
+    drawsBackslash(editor->font());
+  }
+  w.close();
+  window.reset();
+  test::WriteFile(dir / "settings/設定.ini",
+                  "[TMainFrm]\r\nSE.Font=IPAGothic,18,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\r\n");
+  TMainFrm& again = Start();
+  EXPECT_EQ(again.SE->font().pointSize(), 18);
+  drawsBackslash(again.SE->font());
+}
+
 TEST_F(MainWindow, SavesTheHtmlPageWithCrLfAndTheGeneratedByLineLast) {
   TMainFrm& w = Start();
   w.SE->setPlainText(QStringLiteral("object A\nend"));
@@ -300,9 +454,12 @@ TEST_F(MainWindow, PreviewIsUtf8WithAByteOrderMarkWhateverTheEncoding) {
   w.HE->moveCursor(QTextCursor::End);
   w.HE->insertPlainText(QStringLiteral("\n<!-- 編集 -->"));
   w.OpenInBrowser();
-  ASSERT_EQ(platform.opened, QStringList{Q(platform.temp)});
-  const std::string preview = test::ReadFile(platform.temp);
-  EXPECT_TRUE(preview.starts_with("\xEF\xBB\xBF"));
+  // The browser gets a copy the desktop types as a web page by its name and
+  // its start, as the writer's fragment alone is not.
+  ASSERT_EQ(platform.opened, QStringList{Q(platform.temp + "l")});
+  const std::string preview = test::ReadFile(platform.temp + "l");
+  EXPECT_TRUE(preview.starts_with("\xEF\xBB\xBF<html>\r\n<pre>")) << preview.substr(0, 40);
+  EXPECT_EQ(preview.substr(11), test::ReadFile(platform.temp).substr(3));
   EXPECT_NE(preview.find("[日本]"), std::string::npos);
   EXPECT_NE(preview.find("<!-- 編集 -->\r\n"), std::string::npos);
   // The next visit shows the edited page again, read back as UTF-8.
