@@ -794,6 +794,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TCustomScanner& scanner = (flags & 8) ? *scanners[(sizeByte >> 3) % scanners.size()] : planned;
   const Encoding encoding = (flags & 4) ? Encoding::Utf8 : Encoding::ShiftJis;
   scanner.SetTextEncoding(encoding);
+  // Either syntax level (a scanner without a current one stays classic).
+  scanner.SetSyntax((colours & 1) ? SyntaxLevel::Current : SyntaxLevel::Classic);
   const int attributeCount = in.Byte() % 16;
   for (int i = 0; i < scanner.AttributeCount(); ++i) {
     TTokenAttributes* a = scanner.AttributeAt(i);
@@ -902,6 +904,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<TCustomExporter*> writers;
     for (int i = 0; i < 2; ++i) {
       TCustomScanner* twin = twins[i].Instance(scanner.Name());
+      twin->SetSyntax(scanner.Syntax());
       for (int a = 0; a < scanner.AttributeCount(); ++a)
         twin->AttributeAt(a)->Assign(*scanner.AttributeAt(a));
       twin->SetTextEncoding(encoding);

@@ -183,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The second pass, streamed, against all lines at once.
     TCustomScanner& scanner = *scanners[instance % scanners.size()];
+    scanner.SetSyntax((instance & 128) ? SyntaxLevel::Current : SyntaxLevel::Classic);
     OutputLook look;
     look.full = (flags & 128) != 0;
     std::string streamed;

@@ -1807,8 +1807,7 @@ TEST_F(MainWindow, TheCurrentSyntaxIsChosenPerLanguageAndKeptInItsFile) {
     w.close();
     window.reset();
   }
-  EXPECT_EQ(TIniFile(dir / "settings/Settings/PASCAL.ini").ReadValue("Syntax", "Level"),
-            "classic");
+  EXPECT_EQ(TIniFile(dir / "settings/Settings/PASCAL.ini").ReadValue("Syntax", "Level"), "classic");
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
 }
 
