@@ -14,8 +14,10 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBlock>
@@ -556,6 +558,25 @@ constexpr std::string_view kChangedElsewhere =
 constexpr const char* kChosenValues[] = {"Cus1.Brush", "Cus2.Brush", "SizeBox.ItemIndex",
                                          "SE.Font"};
 
+// The recent files, the last language (an instance name) and the last
+// folder, in a section of their own: keys File1..File10, Language, Folder.
+constexpr const char* kRecentSection = "Recent";
+constexpr std::size_t kMaxRecent = 10;
+std::string RecentKey(std::size_t i) {
+  return "File" + std::to_string(i + 1);
+}
+
+// Every pattern of a "name|patterns|..." filter, once each, in order.
+std::string SupportedPatterns(std::string_view filter) {
+  QStringList patterns;
+  const QStringList parts = Q(filter).split(QLatin1Char('|'));
+  for (qsizetype i = 1; i < parts.size(); i += 2)
+    for (const QString& p :
+         parts[i].split(QRegularExpression(QStringLiteral("[;, ]")), Qt::SkipEmptyParts))
+      if (!patterns.contains(p, Qt::CaseInsensitive)) patterns.append(p);
+  return S(patterns.join(QLatin1Char(';')));
+}
+
 }  // namespace
 
 TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPlatform* platform,
@@ -589,6 +610,10 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
            {Qt::CTRL | Qt::Key_PageUp, -1}})
     connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
             [turn, step = step] { turn(step); });
+  // Ctrl+Q leaves as closing the window does, saving what closing saves.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+          &QWidget::close);
+  BuildFindBar();
 
   // The colour lists, then the scanners with their lists and settings.
   FillColorLists();
@@ -596,7 +621,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   HE->SetScanner(catalogue_->Instance(kPageHtmlInstance));
   Storage.SetFileName(settingsFolder_ + "/設定.ini");
   // Caption and about title.
-  setWindowTitle(Q(kApplicationTitle));
+  ShowTitle();
   TitleLabel->setText(Q(kApplicationTitle));
   unreadableSettings_ = settingsFiles_.Load(settingsFolder_, catalogue_->ByInstance());
   // The language box.
@@ -681,6 +706,14 @@ void TMainFrm::BuildSourcePage() {
           kSeparator,
       });
   OpenAction->setObjectName(QStringLiteral("OpenAction"));
+  // The open button's arrow drops down the files opened lately.
+  RecentMenu = new QMenu(this);
+  RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+  if (auto* open = qobject_cast<QToolButton*>(SourceBar->widgetForAction(OpenAction))) {
+    open->setMenu(RecentMenu);
+    open->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  FillRecentMenu();
   SizeBox = new QComboBox(SourceBar);
   SizeBox->setObjectName(QStringLiteral("SizeBox"));
   SizeBox->setToolTip(QStringLiteral("文字サイズ"));
@@ -694,6 +727,7 @@ void TMainFrm::BuildSourcePage() {
   lp->setContentsMargins(0, 0, 0, 0);
   LangBox = new QComboBox(LangPanel);
   LangBox->setObjectName(QStringLiteral("LangBox"));
+  LangBox->setToolTip(tr("言語"));
   LangBox->setMaxVisibleItems(15);
   LangBox->setFixedWidth(kLangBoxWidth);
   lp->addWidget(LangBox);
@@ -749,7 +783,13 @@ void TMainFrm::BuildSourcePage() {
   v->addWidget(SE);
   PC->addTab(page, QStringLiteral("ソース"));
 
-  connect(LangBox, &QComboBox::activated, this, [this] { LanguageChanged(); });
+  connect(LangBox, &QComboBox::activated, this, [this] {
+    LanguageChanged();
+    if (const TCustomScanner* scanner = CurrentScanner()) {
+      lastLanguage_ = scanner->Name();
+      lastChanged_ = true;
+    }
+  });
   connect(SizeBox, &QComboBox::activated, this, [this] { SizeChanged(); });
   connect(EncodingBox, &QComboBox::activated, this, [this](int index) {
     ChangeEncoding(static_cast<Encoding>(EncodingBox->itemData(index).toInt()));
@@ -921,6 +961,22 @@ void TMainFrm::BuildColorPage() {
       dimmedWhenDisabled, page, [this](int row) { return ColorOfIndex(row, Cus2->Brush()); });
   cbxAttrBackground->setObjectName(QStringLiteral("cbxAttrBackground"));
   page->Place(cbxAttrBackground, {294, 104, 137, 82}, A::Right | A::StretchHeight);
+  for (const auto& [w, tip] : std::initializer_list<std::pair<QWidget*, QString>>{
+           {HLPanel, tr("色とスタイルを設定する言語")},
+           {Cus1, tr("カスタムの文字色")},
+           {BoldBtn1, tr("カスタムの文字色を選びます")},
+           {Cus2, tr("カスタムの背景色")},
+           {BoldBtn2, tr("カスタムの背景色を選びます")},
+           {group, tr("選択したエレメントのスタイル")},
+           {cbStyleBold, tr("太字")},
+           {cbStyleItalic, tr("斜体")},
+           {None, tr("太字も斜体もなし")},
+           {Shape1, tr("選択したエレメントの文字色")},
+           {Shape2, tr("選択したエレメントの背景色")},
+           {cbxAttrSelect, tr("色とスタイルを設定するエレメント")},
+           {cbxAttrForeground, tr("文字色 (クリックまたは Enter で設定します)")},
+           {cbxAttrBackground, tr("背景色 (クリックまたは Enter で設定します)")}})
+    w->setToolTip(tip);
 
   auto* themes = new QHBoxLayout;
   themes->setContentsMargins(0, 0, kDesignWidth - 431, 4);  // the lists' right margin
@@ -928,6 +984,7 @@ void TMainFrm::BuildColorPage() {
   auto* themeLabel = new QLabel(QStringLiteral("テーマ："), ColorPage);
   ThemeBox = new QComboBox(ColorPage);
   ThemeBox->setObjectName(QStringLiteral("ThemeBox"));
+  ThemeBox->setToolTip(tr("適用するテーマ"));
   themeLabel->setBuddy(ThemeBox);
   for (const Theme& t : BuiltinThemes()) {
     ThemeBox->addItem(Q(t.name));
@@ -960,15 +1017,214 @@ void TMainFrm::BuildColorPage() {
   connect(cbStyleItalic, &QRadioButton::clicked, this,
           [this] { StyleChosen(StyleChoice::Italic); });
   connect(None, &QRadioButton::clicked, this, [this] { StyleChosen(StyleChoice::None); });
-  connect(cbxAttrForeground, &QListWidget::currentRowChanged, this,
-          [this](int row) { ColorChosen(true, row); });
-  connect(cbxAttrBackground, &QListWidget::currentRowChanged, this,
-          [this](int row) { ColorChosen(false, row); });
+  cbxAttrForeground->SetOnChosen([this](int row) { ColorChosen(true, row); });
+  cbxAttrBackground->SetOnChosen([this](int row) { ColorChosen(false, row); });
   connect(BoldBtn1, &QPushButton::clicked, this, [this] { PickCustomColor(true); });
   connect(BoldBtn2, &QPushButton::clicked, this, [this] { PickCustomColor(false); });
   connect(ApplyThemeBtn, &QPushButton::clicked, this, [this] { ApplyChosenTheme(false); });
   connect(ApplyThemeAllBtn, &QPushButton::clicked, this, [this] { ApplyChosenTheme(true); });
   connect(CurrentSyntaxBox, &QCheckBox::toggled, this, [this](bool on) { SyntaxChosen(on); });
+}
+
+void TMainFrm::BuildFindBar() {
+  FindBar = new QWidget(this);
+  FindBar->setObjectName(QStringLiteral("FindBar"));
+  auto* h = new QHBoxLayout(FindBar);
+  h->setContentsMargins(4, 2, 4, 2);
+  auto* label = new QLabel(tr("検索："), FindBar);
+  FindEdit = new QLineEdit(FindBar);
+  FindEdit->setObjectName(QStringLiteral("FindEdit"));
+  FindEdit->setToolTip(tr("探す文字列 (Enter で次を、Shift+Enter で前を検索)"));
+  label->setBuddy(FindEdit);
+  auto button = [this](const QString& text, const QString& tip) {
+    auto* b = new QToolButton(FindBar);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+  };
+  FindPrevBtn = button(tr("前へ"), tr("前を検索 (Shift+F3)"));
+  FindNextBtn = button(tr("次へ"), tr("次を検索 (F3)"));
+  FindCloseBtn = button(QStringLiteral("×"), tr("検索バーを閉じる (Esc)"));
+  FindStatus = new QLabel(FindBar);
+  FindStatus->setObjectName(QStringLiteral("FindStatus"));
+  h->addWidget(label);
+  h->addWidget(FindEdit, 1);
+  h->addWidget(FindPrevBtn);
+  h->addWidget(FindNextBtn);
+  h->addWidget(FindStatus);
+  h->addWidget(FindCloseBtn);
+  layout()->addWidget(FindBar);
+  FindBar->hide();
+
+  const auto close = [this] {
+    FindBar->hide();
+    FindTarget()->setFocus();
+  };
+  connect(FindEdit, &QLineEdit::returnPressed, this,
+          [this] { FindInEditor(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
+  connect(FindNextBtn, &QToolButton::clicked, this, [this] { FindInEditor(false); });
+  connect(FindPrevBtn, &QToolButton::clicked, this, [this] { FindInEditor(true); });
+  connect(FindCloseBtn, &QToolButton::clicked, this, close);
+  connect(FindEdit, &QLineEdit::textEdited, FindStatus, &QLabel::clear);
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), FindBar);
+  esc->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(esc, &QShortcut::activated, this, close);
+  // Shift+Enter in the box: the line edit reports Enter alone.
+  auto* back = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return), FindEdit);
+  back->setContext(Qt::WidgetShortcut);
+  connect(back, &QShortcut::activated, this, [this] { FindInEditor(true); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+          &TMainFrm::ShowFindBar);
+  for (const auto& [key, backward] : std::initializer_list<std::pair<QKeyCombination, bool>>{
+           {QKeyCombination(Qt::Key_F3), false}, {Qt::SHIFT | Qt::Key_F3, true}})
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+            [this, backward = backward] {
+              if (FindBar->isVisible()) FindInEditor(backward);
+            });
+}
+
+TEditor* TMainFrm::FindTarget() const {
+  return PC->currentIndex() == kHtmlPage ? HE : SE;
+}
+
+void TMainFrm::ShowFindBar() {
+  const int page = PC->currentIndex();
+  if (page != kSourcePage && page != kHtmlPage) return;
+  // A selection within a line is what to look for.
+  const QString selected = FindTarget()->textCursor().selectedText();
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+    FindEdit->setText(selected);
+  FindStatus->clear();
+  FindBar->show();
+  FindEdit->setFocus();
+  FindEdit->selectAll();
+}
+
+bool TMainFrm::FindInEditor(bool backward) {
+  const QString text = FindEdit->text();
+  if (text.isEmpty()) return false;
+  TEditor* editor = FindTarget();
+  if (editor == HE && !FinishPage()) return false;
+  const QTextDocument::FindFlags flags =
+      backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  const QTextCursor from = editor->textCursor();
+  QTextCursor found = editor->document()->find(text, from, flags);
+  if (found.isNull()) {  // round past the end (or the start)
+    QTextCursor edge(editor->document());
+    edge.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    found = editor->document()->find(text, edge, flags);
+  }
+  FindStatus->setText(found.isNull() ? tr("見つかりません") : QString());
+  if (found.isNull()) return false;
+  editor->setTextCursor(found);
+  editor->ensureCursorVisible();
+  return true;
+}
+
+void TMainFrm::ShowTitle() {
+  if (fileName_.isEmpty())
+    setWindowTitle(Q(kApplicationTitle));
+  else
+    setWindowTitle(QFileInfo(fileName_).fileName() + QStringLiteral(" — ") + Q(kApplicationTitle));
+}
+
+void TMainFrm::AddRecent(const QString& path) {
+  const QString file = QFileInfo(path).absoluteFilePath();
+  std::erase(recent_, file);
+  recent_.insert(recent_.begin(), file);
+  if (recent_.size() > kMaxRecent) recent_.resize(kMaxRecent);
+  recentDropped_.erase(file);
+  recentChanged_ = true;
+  FillRecentMenu();
+}
+
+void TMainFrm::OpenRecent(const QString& path) {
+  if (const char* why = WhyNotReadable(path)) {
+    ShowError(Format("Cannot open file \"%s\". %s", {S(path), why}));
+    std::erase(recent_, path);
+    recentDropped_.insert(path);
+    recentChanged_ = true;
+    FillRecentMenu();
+    return;
+  }
+  OpenFile(path);
+}
+
+void TMainFrm::FillRecentMenu() {
+  RecentMenu->clear();
+  for (std::size_t i = 0; i < recent_.size(); ++i) {
+    const QString path = recent_[i];
+    // The number is the item's key; a name's own ampersands stay text.
+    QString name = QFileInfo(path).fileName();
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* a = RecentMenu->addAction(
+        (i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("1&0 ")) + name);
+    a->setToolTip(path);
+    a->setData(path);
+    connect(a, &QAction::triggered, this, [this, path] { OpenRecent(path); });
+  }
+  if (recent_.empty())
+    RecentMenu->addAction(tr("(最近使ったファイルはありません)"))->setEnabled(false);
+  RecentMenu->setToolTipsVisible(true);
+}
+
+void TMainFrm::RestoreRecent() {
+  const TIniFile& ini = Storage.File();
+  // Files opened before the window showed (the command line's) come first.
+  for (std::size_t i = 0; i < kMaxRecent; ++i) {
+    const std::optional<std::string> v = ini.ReadValue(kRecentSection, RecentKey(i));
+    if (!v || v->empty()) continue;
+    const QString file = Q(*v);
+    if (recent_.size() < kMaxRecent &&
+        std::find(recent_.begin(), recent_.end(), file) == recent_.end())
+      recent_.push_back(file);
+  }
+  FillRecentMenu();
+  if (lastFolder_.isEmpty())
+    if (const auto folder = ini.ReadValue(kRecentSection, "Folder")) lastFolder_ = Q(*folder);
+  const std::optional<std::string> language = ini.ReadValue(kRecentSection, "Language");
+  if (!language || !lastLanguage_.empty()) return;
+  lastLanguage_ = *language;
+  // A file shown already keeps its language.
+  if (!fileName_.isEmpty()) return;
+  const TScannerList& list = catalogue_->ByLanguage();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].second->Name() == *language) {
+      SelectLanguageEntry(static_cast<int>(i));
+      LanguageChanged();
+    }
+}
+
+void TMainFrm::StoreRecent() {
+  TIniFile& ini = Storage.File();
+  if (recentChanged_) {
+    // Ours first, then what another window added meanwhile.
+    std::vector<QString> files = recent_;
+    for (std::size_t i = 0; i < kMaxRecent && files.size() < kMaxRecent; ++i) {
+      const std::optional<std::string> v = ini.ReadValue(kRecentSection, RecentKey(i));
+      if (!v || v->empty()) continue;
+      const QString file = Q(*v);
+      if (!recentDropped_.contains(file) &&
+          std::find(files.begin(), files.end(), file) == files.end())
+        files.push_back(file);
+    }
+    for (std::size_t i = 0; i < kMaxRecent; ++i)
+      ini.WriteString(kRecentSection, RecentKey(i), i < files.size() ? S(files[i]) : "");
+  }
+  if (lastChanged_) {
+    if (!lastLanguage_.empty()) ini.WriteString(kRecentSection, "Language", lastLanguage_);
+    if (!lastFolder_.isEmpty()) ini.WriteString(kRecentSection, "Folder", S(lastFolder_));
+  }
+}
+
+void TMainFrm::OrderColorPageTabs() {
+  const QWidget* order[] = {
+      LangBox,  BoldBtn1,      BoldBtn2,          cbStyleBold,       cbStyleItalic,
+      None,     cbxAttrSelect, cbxAttrForeground, cbxAttrBackground, CurrentSyntaxBox,
+      ThemeBox, ApplyThemeBtn, ApplyThemeAllBtn};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
 }
 
 void TMainFrm::BuildAboutPage() {
@@ -1038,12 +1294,17 @@ QString TMainFrm::DialogFolder() const {
     const QFileInfo file(fileName_);
     if (file.absoluteDir().exists()) return file.absolutePath();
   }
+  if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return lastFolder_;
   return QDir::homePath();
 }
 
 void TMainFrm::ChooseAndOpenFile() {
-  const std::string combined =
-      "すべてのファイル (*.*)|*.*|" + CombinedFilter(&catalogue_->ByLanguage());
+  // Every language's files together first, then all files, then each
+  // language's.
+  const std::string languages = CombinedFilter(&catalogue_->ByLanguage());
+  const std::string combined = S(tr("対応するすべてのファイル")) + "|" +
+                               SupportedPatterns(languages) + "|すべてのファイル (*.*)|*.*|" +
+                               languages;
   const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
   if (!name.isEmpty()) OpenFile(name);
 }
@@ -1071,6 +1332,11 @@ void TMainFrm::OpenFile(const QString& path) {
   PC->setCurrentIndex(kSourcePage);
   MarkConversionNeeded();
   LanguageChanged();
+  ShowTitle();
+  AddRecent(path);
+  lastFolder_ = QFileInfo(path).absolutePath();
+  lastLanguage_ = CurrentScanner()->Name();
+  lastChanged_ = true;
 }
 
 std::optional<std::string> TMainFrm::ReadOrTell(const std::string& path) {
@@ -1342,11 +1608,16 @@ std::unique_ptr<TTextFeed> TMainFrm::ReadPage(const std::string& path) {
 
 void TMainFrm::PageChanged(int index) {
   if (!SE->SelectedText().isEmpty()) flag_.Mark();
+  // The find bar finds in the editor of the page it shows over.
+  if (index != kSourcePage && index != kHtmlPage) FindBar->hide();
+  FindStatus->clear();
   // The one language box moves to the page that shows it.
   switch (index) {
     case kSourcePage:
       LangPanel->layout()->addWidget(LangBox);
       LangBox->setFixedWidth(kLangBoxWidth);
+      setTabOrder(SizeBox, LangBox);
+      setTabOrder(LangBox, EncodingBox);
       SE->setFocus();
       break;
     case kHtmlPage:
@@ -1356,6 +1627,7 @@ void TMainFrm::PageChanged(int index) {
       LangBox->setMinimumWidth(0);
       LangBox->setMaximumWidth(QWIDGETSIZE_MAX);
       HLPanel->layout()->addWidget(LangBox);
+      OrderColorPageTabs();
       break;
     default:
       break;
@@ -1745,6 +2017,7 @@ void TMainFrm::RestoreForm() {
   for (const char* key : kChosenValues)
     formBaseline_.Remember(Storage.File(), TFormStorage::kSection, key, ChosenValue(key));
   themes_.Read(Storage.File(), catalogue_->ByInstance(), formBaseline_);
+  RestoreRecent();
   ShowLanguageTheme();
 }
 
@@ -1752,7 +2025,7 @@ std::string TMainFrm::ChosenValue(std::string_view key) const {
   if (key == "Cus1.Brush") return std::to_string(Cus1->Brush());
   if (key == "Cus2.Brush") return std::to_string(Cus2->Brush());
   if (key == "SizeBox.ItemIndex") return std::to_string(SizeBox->currentIndex());
-  return S(SE->font().toString());
+  return S(SE->UnzoomedFont().toString());  // the zoom is for now only
 }
 
 bool TMainFrm::StoreForm() {
@@ -1773,6 +2046,7 @@ bool TMainFrm::StoreForm() {
         formBaseline_.Merge(Storage.File(), TFormStorage::kSection, key, ChosenValue(key))
             .changedElsewhere;
   changedElsewhere |= themes_.Merge(Storage.File(), catalogue_->ByInstance(), formBaseline_);
+  StoreRecent();
   std::error_code ignored;  // a folder that cannot be made fails the write
   std::filesystem::create_directories(settingsFolder_, ignored);
   Storage.Save();

@@ -6,15 +6,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/catalogue.h"
 #include "app/gui/editor.h"
@@ -47,6 +52,15 @@ class TMainFrm : public QWidget {
   void ChangeEncoding(Encoding e);
   int ConversionCount() const { return conversions_; }
   const std::string& TemporaryFile() const { return tempFile_; }
+
+  // Files opened lately, the latest first; none missing that was tried.
+  const std::vector<QString>& RecentFiles() const { return recent_; }
+  // Opens one of them; one that cannot be opened is told and dropped.
+  void OpenRecent(const QString& path);
+  // The find bar over the page's editor: the next or previous match of
+  // its text, round past the end; false when there is none.
+  void ShowFindBar();
+  bool FindInEditor(bool backward);
 
   // HTML page actions.
   void SelectAllAndCopy();
@@ -114,6 +128,15 @@ class TMainFrm : public QWidget {
   QPushButton* ApplyThemeAllBtn;
   // The language as written today, for a language whose scanner knows it.
   QCheckBox* CurrentSyntaxBox;
+  // Under the pages: finds in the source or the HTML editor.
+  QWidget* FindBar;
+  QLineEdit* FindEdit;
+  QToolButton* FindNextBtn;
+  QToolButton* FindPrevBtn;
+  QToolButton* FindCloseBtn;
+  QLabel* FindStatus;
+  // The open button's drop-down of recent files.
+  QMenu* RecentMenu;
   // About page.
   QLabel* TitleLabel;
   TRichLabel* Notice;
@@ -131,6 +154,18 @@ class TMainFrm : public QWidget {
   void BuildColorPage();
   void BuildAboutPage();
   void FillColorLists();
+  void BuildFindBar();
+  // The editor the find bar acts on: the HTML page's on that page.
+  TEditor* FindTarget() const;
+  // The window's caption: the file's name before the program's.
+  void ShowTitle();
+  void AddRecent(const QString& path);
+  void FillRecentMenu();
+  // The recent files, last language and folder from the file, and back.
+  void RestoreRecent();
+  void StoreRecent();
+  // The colour page's controls in the order they are laid out.
+  void OrderColorPageTabs();
 
   void LanguageChanged();
   void SizeChanged();
@@ -222,6 +257,13 @@ class TMainFrm : public QWidget {
   ConversionFlag flag_;
   Encoding encoding_ = Encoding::Utf8;
   QString fileName_;  // the file the source text came from, if any
+  // Kept in the window values' file, each written only once it has a value.
+  std::vector<QString> recent_;
+  std::set<QString> recentDropped_;  // not to come back from the file
+  bool recentChanged_ = false;
+  std::string lastLanguage_;  // instance name, once the user chose one
+  QString lastFolder_;        // the folder of the file opened last
+  bool lastChanged_ = false;
   std::string tempFile_;
   int conversions_ = 0;
   bool shownOnce_ = false;

@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -634,6 +636,20 @@ bool TEditor::RowKey(QKeyEvent* event) {
 }
 
 void TEditor::keyPressEvent(QKeyEvent* event) {
+  // Shift may be needed to type the plus sign; the keypad's keys count too.
+  if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::ControlModifier) {
+    switch (event->key()) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal:
+        return ZoomBy(1);
+      case Qt::Key_Minus:
+        return ZoomBy(-1);
+      case Qt::Key_0:
+        return ResetZoom();
+      default:
+        break;
+    }
+  }
   if (RowKey(event)) return;
   if (caretPastEnd_ && !isReadOnly() && PastEndKey(event)) return;
   const auto mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -647,6 +663,54 @@ void TEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+// --- Zoom ---
+
+void TEditor::ZoomBy(int steps) {
+  if (!zoom_) unzoomed_ = font();
+  QFont f = font();
+  const bool points = f.pointSizeF() > 0;
+  const int size = points ? qRound(f.pointSizeF()) : f.pixelSize();
+  const int zoomed = std::clamp(size + steps, kMinZoomedSize, std::max(kMaxZoomedSize, size));
+  if (zoomed == size) return;
+  if (points)
+    f.setPointSize(zoomed);
+  else
+    f.setPixelSize(zoomed);
+  const int base = points ? qRound(unzoomed_.pointSizeF()) : unzoomed_.pixelSize();
+  zooming_ = true;
+  setFont(f);
+  zooming_ = false;
+  zoom_ = zoomed - base;
+  if (!zoom_) setFont(unzoomed_);  // back at the start: the very font again
+}
+
+void TEditor::ResetZoom() {
+  if (!zoom_) return;
+  zooming_ = true;
+  setFont(unzoomed_);
+  zooming_ = false;
+  zoom_ = 0;
+}
+
+void TEditor::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    wheelZoom_ = 0;
+    return QPlainTextEdit::wheelEvent(event);
+  }
+  // A notch is 120; finer wheels add up to whole steps.
+  wheelZoom_ += event->angleDelta().y();
+  const int steps = wheelZoom_ / 120;
+  wheelZoom_ -= steps * 120;
+  if (steps) ZoomBy(steps);
+  event->accept();
+}
+
+void TEditor::changeEvent(QEvent* event) {
+  // A font set from outside is the editor's own again, unzoomed.
+  if (event->type() == QEvent::FontChange && !zooming_) zoom_ = 0;
+  QPlainTextEdit::changeEvent(event);
 }
 
 // --- The caret past the end of a line ---

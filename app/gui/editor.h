@@ -192,6 +192,15 @@ class TEditor : public QPlainTextEdit {
   // Ends a loading where it is, without LoadingEnded.
   void StopLoading();
   bool Loading() const { return loading_; }
+  // Zoom (Ctrl+wheel, Ctrl+plus, Ctrl+minus, Ctrl+0): steps of one point
+  // (one pixel for a font sized in pixels) over the font set last, which
+  // stays the editor's own (UnzoomedFont); setting a font ends the zoom.
+  int Zoom() const { return zoom_; }
+  void ZoomBy(int steps);
+  void ResetZoom();
+  QFont UnzoomedFont() const { return zoom_ ? unzoomed_ : font(); }
+  static constexpr int kMinZoomedSize = 4;
+  static constexpr int kMaxZoomedSize = 200;
   // Turns of the event loop that put loaded text in (the first included).
   int LoadSlices() const { return slices_; }
 
@@ -202,6 +211,8 @@ class TEditor : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -282,6 +293,10 @@ class TEditor : public QPlainTextEdit {
   int stretch_ = 0;           // the scroll range stretched to such a caret
   QTimer* blink_;
   bool caretOn_ = true;
+  int zoom_ = 0;
+  QFont unzoomed_;
+  bool zooming_ = false;  // the font is being set by the zoom
+  int wheelZoom_ = 0;     // wheel turn not yet a whole step
 };
 
 }  // namespace corvane::gui

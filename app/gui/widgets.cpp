@@ -1,5 +1,7 @@
 #include "app/gui/widgets.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -109,6 +111,24 @@ TColor TOwnerDrawList::RowTextColor(int row) const {
   const QColor text = palette().color(QPalette::Active, QPalette::Text);
   if (!dimmed_(row, it ? it->text() : QString(), isEnabled())) return FromQColor(text);
   return FromQColor(Blend(text, palette().color(QPalette::Active, QPalette::Base), kDimmed));
+}
+
+void TOwnerDrawList::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (chosen_ && currentRow() >= 0) chosen_(currentRow());
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void TOwnerDrawList::mouseReleaseEvent(QMouseEvent* event) {
+  QListWidget::mouseReleaseEvent(event);
+  // The row let go on: a press dragged over other rows chooses where it ends.
+  if (event->button() != Qt::LeftButton || !chosen_) return;
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (at.isValid() && at.row() == currentRow()) chosen_(at.row());
 }
 
 TRichLabel::TRichLabel(QWidget* parent) : QLabel(parent) {

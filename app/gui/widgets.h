@@ -56,10 +56,18 @@ class TOwnerDrawList : public QListWidget {
   TColor RowTextColor(int row) const;
   bool HasSwatches() const { return static_cast<bool>(swatch_); }
   TColor RowSwatch(int row) const { return swatch_ ? swatch_(row) : clNone; }
+  // Called with the row the user chooses: one clicked, or the highlighted
+  // one on Enter. Arrowing through the rows only moves the highlight.
+  void SetOnChosen(std::function<void(int row)> chosen) { chosen_ = std::move(chosen); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   DimmedFn dimmed_;
   SwatchFn swatch_;
+  std::function<void(int row)> chosen_;
 };
 
 // A label showing rich text whose links open in the desktop's browser.

@@ -128,6 +128,11 @@ class MainWindow : public testing::Test {
     window->PC->setCurrentIndex(0);
     window->PC->setCurrentIndex(1);
   }
+  // A colour chosen as the user chooses it: highlighted, then Enter.
+  static void ChooseColor(TOwnerDrawList* list, int row) {
+    list->setCurrentRow(row);
+    QTest::keyClick(list, Qt::Key_Return);
+  }
   bool BusyPanelShown() const { return window->HtmlStack->currentWidget() == window->BusyPanel; }
   std::string WriteSource(const std::string& name, std::string_view bytes) {
     test::WriteFile(dir / name, bytes);
@@ -831,7 +836,7 @@ TEST_F(MainWindow, ColourPageShowsAndEditsTheSelectedElement) {
   EXPECT_EQ(comment->Style(), fsBold);
   EXPECT_TRUE(w.ConversionNeeded());
 
-  w.cbxAttrForeground->setCurrentRow(10);
+  ChooseColor(w.cbxAttrForeground, 10);
   EXPECT_EQ(comment->Foreground(), clRed);
   EXPECT_EQ(w.Shape1->Brush(), clRed);
 
@@ -842,8 +847,8 @@ TEST_F(MainWindow, ColourPageShowsAndEditsTheSelectedElement) {
   EXPECT_EQ(w.cbxAttrForeground->currentRow(), 19);
   EXPECT_EQ(comment->Foreground(), 0x563412);
   EXPECT_EQ(w.cbxAttrForeground->RowSwatch(19), 0x563412);
-  w.cbxAttrForeground->setCurrentRow(3);
-  w.cbxAttrForeground->setCurrentRow(19);  // the custom entry applies Cus1 again
+  ChooseColor(w.cbxAttrForeground, 3);
+  ChooseColor(w.cbxAttrForeground, 19);  // the custom entry applies Cus1 again
   EXPECT_EQ(comment->Foreground(), 0x563412);
   platform.color.reset();  // cancelled: nothing changes
   w.BoldBtn2->click();
@@ -1386,7 +1391,7 @@ TEST_F(MainWindow, UnwritableSettingsFilesKeepNoOtherLanguageFromBeingSaved) {
   int row = 0;
   TTokenAttributes* assembler = Attribute(w.CurrentScanner(), "Assembler", &row);
   w.cbxAttrSelect->setCurrentRow(row);
-  w.cbxAttrForeground->setCurrentRow(10);
+  ChooseColor(w.cbxAttrForeground, 10);
   w.cbStyleBold->click();
   ASSERT_EQ(assembler->Foreground(), clRed);
   w.close();
