@@ -473,30 +473,88 @@ QString DialogFilter(std::string_view filter) {
 }
 
 // Tool bars side by side, or one under the other when they do not fit.
+// The height follows the width (the page's layout asks for it), so the
+// bars always get their own height and their buttons are never squeezed.
 class WrappingBars : public QWidget {
  public:
   explicit WrappingBars(QWidget* parent) : QWidget(parent) {
-    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
   void Add(QWidget* bar, int stretch) {
-    bars_.push_back(bar);
-    layout_->addWidget(bar, stretch);
+    bar->setParent(this);
+    bars_.push_back({bar, stretch});
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    int row = 0, column = 0;
+    for (const Bar& b : bars_) {
+      row = std::max(row, b.widget->sizeHint().height());
+      column += b.widget->sizeHint().height();
+    }
+    return Fits(width) ? row : column;
+  }
+  QSize sizeHint() const override {
+    int width = 0;
+    for (const Bar& b : bars_) width += b.widget->sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override {
+    int width = 0;
+    for (const Bar& b : bars_) width = std::max(width, b.widget->minimumSizeHint().width());
+    return {width, heightForWidth(width)};
   }
 
  protected:
+  bool event(QEvent* event) override {
+    // A bar's size changed (a box's entries, the style).
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      Arrange();
+    }
+    return QWidget::event(event);
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    int needed = 0;
-    for (QWidget* bar : bars_) needed += bar->sizeHint().width();
-    const auto direction = needed <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (layout_->direction() != direction) layout_->setDirection(direction);
+    Arrange();
   }
 
  private:
-  QBoxLayout* layout_;
-  std::vector<QWidget*> bars_;
+  struct Bar {
+    QWidget* widget;
+    int stretch;
+  };
+  bool Fits(int width) const {
+    int needed = 0;
+    for (const Bar& b : bars_) needed += b.widget->sizeHint().width();
+    return needed <= width;
+  }
+  void Arrange() {
+    if (!Fits(width())) {
+      int y = 0;
+      for (const Bar& b : bars_) {
+        const int h = b.widget->sizeHint().height();
+        b.widget->setGeometry(0, y, width(), h);
+        y += h;
+      }
+      return;
+    }
+    int spare = width(), stretches = 0;
+    for (const Bar& b : bars_) {
+      spare -= b.widget->sizeHint().width();
+      stretches += b.stretch;
+    }
+    int x = 0;
+    for (const Bar& b : bars_) {
+      int w = b.widget->sizeHint().width();
+      if (stretches > 0 && b.stretch > 0) w += spare * b.stretch / stretches;
+      b.widget->setGeometry(x, 0, w, height());
+      x += w;
+    }
+  }
+  std::vector<Bar> bars_;
 };
 
 // The pages, in the order of their tabs.
@@ -538,9 +596,13 @@ class AnchoredPage : public QWidget {
   std::array<int, 3> Extra() const {
     const int dx = std::max(0, width() - kDesignWidth);
     const int spare = dx - PreviewSlot();
-    const int e0 = spare * kColumnWidth[0] / kColumnsWidth;
-    const int e1 = spare * kColumnWidth[1] / kColumnsWidth;
-    return {e0, e1, spare - e0 - e1};
+    // Rounded at the columns' edges, so no two differ by more than a pixel.
+    const auto edge = [spare](int design) {
+      return (spare * design + kColumnsWidth / 2) / kColumnsWidth;
+    };
+    const int b1 = edge(kColumnWidth[0]);
+    const int b2 = edge(kColumnWidth[0] + kColumnWidth[1]);
+    return {b1, b2 - b1, spare - b2};
   }
   // The width the preview takes with its gap; 0 while there is no room.
   int PreviewSlot() const {
