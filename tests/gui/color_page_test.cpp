@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QScreen>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolBar>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "app/gui/Unit1.h"
+#include "app/gui/platform.h"
 #include "core/version.h"
 #include "test_util.h"
 #include "themes/builtin_themes.h"
@@ -229,7 +231,9 @@ TEST_F(ColourPage, TheListsKeepTheirProportionsAndNamesShowWholeOrInATip) {
       }
     }
     // Grown, the lists have room for every name.
-    if (!s.size.isValid()) EXPECT_EQ(cut, 0);
+    if (!s.size.isValid()) {
+      EXPECT_EQ(cut, 0);
+    }
     window.reset();
   }
 }
@@ -280,6 +284,57 @@ TEST_F(ColourPage, ToolBarIconsKeepTheirSizeAtTheSmallestWindow) {
       }
     }
     window.reset();
+  }
+}
+
+// The open and save dialogs of Qt's own open as large as the window (never
+// small), within the screen, and their columns show their titles and
+// contents whole.
+TEST_F(ColourPage, FileDialogsOpenAtASensibleSizeWithColumnsThatFit) {
+  TMainFrm& w = Start({450, 250});
+  fs::create_directory(dir / "files");
+  test::WriteFile(dir / "files/とても長い名前のソースファイル_with_a_long_name.pas", "begin end.");
+  test::WriteFile(dir / "files/notes.txt", "text");
+  test::WriteFile(dir / "files/page.html", "<p>");
+  // The window's users see Qt's texts in Japanese: longer titles and dates.
+  InstallQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    QFileDialog dialog(&w, QString(), Q(dir / "files"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    FitFileDialog(dialog, &w);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) == 0; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      QTest::qWait(10);
+    }
+    ASSERT_GT(view->model()->rowCount(view->rootIndex()), 0);
+    QApplication::processEvents();
+    const QFontMetrics metrics(dialog.font());
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_GE(dialog.width(), std::min(metrics.averageCharWidth() * 120, screen.width() * 9 / 10));
+    EXPECT_GE(dialog.height(), std::min(metrics.height() * 32, screen.height() * 9 / 10));
+    EXPECT_GE(dialog.width(), w.width());
+    EXPECT_LE(dialog.width(), screen.width());
+    EXPECT_LE(dialog.height(), screen.height());
+    QHeaderView* header = view->header();
+    for (int column = 1; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const std::string title =
+          header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << title;
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex cell = view->model()->index(row, column, view->rootIndex());
+        EXPECT_GE(header->sectionSize(column), view->sizeHintForIndex(cell).width())
+            << title << ": " << cell.data().toString().toStdString();
+      }
+    }
+    // The names take what is left, more than the other columns.
+    EXPECT_GT(header->sectionSize(0), header->sectionSize(2));
+    dialog.reject();
   }
 }
 
