@@ -73,10 +73,10 @@ void FitFileDialog(QFileDialog& dialog, const QWidget* parent) {
   dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
   if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* header = view->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < header->count(); ++column)
-      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Every column as wide as its texts (long names scroll rather than
+    // being cut); the last one takes any spare width.
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
   }
 }
 

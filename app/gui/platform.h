@@ -44,9 +44,8 @@ class TPlatform {
 
 // Sizes a file dialog of Qt's own for the window it opens over: as large
 // as that window, no smaller than a comfortable size for the font, within
-// the screen; the name column takes the spare width and the others fit
-// their titles and contents (their built-in widths are made for short
-// English texts).
+// the screen; every column fits its title and contents (the built-in
+// widths are made for short English texts).
 void FitFileDialog(QFileDialog& dialog, const QWidget* parent);
 
 // The commands that may start the user's web browser on that file, in the

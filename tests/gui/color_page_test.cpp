@@ -197,8 +197,11 @@ TEST_F(ColourPage, TheListsKeepTheirProportionsAndNamesShowWholeOrInATip) {
     EXPECT_EQ(inPage(w.HLPanel).left(), 0);
     EXPECT_GE(inPage(w.HLPanel).right(), elements.right() - 1);
     // The preview beside the lists, sharing the width with them.
-    EXPECT_EQ(w.Preview->isVisible(), s.preview);
-    if (s.preview) {
+    // Maximised, the screen decides whether there is room (a small screen
+    // at scale 1.5 has none).
+    const bool room = w.ColorPage->width() >= 439 + 160 + 8;
+    EXPECT_EQ(w.Preview->isVisible(), s.size.isValid() ? s.preview : room);
+    if (w.Preview->isVisible()) {
       const QRect preview = inPage(w.Preview);
       EXPECT_GT(preview.left(), backs.right());
       EXPECT_EQ(preview.top(), 8);
@@ -321,7 +324,7 @@ TEST_F(ColourPage, FileDialogsOpenAtASensibleSizeWithColumnsThatFit) {
     EXPECT_LE(dialog.width(), screen.width());
     EXPECT_LE(dialog.height(), screen.height());
     QHeaderView* header = view->header();
-    for (int column = 1; column < header->count(); ++column) {
+    for (int column = 0; column < header->count(); ++column) {
       if (header->isSectionHidden(column)) continue;
       const std::string title =
           header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
@@ -332,8 +335,6 @@ TEST_F(ColourPage, FileDialogsOpenAtASensibleSizeWithColumnsThatFit) {
             << title << ": " << cell.data().toString().toStdString();
       }
     }
-    // The names take what is left, more than the other columns.
-    EXPECT_GT(header->sectionSize(0), header->sectionSize(2));
     dialog.reject();
   }
 }
