@@ -581,7 +581,7 @@ constexpr int kPreviewGap = 8;
 class AnchoredPage : public QWidget {
  public:
   enum Anchor { Fixed = 0, Right = 1, StretchWidth = 2, StretchHeight = 4 };
-  enum Column { Elements, TextColours, Backgrounds, NoColumn };
+  enum Column { Elements, TextColours, Backgrounds };
   using QWidget::QWidget;
   void Place(QWidget* w, QRect design, int anchors, Column column) {
     items_.push_back({w, design, anchors, column});
@@ -630,15 +630,13 @@ class AnchoredPage : public QWidget {
   void Apply(const Item& item) const {
     const int dy = std::max(0, height() - kDesignHeight);
     QRect r = item.design;
-    if (item.column != NoColumn) {
-      const std::array<int, 3> extra = Extra();
-      int before = 0;
-      for (int c = 0; c < item.column; ++c) before += extra[c];
-      const int own = extra[item.column];
-      r.translate(before, 0);
-      if (item.anchors & Right) r.translate(own, 0);
-      if (item.anchors & StretchWidth) r.setWidth(r.width() + own);
-    }
+    const std::array<int, 3> extra = Extra();
+    int before = 0;
+    for (int c = 0; c < item.column; ++c) before += extra[c];
+    const int own = extra[item.column];
+    r.translate(before, 0);
+    if (item.anchors & Right) r.translate(own, 0);
+    if (item.anchors & StretchWidth) r.setWidth(r.width() + own);
     if (item.anchors & StretchHeight) r.setHeight(r.height() + dy);
     item.widget->setGeometry(r);
   }
