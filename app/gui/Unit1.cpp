@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -474,30 +475,88 @@ QString DialogFilter(std::string_view filter) {
 }
 
 // Tool bars side by side, or one under the other when they do not fit.
+// The height follows the width (the page's layout asks for it), so the
+// bars always get their own height and their buttons are never squeezed.
 class WrappingBars : public QWidget {
  public:
   explicit WrappingBars(QWidget* parent) : QWidget(parent) {
-    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
   void Add(QWidget* bar, int stretch) {
-    bars_.push_back(bar);
-    layout_->addWidget(bar, stretch);
+    bar->setParent(this);
+    bars_.push_back({bar, stretch});
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    int row = 0, column = 0;
+    for (const Bar& b : bars_) {
+      row = std::max(row, b.widget->sizeHint().height());
+      column += b.widget->sizeHint().height();
+    }
+    return Fits(width) ? row : column;
+  }
+  QSize sizeHint() const override {
+    int width = 0;
+    for (const Bar& b : bars_) width += b.widget->sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override {
+    int width = 0;
+    for (const Bar& b : bars_) width = std::max(width, b.widget->minimumSizeHint().width());
+    return {width, heightForWidth(width)};
   }
 
  protected:
+  bool event(QEvent* event) override {
+    // A bar's size changed (a box's entries, the style).
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      Arrange();
+    }
+    return QWidget::event(event);
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    int needed = 0;
-    for (QWidget* bar : bars_) needed += bar->sizeHint().width();
-    const auto direction = needed <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (layout_->direction() != direction) layout_->setDirection(direction);
+    Arrange();
   }
 
  private:
-  QBoxLayout* layout_;
-  std::vector<QWidget*> bars_;
+  struct Bar {
+    QWidget* widget;
+    int stretch;
+  };
+  bool Fits(int width) const {
+    int needed = 0;
+    for (const Bar& b : bars_) needed += b.widget->sizeHint().width();
+    return needed <= width;
+  }
+  void Arrange() {
+    if (!Fits(width())) {
+      int y = 0;
+      for (const Bar& b : bars_) {
+        const int h = b.widget->sizeHint().height();
+        b.widget->setGeometry(0, y, width(), h);
+        y += h;
+      }
+      return;
+    }
+    int spare = width(), stretches = 0;
+    for (const Bar& b : bars_) {
+      spare -= b.widget->sizeHint().width();
+      stretches += b.stretch;
+    }
+    int x = 0;
+    for (const Bar& b : bars_) {
+      int w = b.widget->sizeHint().width();
+      if (stretches > 0 && b.stretch > 0) w += spare * b.stretch / stretches;
+      b.widget->setGeometry(x, 0, w, height());
+      x += w;
+    }
+  }
+  std::vector<Bar> bars_;
 };
 
 // The pages, in the order of their tabs.
@@ -509,39 +568,92 @@ constexpr int kLangBoxWidth = 200;
 
 constexpr int kDesignWidth = 439;  // the colour page's layout is given for this size
 constexpr int kDesignHeight = 194;
+// The preview beside the lists comes once the page has room for one this
+// wide, and then takes this share of the width beyond it.
+constexpr int kPreviewMinWidth = 160;
+constexpr int kPreviewShare = 60;  // per cent
+constexpr int kPreviewGap = 8;
 
-// The colour page places its controls at fixed spots; right-anchored ones
-// keep their distance to the right edge and some stretch with the page.
+// The colour page places its controls in three columns (the elements, the
+// text colours, the background colours) at the spots given for the
+// smallest page. Width beyond that goes partly to the preview at the right
+// and partly to the columns, in proportion to their widths, so no list
+// grows alone; a control stretches with its column or keeps to its right
+// edge. Height beyond it goes to what stretches down.
 class AnchoredPage : public QWidget {
  public:
   enum Anchor { Fixed = 0, Right = 1, StretchWidth = 2, StretchHeight = 4 };
+  enum Column { Elements, TextColours, Backgrounds };
   using QWidget::QWidget;
-  void Place(QWidget* w, QRect design, int anchors) {
-    items_.push_back({w, design, anchors});
+  void Place(QWidget* w, QRect design, int anchors, Column column) {
+    items_.push_back({w, design, anchors, column});
     Apply(items_.back());
+  }
+  // The preview, from the top of the controls to the bottom of the lists.
+  void SetPreview(QWidget* w) {
+    preview_ = w;
+    ApplyPreview();
+  }
+  // The extra width of each column.
+  std::array<int, 3> Extra() const {
+    const int dx = std::max(0, width() - kDesignWidth);
+    const int spare = dx - PreviewSlot();
+    // Rounded at the columns' edges, so no two differ by more than a pixel.
+    const auto edge = [spare](int design) {
+      return (spare * design + kColumnsWidth / 2) / kColumnsWidth;
+    };
+    const int b1 = edge(kColumnWidth[0]);
+    const int b2 = edge(kColumnWidth[0] + kColumnWidth[1]);
+    return {b1, b2 - b1, spare - b2};
+  }
+  // The width the preview takes with its gap; 0 while there is no room.
+  int PreviewSlot() const {
+    const int dx = std::max(0, width() - kDesignWidth);
+    if (dx < kPreviewMinWidth + kPreviewGap) return 0;
+    return kPreviewMinWidth + kPreviewGap +
+           (dx - kPreviewMinWidth - kPreviewGap) * kPreviewShare / 100;
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     for (const Item& item : items_) Apply(item);
+    ApplyPreview();
   }
 
  private:
+  static constexpr int kColumnWidth[3] = {143, 137, 137};
+  static constexpr int kColumnsWidth = 143 + 137 + 137;
   struct Item {
     QWidget* widget;
     QRect design;
     int anchors;
+    Column column;
   };
   void Apply(const Item& item) const {
-    const int dx = std::max(0, width() - kDesignWidth);
     const int dy = std::max(0, height() - kDesignHeight);
     QRect r = item.design;
-    if (item.anchors & Right) r.translate(dx, 0);
-    if (item.anchors & StretchWidth) r.setWidth(r.width() + dx);
+    const std::array<int, 3> extra = Extra();
+    int before = 0;
+    for (int c = 0; c < item.column; ++c) before += extra[c];
+    const int own = extra[item.column];
+    r.translate(before, 0);
+    if (item.anchors & Right) r.translate(own, 0);
+    if (item.anchors & StretchWidth) r.setWidth(r.width() + own);
     if (item.anchors & StretchHeight) r.setHeight(r.height() + dy);
     item.widget->setGeometry(r);
   }
+  void ApplyPreview() const {
+    if (!preview_) return;
+    const int slot = PreviewSlot();
+    preview_->setVisible(slot > 0);
+    if (slot == 0) return;
+    const int dy = std::max(0, height() - kDesignHeight);
+    // The lists end 8 pixels above the page's design bottom.
+    preview_->setGeometry(width() - slot + kPreviewGap - (kDesignWidth - 431), 8,
+                          slot - kPreviewGap, 178 + dy);
+  }
   std::vector<Item> items_;
+  QWidget* preview_ = nullptr;
 };
 
 }  // namespace
@@ -652,10 +764,10 @@ TMainFrm::~TMainFrm() {
   }
   // The editors outlive the scanners and the writer (children go after the
   // members).
-  SE->StopLoading();
-  HE->StopLoading();
-  SE->Highlighter().ReleaseScanner();
-  HE->Highlighter().ReleaseScanner();
+  for (TEditor* editor : {SE, HE, Preview}) {
+    editor->StopLoading();
+    editor->Highlighter().ReleaseScanner();
+  }
 }
 
 void TMainFrm::ShowError(const std::string& message) {
@@ -892,26 +1004,26 @@ void TMainFrm::BuildColorPage() {
   HLPanel->setObjectName(QStringLiteral("HLPanel"));
   new QHBoxLayout(HLPanel);
   HLPanel->layout()->setContentsMargins(0, 0, 0, 0);
-  page->Place(HLPanel, {0, 8, 142, 20}, A::StretchWidth);
+  page->Place(HLPanel, {0, 8, 142, 20}, A::StretchWidth, A::Elements);
   Cus1 = new TShape(page);
   Cus1->setObjectName(QStringLiteral("Cus1"));
-  page->Place(Cus1, {150, 8, 97, 25}, A::Right);
+  page->Place(Cus1, {150, 8, 97, 25}, A::StretchWidth, A::TextColours);
   BoldBtn1 = new TBoldBtn(QStringLiteral("・・・"), page);
   BoldBtn1->setObjectName(QStringLiteral("BoldBtn1"));
-  page->Place(BoldBtn1, {254, 8, 33, 25}, A::Right);
+  page->Place(BoldBtn1, {254, 8, 33, 25}, A::Right, A::TextColours);
   Cus2 = new TShape(page);
   Cus2->setObjectName(QStringLiteral("Cus2"));
-  page->Place(Cus2, {294, 8, 97, 25}, A::Right);
+  page->Place(Cus2, {294, 8, 97, 25}, A::StretchWidth, A::Backgrounds);
   BoldBtn2 = new TBoldBtn(QStringLiteral("・・・"), page);
   BoldBtn2->setObjectName(QStringLiteral("BoldBtn2"));
-  page->Place(BoldBtn2, {398, 8, 33, 25}, A::Right);
+  page->Place(BoldBtn2, {398, 8, 33, 25}, A::Right, A::Backgrounds);
 
   // The buttons are laid out inside the frame, below its title, in the
   // spots given for them as far as the font allows; "B" and "I" are drawn
   // as what they mean.
   auto* group = new QGroupBox(QStringLiteral("スタイル"), page);
   group->setObjectName(QStringLiteral("StyleGroup"));
-  page->Place(group, {0, 40, 141, 43}, A::Fixed);
+  page->Place(group, {0, 40, 141, 43}, A::Fixed, A::Elements);
   auto* styles = new QHBoxLayout(group);
   styles->setContentsMargins(8, 0, 4, 2);
   styles->setSpacing(4);
@@ -935,32 +1047,33 @@ void TMainFrm::BuildColorPage() {
 
   Shape1 = new TShape(page);
   Shape1->setObjectName(QStringLiteral("Shape1"));
-  page->Place(Shape1, {150, 48, 137, 25}, A::Right);
+  page->Place(Shape1, {150, 48, 137, 25}, A::StretchWidth, A::TextColours);
   Shape2 = new TShape(page);
   Shape2->setObjectName(QStringLiteral("Shape2"));
-  page->Place(Shape2, {294, 48, 137, 25}, A::Right);
-  auto label = [&](const char* text, QRect r, int anchors) {
+  page->Place(Shape2, {294, 48, 137, 25}, A::StretchWidth, A::Backgrounds);
+  auto label = [&](const char* text, QRect r, A::Column column) {
     auto* l = new QLabel(QString::fromUtf8(text), page);
-    page->Place(l, r, anchors);
+    page->Place(l, r, A::StretchWidth, column);
   };
-  label("エレメント：", {0, 88, 140, 16}, A::Fixed);
-  label("文字色：", {152, 88, 135, 16}, A::Right);
-  label("背景色：", {296, 88, 135, 16}, A::Right);
+  label("エレメント：", {0, 88, 140, 16}, A::Elements);
+  label("文字色：", {152, 88, 135, 16}, A::TextColours);
+  label("背景色：", {296, 88, 135, 16}, A::Backgrounds);
 
   cbxAttrSelect = new TOwnerDrawList(
       [](int, const QString& text, bool) { return IsFixedAttribute(S(text)); }, page);
   cbxAttrSelect->setObjectName(QStringLiteral("cbxAttrSelect"));
-  page->Place(cbxAttrSelect, {0, 104, 143, 82}, A::StretchWidth | A::StretchHeight);
-  // The lists' own rows sit at the left edge of the stretched space.
+  page->Place(cbxAttrSelect, {0, 104, 143, 82}, A::StretchWidth | A::StretchHeight, A::Elements);
   const auto dimmedWhenDisabled = [](int, const QString&, bool enabled) { return !enabled; };
   cbxAttrForeground = new TOwnerDrawList(
       dimmedWhenDisabled, page, [this](int row) { return ColorOfIndex(row, Cus1->Brush()); });
   cbxAttrForeground->setObjectName(QStringLiteral("cbxAttrForeground"));
-  page->Place(cbxAttrForeground, {150, 104, 137, 82}, A::Right | A::StretchHeight);
+  page->Place(cbxAttrForeground, {150, 104, 137, 82}, A::StretchWidth | A::StretchHeight,
+              A::TextColours);
   cbxAttrBackground = new TOwnerDrawList(
       dimmedWhenDisabled, page, [this](int row) { return ColorOfIndex(row, Cus2->Brush()); });
   cbxAttrBackground->setObjectName(QStringLiteral("cbxAttrBackground"));
-  page->Place(cbxAttrBackground, {294, 104, 137, 82}, A::Right | A::StretchHeight);
+  page->Place(cbxAttrBackground, {294, 104, 137, 82}, A::StretchWidth | A::StretchHeight,
+              A::Backgrounds);
   for (const auto& [w, tip] : std::initializer_list<std::pair<QWidget*, QString>>{
            {HLPanel, tr("色とスタイルを設定する言語")},
            {Cus1, tr("カスタムの文字色")},
@@ -977,6 +1090,19 @@ void TMainFrm::BuildColorPage() {
            {cbxAttrForeground, tr("文字色 (クリックまたは Enter で設定します)")},
            {cbxAttrBackground, tr("背景色 (クリックまたは Enter で設定します)")}})
     w->setToolTip(tip);
+
+  // The language's sample, coloured by the current scanner itself, so it
+  // shows every change of an attribute as the source editor does.
+  Preview = new TEditor(page);
+  Preview->setObjectName(QStringLiteral("Preview"));
+  Preview->setFont(EditorFont());
+  Preview->setReadOnly(true);
+  Preview->setAcceptDrops(false);
+  Preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Preview->setFocusPolicy(Qt::ClickFocus);
+  Preview->setToolTip(tr("この言語の見本を、いまの色とスタイルで表示します"));
+  Preview->setPlaceholderText(tr("この言語には見本がありません"));
+  page->SetPreview(Preview);
 
   auto* themes = new QHBoxLayout;
   themes->setContentsMargins(0, 0, kDesignWidth - 431, 4);  // the lists' right margin
@@ -1432,6 +1558,7 @@ void TMainFrm::LanguageChanged() {
     CurrentSyntaxBox->setChecked(scanner->Syntax() == SyntaxLevel::Current);
   }
   FillElementList();
+  ShowSample();
   if (PC->currentIndex() == kColorPage) cbxAttrSelect->setFocus();
   ElementSelected();
   if (PC->currentIndex() == kSourcePage && isVisible()) SE->setFocus();
@@ -1455,8 +1582,16 @@ void TMainFrm::SyntaxChosen(bool current) {
   const Theme& theme = themes_.Of(scanner->Name());
   if (!theme.classic) ApplyThemeToLanguage(theme, *scanner);
   FillElementList();
+  ShowSample();
   ElementSelected();
   MarkConversionNeeded();
+}
+
+void TMainFrm::ShowSample() {
+  TCustomScanner* scanner = CurrentScanner();
+  Preview->SetScanner(scanner);
+  const std::string_view sample = scanner ? scanner->SampleSource() : std::string_view();
+  Preview->LoadText(Q(sample));
 }
 
 int TMainFrm::SizeEntry() const {
@@ -1873,7 +2008,7 @@ void TMainFrm::ShowLanguageTheme() {
     ThemeBox->setCurrentIndex(ThemeBox->findText(Q(theme.name)));
   }
   // Classic leaves the editors the window's colours, whatever they become.
-  for (TEditor* editor : {SE, HE})
+  for (TEditor* editor : {SE, HE, Preview})
     editor->setPalette(theme.classic ? QPalette()
                                      : EditorPalette(theme, QApplication::palette(editor)));
   // The HTML page shows its markup in the same theme; that scanner is the

@@ -121,6 +121,9 @@ class TMainFrm : public QWidget {
   TOwnerDrawList* cbxAttrSelect;
   TOwnerDrawList* cbxAttrForeground;
   TOwnerDrawList* cbxAttrBackground;
+  // Beside the lists, when the page has room: the language's sample text
+  // coloured as its attributes are now.
+  TEditor* Preview;
   // Below the page's controls: a theme, written into the current
   // language's attributes or into every language's.
   QComboBox* ThemeBox;
@@ -206,6 +209,8 @@ class TMainFrm : public QWidget {
   // The current language at the chosen syntax level: its elements listed
   // again, both pages scanned again.
   void SyntaxChosen(bool current);
+  // The current language's sample in the preview.
+  void ShowSample();
   // The element list of the current language, the first one selected.
   void FillElementList();
   void SelectLanguageEntry(int index);

@@ -10,11 +10,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -44,6 +47,7 @@ QString TPlatform::OpenFileName(QWidget* parent, const QString& filter, const QS
   dialog.setFileMode(QFileDialog::AnyFile);  // a name that names no file is passed on
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  FitFileDialog(dialog, parent);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }
@@ -55,8 +59,25 @@ QString TPlatform::SaveFileName(QWidget* parent, const QString& proposed) {
   dialog.setDefaultSuffix(QStringLiteral("htm"));
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.selectFile(proposed);
+  FitFileDialog(dialog, parent);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
+}
+
+void FitFileDialog(QFileDialog& dialog, const QWidget* parent) {
+  const QFontMetrics metrics(dialog.font());
+  QSize size(metrics.averageCharWidth() * 120, metrics.height() * 32);
+  if (parent) size = size.expandedTo(parent->window()->size());
+  const QScreen* screen = parent ? parent->screen() : dialog.screen();
+  if (screen) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
+  if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = view->header();
+    // Every column as wide as its texts (long names scroll rather than
+    // being cut); the last one takes any spare width.
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  }
 }
 
 std::optional<QColor> TPlatform::PickColor(QWidget* parent, const QColor& initial) {

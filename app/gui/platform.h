@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 namespace corvane::gui {
@@ -40,6 +41,12 @@ class TPlatform {
   // reach. Throws corvane::Error when no such folder can be had.
   virtual std::string TemporaryFile();
 };
+
+// Sizes a file dialog of Qt's own for the window it opens over: as large
+// as that window, no smaller than a comfortable size for the font, within
+// the screen; every column fits its title and contents (the built-in
+// widths are made for short English texts).
+void FitFileDialog(QFileDialog& dialog, const QWidget* parent);
 
 // The commands that may start the user's web browser on that file, in the
 // order to try them: the desktop's default browser (its own setting, else

@@ -1,9 +1,11 @@
 #include "app/gui/widgets.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include "app/gui/editor.h"
 #include "app/gui/theming.h"
@@ -60,17 +62,13 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
     const QPalette& pal = list_->palette();
     p->save();
     p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
-    QFont f = list_->font();
-    f.setBold(true);
-    f.setPixelSize(kRowHeight - 1);
-    p->setFont(f);
+    p->setFont(list_->RowFont());
     const QColor text = selected && enabled ? pal.color(QPalette::HighlightedText)
                                             : ToQColor(list_->RowTextColor(index.row()));
-    QRect textRect = option.rect.adjusted(2, 0, -2, 0);
     if (list_->HasSwatches()) {
       // A frame in the text's colour shows on any page; a disabled list
       // shows its colours faintly, as it shows its names.
-      const QRect swatch(textRect.left(),
+      const QRect swatch(option.rect.left() + 2,
                          option.rect.top() + (option.rect.height() - kSwatchSide) / 2, kSwatchSide,
                          kSwatchSide);
       p->fillRect(swatch, text);
@@ -82,10 +80,10 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
         p->fillRect(inside, fill);
         p->setOpacity(1);
       }
-      textRect.setLeft(swatch.right() + 4);
     }
     p->setPen(text);
-    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    p->drawText(list_->TextRect(option.rect), Qt::AlignLeft | Qt::AlignVCenter,
+                list_->ShownText(index.row()));
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -129,6 +127,46 @@ void TOwnerDrawList::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !chosen_) return;
   const QModelIndex at = indexAt(event->position().toPoint());
   if (at.isValid() && at.row() == currentRow()) chosen_(at.row());
+}
+
+QFont TOwnerDrawList::RowFont() const {
+  QFont f = font();
+  f.setBold(true);
+  f.setPixelSize(kRowHeight - 1);
+  return f;
+}
+
+QRect TOwnerDrawList::TextRect(const QRect& row) const {
+  QRect r = row.adjusted(2, 0, -2, 0);
+  if (HasSwatches()) r.setLeft(r.left() + kSwatchSide + 4);
+  return r;
+}
+
+QString TOwnerDrawList::ShownText(int row) const {
+  const QListWidgetItem* it = item(row);
+  if (!it) return {};
+  // The row as wide as the viewport, whether or not it is scrolled into view.
+  const QRect rect(0, 0, viewport()->width(), kRowHeight);
+  return QFontMetrics(RowFont()).elidedText(it->text(), Qt::ElideRight, TextRect(rect).width());
+}
+
+QString TOwnerDrawList::RowToolTip(int row) const {
+  const QListWidgetItem* it = item(row);
+  return it && ShownText(row) != it->text() ? it->text() : QString();
+}
+
+bool TOwnerDrawList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = index.isValid() ? RowToolTip(index.row()) : QString();
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    return true;
+  }
+  return QListWidget::viewportEvent(event);
 }
 
 TRichLabel::TRichLabel(QWidget* parent) : QLabel(parent) {

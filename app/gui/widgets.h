@@ -45,7 +45,8 @@ class TBoldBtn : public QPushButton {
 // its text colour, or for a dimmed row (and every row of a disabled list
 // that dims them) one between text and page, as silver is between black
 // and white. A list of colours shows each row's colour in a swatch before
-// its name.
+// its name. A name wider than the list ends in an ellipsis; its tool tip
+// gives it whole.
 class TOwnerDrawList : public QListWidget {
  public:
   using DimmedFn = std::function<bool(int row, const QString& text, bool enabled)>;
@@ -59,10 +60,18 @@ class TOwnerDrawList : public QListWidget {
   // Called with the row the user chooses: one clicked, or the highlighted
   // one on Enter. Arrowing through the rows only moves the highlight.
   void SetOnChosen(std::function<void(int row)> chosen) { chosen_ = std::move(chosen); }
+  // A name too long for the list is cut with an ellipsis and shows whole
+  // in the row's tool tip (empty for a name that fits).
+  QString ShownText(int row) const;
+  QString RowToolTip(int row) const;
+  QFont RowFont() const;
+  // Where a row's name is drawn within the row's rectangle.
+  QRect TextRect(const QRect& row) const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   DimmedFn dimmed_;

@@ -234,6 +234,34 @@ int main(int argc, char* argv[]) {
     shoot(window, QStringLiteral("theme-settings-dark-palette"));
     QApplication::setPalette(light);
 
+    // The colour page at the smallest, the default and the largest size
+    // (the screen's, as maximised without a window manager), under the
+    // light and the dark palette: the preview beside the lists when there
+    // is room, the lists in proportion.
+    const QSize largest = window.screen()->availableGeometry().size() -
+                          (window.frameGeometry().size() - window.size());
+    for (const bool darkPalette : {false, true}) {
+      if (darkPalette) QApplication::setPalette(DarkPalette());
+      window.PC->setCurrentIndex(2);
+      for (const auto& [size, name] :
+           {std::pair{window.minimumSize(), "smallest"}, std::pair{QSize(760, 520), "default"},
+            std::pair{largest, "maximised"}}) {
+        window.resize(size);
+        window.cbxAttrSelect->setCurrentRow(1);
+        Settle(400);
+        shoot(window, QStringLiteral("colour-page-%1%2")
+                          .arg(QLatin1String(name),
+                               darkPalette ? QStringLiteral("-dark-palette") : QString()));
+        const bool room = window.width() >= 760;
+        if (window.Preview->isVisible() != room ||
+            (room && window.Preview->toPlainText().isEmpty())) {
+          std::fprintf(stderr, "colour page %s: the preview is not as it should be\n", name);
+          rc = 1;
+        }
+      }
+      if (darkPalette) QApplication::setPalette(light);
+    }
+
     // The open dialog speaks the window's language (Qt's translations).
     window.resize(760, 520);
     window.PC->setCurrentIndex(0);
