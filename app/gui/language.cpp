@@ -190,7 +190,11 @@ class TTextTranslator : public QTranslator {
     }
   }
   QString translate(const char* context, const char* source, const char*, int) const override {
-    if (context == nullptr || source == nullptr || std::string_view(context) != kContext) return {};
+    // Ours only: Tr() and the tr() of the program's own classes; Qt's own
+    // texts are left to Qt's translations.
+    if (context == nullptr || source == nullptr) return {};
+    const std::string_view from(context);
+    if (from != kContext && !from.starts_with("corvane::")) return {};
     return texts_.value(QByteArray(source));
   }
   bool isEmpty() const override { return false; }

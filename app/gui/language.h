@@ -34,7 +34,8 @@ struct TextPair {
   std::string_view english;
 };
 // To give a new text its translation, add its pair to the table in
-// language.cpp.
+// language.cpp. Tr() and the tr() of the classes in namespace corvane
+// both look texts up there.
 std::span<const TextPair> TextTable();
 
 // A text of the program (a literal from the table) in the installed language.

@@ -145,7 +145,8 @@ TEST(Language, EveryTextOfTheWindowCodeIsInTheTable) {
     ++files;
     for (const auto& [literal, before] : Literals(file.readAll().toStdString())) {
       const QString text = QString::fromStdString(literal);
-      const bool translated = before.ends_with("Tr(") || before.ends_with("TrS(");
+      const bool translated =
+          before.ends_with("Tr(") || before.ends_with("TrS(") || before.ends_with("tr(");
       const bool format = before.ends_with("Format(");
       if ((HasJapanese(text) && !names.contains(text)) || translated || format) {
         EXPECT_TRUE(InTable(text)) << name.toStdString() << ": " << literal;
@@ -187,6 +188,17 @@ TEST(Language, ChosenByTheMessagesLocaleOrCorvaneLang) {
         << c.all << "|" << c.messages << "|" << c.lang << "|" << c.forced;
   }
   for (const auto& [n, v] : saved) v ? qputenv(n.c_str(), *v) : qunsetenv(n.c_str());
+}
+
+// The window's classes may use their own tr(); Qt's texts are Qt's.
+TEST(Language, TheProgramsClassesTranslateAndQtsOwnTextsAreLeftAlone) {
+  const LanguageScope english(UiLanguage::English);
+  EXPECT_EQ(QCoreApplication::translate("corvane::gui::TMainFrm", "ソース"), "Source");
+  EXPECT_EQ(Tr("ソース"), "Source");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "ソース"), "ソース");
+  InstallLanguage(UiLanguage::Japanese);
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Not a regular file"), "Not a regular file");
+  EXPECT_EQ(Tr("Not a regular file"), "通常のファイルではありません");
 }
 
 TEST(Language, TheStandardDialogsSpeakTheWindowsLanguage) {
