@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "app/gui/icons.h"
+#include "app/gui/language.h"
 #include "app/load_budget.h"
 #include "core/errors.h"
 #include "core/file_io.h"
@@ -436,7 +437,7 @@ void AddTools(TMainFrm& window, QToolBar* bar, QWidget* page, std::initializer_l
       bar->addSeparator();
       continue;
     }
-    const QString label = QString::fromUtf8(tool.label);
+    const QString label = Tr(tool.label);
     QAction* a = bar->addAction(ToolIcon(tool.themeIcon, tool.glyph), label);
     a->setShortcuts(tool.keys);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -452,7 +453,7 @@ void AddTools(TMainFrm& window, QToolBar* bar, QWidget* page, std::initializer_l
 // A context-menu item showing the editor's own key for it (the editor
 // handles the key itself).
 QAction* AddMenuItem(QMenu* menu, const char* text, QKeySequence::StandardKey key) {
-  QAction* a = menu->addAction(QString::fromUtf8(text));
+  QAction* a = menu->addAction(Tr(text));
   a->setShortcut(key);
   a->setShortcutContext(Qt::WidgetShortcut);  // acts only while the menu itself is open
   return a;
@@ -466,6 +467,7 @@ QString DialogFilter(std::string_view filter) {
     QString name = parts[i].trimmed();
     const qsizetype paren = name.lastIndexOf(QLatin1Char('('));
     if (paren > 0 && name.endsWith(QLatin1Char(')'))) name = name.left(paren).trimmed();
+    name = Tr(std::string_view(S(name)));
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     patterns.replace(QLatin1Char(','), QLatin1Char(' '));
@@ -660,8 +662,8 @@ class AnchoredPage : public QWidget {
 
 namespace {
 
-constexpr std::string_view kUnsaved = "次の設定を保存できませんでした。";
-constexpr std::string_view kChangedElsewhere =
+constexpr const char* kUnsaved = "次の設定を保存できませんでした。";
+constexpr const char* kChangedElsewhere =
     "次のファイルは、このウィンドウを開いている間にほかで変更されていました。"
     "このウィンドウで変えた値だけを書き込み、ほかで変えた値はそのまま残しました:";
 
@@ -737,7 +739,12 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::string settingsFolder, TPl
   TitleLabel->setText(Q(kApplicationTitle));
   unreadableSettings_ = settingsFiles_.Load(settingsFolder_, catalogue_->ByInstance());
   // The language box.
-  for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) LangBox->addItem(Q(d));
+  for (const std::string& d : FilterDescriptions(catalogue_->ByLanguage())) {
+    // A scanner's name for its files, in the window's language: kept as it
+    // stands where the table gives it no other.
+    const QString name = Q(d), translated = Tr(std::string_view(S(name.trimmed())));
+    LangBox->addItem(translated == name.trimmed() ? name : translated);
+  }
   // The file named on the command line, else the first language.
   // A name that opens nothing is reported once the window is up.
   const QString first = arguments.size() > 1 ? arguments[1] : QString();
@@ -760,7 +767,7 @@ TMainFrm::~TMainFrm() {
   if (!settingsSaved_) {
     std::string lost, changed;
     SaveLanguageSettings(lost, changed);
-    if (!lost.empty()) ShowError(std::string(kUnsaved) + lost);
+    if (!lost.empty()) ShowError(TrS(kUnsaved) + lost);
   }
   // The editors outlive the scanners and the writer (children go after the
   // members).
@@ -828,7 +835,7 @@ void TMainFrm::BuildSourcePage() {
   FillRecentMenu();
   SizeBox = new QComboBox(SourceBar);
   SizeBox->setObjectName(QStringLiteral("SizeBox"));
-  SizeBox->setToolTip(QStringLiteral("文字サイズ"));
+  SizeBox->setToolTip(Tr("文字サイズ"));
   for (std::size_t i = 1; i <= kEditorFontSizes.size(); ++i) SizeBox->addItem(QString::number(i));
   SizeBox->setCurrentIndex(kDefaultSizeEntry);
   SourceBar->addWidget(SizeBox);
@@ -847,7 +854,7 @@ void TMainFrm::BuildSourcePage() {
   LangBar->addSeparator();
   EncodingBox = new QComboBox(LangBar);
   EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
-  EncodingBox->setToolTip(QStringLiteral("文字コード (ファイルはこの文字コードで読み直します)"));
+  EncodingBox->setToolTip(Tr("文字コード (ファイルはこの文字コードで読み直します)"));
   EncodingBox->addItem(QStringLiteral("UTF-8"), static_cast<int>(Encoding::Utf8));
   EncodingBox->addItem(QStringLiteral("Shift_JIS"), static_cast<int>(Encoding::ShiftJis));
   EncodingBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -893,7 +900,7 @@ void TMainFrm::BuildSourcePage() {
 
   v->addWidget(SourceBars);
   v->addWidget(SE);
-  PC->addTab(page, QStringLiteral("ソース"));
+  PC->addTab(page, Tr("ソース"));
 
   connect(LangBox, &QComboBox::activated, this, [this] {
     LanguageChanged();
@@ -968,13 +975,12 @@ void TMainFrm::BuildHtmlPage() {
   BusyPanel->setObjectName(QStringLiteral("BusyPanel"));
   BusyPanel->setAutoFillBackground(true);
   auto* busy = new QVBoxLayout(BusyPanel);
-  CP = new QLabel(QStringLiteral("変換中 ・・・"), BusyPanel);
+  CP = new QLabel(Tr("変換中 ・・・"), BusyPanel);
   CP->setObjectName(QStringLiteral("CP"));
   CP->setAlignment(Qt::AlignCenter);
   CP->setWordWrap(true);
   CP->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  RetryButton = new QPushButton(ToolIcon("view-refresh", Glyph::Convert), QStringLiteral("再変換"),
-                                BusyPanel);
+  RetryButton = new QPushButton(ToolIcon("view-refresh", Glyph::Convert), Tr("再変換"), BusyPanel);
   RetryButton->setObjectName(QStringLiteral("RetryButton"));
   RetryButton->setToolTip(ConvertAction->toolTip());
   RetryButton->hide();
@@ -1008,20 +1014,20 @@ void TMainFrm::BuildColorPage() {
   Cus1 = new TShape(page);
   Cus1->setObjectName(QStringLiteral("Cus1"));
   page->Place(Cus1, {150, 8, 97, 25}, A::StretchWidth, A::TextColours);
-  BoldBtn1 = new TBoldBtn(QStringLiteral("・・・"), page);
+  BoldBtn1 = new TBoldBtn(Tr("・・・"), page);
   BoldBtn1->setObjectName(QStringLiteral("BoldBtn1"));
   page->Place(BoldBtn1, {254, 8, 33, 25}, A::Right, A::TextColours);
   Cus2 = new TShape(page);
   Cus2->setObjectName(QStringLiteral("Cus2"));
   page->Place(Cus2, {294, 8, 97, 25}, A::StretchWidth, A::Backgrounds);
-  BoldBtn2 = new TBoldBtn(QStringLiteral("・・・"), page);
+  BoldBtn2 = new TBoldBtn(Tr("・・・"), page);
   BoldBtn2->setObjectName(QStringLiteral("BoldBtn2"));
   page->Place(BoldBtn2, {398, 8, 33, 25}, A::Right, A::Backgrounds);
 
   // The buttons are laid out inside the frame, below its title, in the
   // spots given for them as far as the font allows; "B" and "I" are drawn
   // as what they mean.
-  auto* group = new QGroupBox(QStringLiteral("スタイル"), page);
+  auto* group = new QGroupBox(Tr("スタイル"), page);
   group->setObjectName(QStringLiteral("StyleGroup"));
   page->Place(group, {0, 40, 141, 43}, A::Fixed, A::Elements);
   auto* styles = new QHBoxLayout(group);
@@ -1037,7 +1043,7 @@ void TMainFrm::BuildColorPage() {
   QFont italic = cbStyleItalic->font();
   italic.setItalic(true);
   cbStyleItalic->setFont(italic);
-  None = new QRadioButton(QStringLiteral("なし"), group);
+  None = new QRadioButton(Tr("なし"), group);
   None->setObjectName(QStringLiteral("None"));
   for (QRadioButton* b : {cbStyleBold, cbStyleItalic, None}) styles->addWidget(b);
   StyleButtons = new QButtonGroup(this);
@@ -1052,7 +1058,7 @@ void TMainFrm::BuildColorPage() {
   Shape2->setObjectName(QStringLiteral("Shape2"));
   page->Place(Shape2, {294, 48, 137, 25}, A::StretchWidth, A::Backgrounds);
   auto label = [&](const char* text, QRect r, A::Column column) {
-    auto* l = new QLabel(QString::fromUtf8(text), page);
+    auto* l = new QLabel(Tr(text), page);
     page->Place(l, r, A::StretchWidth, column);
   };
   label("エレメント：", {0, 88, 140, 16}, A::Elements);
@@ -1107,28 +1113,27 @@ void TMainFrm::BuildColorPage() {
   auto* themes = new QHBoxLayout;
   themes->setContentsMargins(0, 0, kDesignWidth - 431, 4);  // the lists' right margin
   themes->setSpacing(6);
-  auto* themeLabel = new QLabel(QStringLiteral("テーマ："), ColorPage);
+  auto* themeLabel = new QLabel(Tr("テーマ："), ColorPage);
   ThemeBox = new QComboBox(ColorPage);
   ThemeBox->setObjectName(QStringLiteral("ThemeBox"));
   ThemeBox->setToolTip(tr("適用するテーマ"));
   themeLabel->setBuddy(ThemeBox);
   for (const Theme& t : BuiltinThemes()) {
     ThemeBox->addItem(Q(t.name));
-    ThemeBox->setItemData(ThemeBox->count() - 1, Q(t.description), Qt::ToolTipRole);
+    ThemeBox->setItemData(ThemeBox->count() - 1, Tr(std::string_view(t.description)),
+                          Qt::ToolTipRole);
   }
-  ApplyThemeBtn = new QPushButton(QStringLiteral("この言語に適用"), ColorPage);
+  ApplyThemeBtn = new QPushButton(Tr("この言語に適用"), ColorPage);
   ApplyThemeBtn->setObjectName(QStringLiteral("ApplyThemeBtn"));
-  ApplyThemeBtn->setToolTip(
-      QStringLiteral("テーマの色とスタイルを、この言語のすべてのエレメントに設定します"));
-  ApplyThemeAllBtn = new QPushButton(QStringLiteral("全言語に適用"), ColorPage);
+  ApplyThemeBtn->setToolTip(Tr("テーマの色とスタイルを、この言語のすべてのエレメントに設定します"));
+  ApplyThemeAllBtn = new QPushButton(Tr("全言語に適用"), ColorPage);
   ApplyThemeAllBtn->setObjectName(QStringLiteral("ApplyThemeAllBtn"));
-  ApplyThemeAllBtn->setToolTip(
-      QStringLiteral("テーマの色とスタイルを、すべての言語のエレメントに設定します"));
-  CurrentSyntaxBox = new QCheckBox(QStringLiteral("現在の構文"), ColorPage);
+  ApplyThemeAllBtn->setToolTip(Tr("テーマの色とスタイルを、すべての言語のエレメントに設定します"));
+  CurrentSyntaxBox = new QCheckBox(Tr("現在の構文"), ColorPage);
   CurrentSyntaxBox->setObjectName(QStringLiteral("CurrentSyntaxBox"));
   CurrentSyntaxBox->setToolTip(
-      QStringLiteral("この言語を今日の書き方で解析します（新しいキーワード、リテラル、"
-                     "複数行の構文など）"));
+      Tr("この言語を今日の書き方で解析します（新しいキーワード、リテラル、"
+         "複数行の構文など）"));
   themes->addWidget(CurrentSyntaxBox);
   themes->addSpacing(12);
   themes->addWidget(themeLabel);
@@ -1136,7 +1141,7 @@ void TMainFrm::BuildColorPage() {
   themes->addWidget(ApplyThemeBtn);
   themes->addWidget(ApplyThemeAllBtn);
   v->addLayout(themes);
-  PC->addTab(ColorPage, QStringLiteral("強調設定"));
+  PC->addTab(ColorPage, Tr("強調設定"));
 
   connect(cbxAttrSelect, &QListWidget::currentRowChanged, this, [this] { ElementSelected(); });
   connect(cbStyleBold, &QRadioButton::clicked, this, [this] { StyleChosen(StyleChoice::Bold); });
@@ -1365,20 +1370,20 @@ void TMainFrm::BuildAboutPage() {
   Notice = new TRichLabel(page);
   Notice->setObjectName(QStringLiteral("Notice"));
   Notice->setText(
-      QStringLiteral("<p>プログラムのソースコードを、構文ごとに色分けした HTML に変換します。"
-                     "13 の言語に対応し、色とスタイルは「強調設定」で言語ごとに変えられます。</p>"
-                     "<p><b>利用条件</b><br>本ソフトウェアは現状のまま提供され、明示・黙示を問わず"
-                     "いかなる保証もありません。変換した HTML は自由にお使いいただけます。</p>"
-                     "<p><b>謝辞</b><br>画面は <a href=\"https://www.qt.io/\">Qt</a> 6 で作られ、"
-                     "日本語の表示には IPA フォントを利用しています。</p>"));
+      Tr("<p>プログラムのソースコードを、構文ごとに色分けした HTML に変換します。"
+         "13 の言語に対応し、色とスタイルは「強調設定」で言語ごとに変えられます。</p>"
+         "<p><b>利用条件</b><br>本ソフトウェアは現状のまま提供され、明示・黙示を問わず"
+         "いかなる保証もありません。変換した HTML は自由にお使いいただけます。</p>"
+         "<p><b>謝辞</b><br>画面は <a href=\"https://www.qt.io/\">Qt</a> 6 で作られ、"
+         "日本語の表示には IPA フォントを利用しています。</p>"));
   v->addWidget(TitleLabel);
   v->addWidget(Notice, 1);
-  PC->addTab(page, QStringLiteral("バージョン情報"));
+  PC->addTab(page, Tr("バージョン情報"));
 }
 
 void TMainFrm::FillColorLists() {
   for (TOwnerDrawList* list : {cbxAttrForeground, cbxAttrBackground})
-    for (const NamedColor& c : kColorList) list->addItem(Q(c.name));
+    for (const NamedColor& c : kColorList) list->addItem(Tr(c.name));
 }
 
 // --- Workflow ----------------------------------------------------------
@@ -1411,7 +1416,7 @@ void TMainFrm::ShowBusyPanel() {
 }
 
 void TMainFrm::ShowFailure(const std::string& message) {
-  CP->setText(QStringLiteral("変換できませんでした。\n\n") + Q(message));
+  CP->setText(Tr("変換できませんでした。\n\n") + Q(TranslateMessage(message)));
   RetryButton->show();
 }
 
@@ -1429,8 +1434,8 @@ void TMainFrm::ChooseAndOpenFile() {
   // language's.
   const std::string languages = CombinedFilter(&catalogue_->ByLanguage());
   const std::string combined = S(tr("対応するすべてのファイル")) + "|" +
-                               SupportedPatterns(languages) + "|すべてのファイル (*.*)|*.*|" +
-                               languages;
+                               SupportedPatterns(languages) + "|" +
+                               TrS("すべてのファイル (*.*)|*.*|") + languages;
   const QString name = platform_->OpenFileName(this, DialogFilter(combined), DialogFolder());
   if (!name.isEmpty()) OpenFile(name);
 }
@@ -1530,8 +1535,8 @@ void TMainFrm::ChangeEncoding(Encoding e) {
     return;
   }
   const bool go = !SE->document()->isModified() ||
-                  platform_->Confirm(this, QStringLiteral("ファイルを読み直すと、編集した内容は"
-                                                          "失われます。読み直しますか?"));
+                  platform_->Confirm(this, Tr("ファイルを読み直すと、編集した内容は"
+                                              "失われます。読み直しますか?"));
   const std::optional<std::string> bytes = go ? ReadOrTell(S(fileName_)) : std::nullopt;
   if (!bytes) {
     SetDocumentEncoding(encoding_);  // the box shows the encoding kept
@@ -1774,13 +1779,13 @@ void TMainFrm::ShowHtmlPage() {
   // A page still coming in and up to date shows as far as it has come.
   if (!HE->Loading() || flag_.Needed()) {
     HE->StopLoading();  // what came in so far stays until the new page starts
-    CP->setText(QStringLiteral("変換中・・・"));
+    CP->setText(Tr("変換中・・・"));
     CP->repaint();
     std::unique_ptr<TTextFeed> feed;
     if (flag_.Needed()) {
       feed = StartConversion();
     } else {
-      CP->setText(QStringLiteral("ロード中・・・"));
+      CP->setText(Tr("ロード中・・・"));
       CP->repaint();
       feed = ReadPage(tempFile_);
     }
@@ -1814,8 +1819,8 @@ void TMainFrm::PageLoaded(bool whole) {
   // visit would stand between the user and the page.
   if (unencodable_ > 0) {
     HtmlNotice->setText(
-        Q(Format("%s characters cannot be written in shift_jis and were converted as \"?\". "
-                 "Choose UTF-8 to keep them.",
+        Q(Format(TrS("%s characters cannot be written in shift_jis and were converted as \"?\". "
+                     "Choose UTF-8 to keep them."),
                  {std::to_string(unencodable_)})));
     HtmlNotice->setVisible(HtmlStack->currentWidget() == HE);
   }
@@ -1904,7 +1909,7 @@ void TMainFrm::OpenInBrowser() {
     ShowError(Format("Cannot create file \"%s\". %s", {preview, std::strerror(err)}));
     return;
   }
-  if (!platform_->StartBrowser(Q(preview))) ShowError(Format(kNoBrowser, {preview}));
+  if (!platform_->StartBrowser(Q(preview))) ShowError(Format(TrS(kNoBrowser), {preview}));
 }
 
 void TMainFrm::ConvertAgain() {
@@ -2049,8 +2054,8 @@ void TMainFrm::TellUnreadableSettings() {
   if (const std::string problem = Storage.LoadProblem(); !problem.empty())
     problems.push_back(problem + "; the built-in window values are used");
   if (problems.empty()) return;
-  std::string message = "次の設定ファイルを読めませんでした。";
-  for (const std::string& p : problems) message += "\n・" + p;
+  std::string message = TrS("次の設定ファイルを読めませんでした。");
+  for (const std::string& p : problems) message += "\n" + TrS("・") + p;
   QTimer::singleShot(0, this, [this, message] { ShowError(message); });
 }
 
@@ -2086,15 +2091,16 @@ std::optional<std::string> TMainFrm::SaveEverything() {
   try {
     if (StoreForm()) changed += "\n  " + Storage.FileName();
   } catch (const Error& e) {
-    lost += "\n・ウィンドウの位置と大きさ、カスタム色、文字サイズ、フォント:\n  ";
+    lost += "\n" + TrS("・") + TrS("ウィンドウの位置と大きさ、カスタム色、文字サイズ、フォント:") +
+            "\n  ";
     lost += e.what();
   }
   settingsSaved_ = true;
   SaveLanguageSettings(lost, changed);
   std::string message;
-  if (!lost.empty()) message = std::string(kUnsaved) + lost;
+  if (!lost.empty()) message = TrS(kUnsaved) + lost;
   if (!changed.empty())
-    message += (message.empty() ? "" : "\n\n") + std::string(kChangedElsewhere) + changed;
+    message += (message.empty() ? "" : "\n\n") + TrS(kChangedElsewhere) + changed;
   if (message.empty()) return std::nullopt;
   return message;
 }
@@ -2102,7 +2108,7 @@ std::optional<std::string> TMainFrm::SaveEverything() {
 void TMainFrm::SaveLanguageSettings(std::string& lost, std::string& changed) {
   const SettingsSaveReport report = settingsFiles_.Save(settingsFolder_, catalogue_->ByInstance());
   if (!report.failures.empty()) {
-    lost += "\n・言語ごとの色とスタイル:";
+    lost += "\n" + TrS("・") + TrS("言語ごとの色とスタイル:");
     for (const std::string& failure : report.failures) lost += "\n  " + failure;
   }
   for (const std::string& file : report.changedElsewhere) changed += "\n  " + file;

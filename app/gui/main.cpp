@@ -5,6 +5,7 @@
 
 #include "app/gui/Unit1.h"
 #include "app/gui/icons.h"
+#include "app/gui/language.h"
 #include "app/settings_location.h"
 #include "app/workflow.h"
 
@@ -45,7 +46,8 @@ int main(int argc, char* argv[]) {
       corvane::kVersion.data(), static_cast<qsizetype>(corvane::kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral("corvane"));
   QApplication::setWindowIcon(corvane::gui::ProgramIcon());
-  corvane::gui::InstallQtTranslations(QLocale::system());
+  // The texts' language is the messages' locale's (LC_ALL, LC_MESSAGES, LANG).
+  corvane::gui::InstallLanguage(corvane::gui::ChooseLanguage(corvane::gui::MessagesLocale()));
 
   // Qt has taken its own options; what is left is at most "--" and a file.
   QStringList arguments = QApplication::arguments();

@@ -34,7 +34,10 @@ QString Title() {
 }  // namespace
 
 void TPlatform::ShowError(QWidget* parent, const QString& message) {
-  QMessageBox::critical(parent, Title(), message);
+  // The layers below write their messages in English; the box shows them in
+  // the window's language.
+  QMessageBox::critical(parent, Title(),
+                        QString::fromStdString(TranslateMessage(message.toStdString())));
 }
 
 bool TPlatform::Confirm(QWidget* parent, const QString& question) {
@@ -329,25 +332,23 @@ void SetMemoryPolicy() {
 #endif
 }
 
-QString InstallQtTranslations(const QLocale& locale) {
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+QString InstallQtTranslations(UiLanguage language) {
   // Several may be installed in a run (the tests do): the last one wins.
   static QTranslator* installed = nullptr;
-  auto translator = std::make_unique<QTranslator>();
-  QString language;
-  if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
-    language = translator->language();
-  else if (translator->load(QStringLiteral("qtbase_ja"), folder))
-    language = translator->language();
-  else
-    return {};
   if (installed) {
     QCoreApplication::removeTranslator(installed);
     delete installed;
+    installed = nullptr;
   }
+  if (language == UiLanguage::English) return QStringLiteral("en");
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return {};
+  const QString loaded = translator->language();
   installed = translator.release();
   QCoreApplication::installTranslator(installed);
-  return language;
+  return loaded;
 }
 
 QRect FitToScreens(const StoredPlace& stored, QRect current, const QList<QRect>& available,

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "app/gui/language.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -21,7 +23,7 @@ class TPlatform {
  public:
   virtual ~TPlatform() = default;
 
-  // The standard error message box.
+  // The standard error message box, the message in the window's language.
   virtual void ShowError(QWidget* parent, const QString& message);
   // A yes/no question; true for yes.
   virtual bool Confirm(QWidget* parent, const QString& question);
@@ -67,10 +69,10 @@ QStringList DesktopEntryArguments(const QString& exec, const QString& path);
 // memory at the peak.) Call first thing.
 void SetMemoryPolicy();
 
-// Loads Qt's own translations (the standard dialogs and buttons) for the
-// locale, else Japanese, the window's language. The language loaded, or
-// empty when none could be.
-QString InstallQtTranslations(const QLocale& locale);
+// Makes Qt's own texts (the standard dialogs and buttons) speak the
+// window's language: its Japanese translation, or Qt's own English. The
+// language now spoken ("ja", "en"), or empty when Japanese is missing.
+QString InstallQtTranslations(UiLanguage language);
 
 // A window place as stored: any value may be missing or absurd.
 struct StoredPlace {

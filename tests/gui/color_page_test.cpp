@@ -109,7 +109,8 @@ TEST_F(ColourPage, ThePreviewShowsTheSampleAndFollowsEveryChangeAtOnce) {
   // "{ Syntax highlighting }" opens the Pascal sample.
   const auto commentColour = [&] { return FormatAt(*w.Preview, 0, 0).foreground().color(); };
   w.cbxAttrSelect->setCurrentRow(ElementRow("Comment"));
-  w.cbxAttrForeground->setCurrentRow(10);  // 赤
+  w.cbxAttrForeground->setCurrentRow(10);  // 赤, chosen as the user chooses it
+  QTest::keyClick(w.cbxAttrForeground, Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(commentColour(), QColor(Qt::red));
   w.cbStyleBold->click();
@@ -300,7 +301,7 @@ TEST_F(ColourPage, FileDialogsOpenAtASensibleSizeWithColumnsThatFit) {
   test::WriteFile(dir / "files/notes.txt", "text");
   test::WriteFile(dir / "files/page.html", "<p>");
   // The window's users see Qt's texts in Japanese: longer titles and dates.
-  InstallQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+  InstallQtTranslations(UiLanguage::Japanese);
   for (const bool save : {false, true}) {
     SCOPED_TRACE(save ? "save" : "open");
     QFileDialog dialog(&w, QString(), Q(dir / "files"));

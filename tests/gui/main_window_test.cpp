@@ -27,6 +27,7 @@
 #include <map>
 
 #include "app/gui/Unit1.h"
+#include "app/gui/language.h"
 #include "cli_run.h"
 #include "core/errors.h"
 #include "core/ini_file.h"
@@ -492,7 +493,9 @@ TEST_F(MainWindow, TheEncodingCanBeChangedAndIsUsedForConversion) {
   w.PC->setCurrentIndex(1);
   EXPECT_TRUE(platform.errors.isEmpty()) << platform.errors.join('\n').toStdString();
   EXPECT_TRUE(w.HtmlNotice->isVisible());
-  EXPECT_TRUE(w.HtmlNotice->text().startsWith("1 characters cannot be written in shift_jis"));
+  EXPECT_EQ(w.HtmlNotice->text().toStdString(),
+            TranslateMessage("1 characters cannot be written in shift_jis and were converted as "
+                             "\"?\". Choose UTF-8 to keep them."));
   EXPECT_NE(test::ReadFile(platform.temp).find("a=?"), std::string::npos);
 }
 
@@ -564,7 +567,7 @@ TEST_F(MainWindow, UnencodableTextIsToldOnThePageNotInABox) {
   for (int visit = 0; visit < 3; ++visit) {
     ShowHtml();
     EXPECT_TRUE(w.HtmlNotice->isVisible()) << visit;
-    EXPECT_EQ(w.HtmlNotice->text(), told);
+    EXPECT_EQ(w.HtmlNotice->text().toStdString(), TranslateMessage(told.toStdString()));
   }
   w.PC->setCurrentIndex(0);
   w.SE->selectAll();
@@ -1186,7 +1189,8 @@ TEST_F(MainWindow, ARefusedConversionSaysWhyInTheBusyPanelAndOffersToRetry) {
   ShowHtml();
   ASSERT_EQ(platform.errors.size(), 1);
   EXPECT_TRUE(BusyPanelShown());
-  EXPECT_TRUE(w.CP->text().contains(platform.errors.front())) << w.CP->text().toStdString();
+  EXPECT_TRUE(w.CP->text().contains(Q(TranslateMessage(platform.errors.front().toStdString()))))
+      << w.CP->text().toStdString();
   EXPECT_TRUE(w.RetryButton->isVisible());
   EXPECT_TRUE(w.ConvertAction->isEnabled());
   EXPECT_FALSE(w.SaveAction->isEnabled());
@@ -1849,19 +1853,6 @@ TEST_F(MainWindow, TheColourPageIsReadableUnderADarkPalette) {
     window.reset();
   }
   QApplication::setPalette(saved);
-}
-
-TEST(QtTranslations, TheStandardDialogsSpeakTheLocaleElseJapanese) {
-  auto cancel = [] {
-    QDialogButtonBox box(QDialogButtonBox::Cancel);
-    return box.button(QDialogButtonBox::Cancel)->text();
-  };
-  EXPECT_TRUE(InstallQtTranslations(QLocale(QStringLiteral("de_DE"))).startsWith("de"));
-  EXPECT_EQ(cancel(), "Abbrechen");
-  for (const QLocale& none : {QLocale(QStringLiteral("af_ZA")), QLocale::c()}) {
-    EXPECT_TRUE(InstallQtTranslations(none).startsWith("ja")) << none.name().toStdString();
-    EXPECT_EQ(cancel(), "キャンセル");
-  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "app/gui/Unit1.h"
+#include "app/gui/language.h"
 
 namespace {
 
@@ -111,7 +112,6 @@ void ApplyTheme(corvane::gui::TMainFrm& window, const char* name) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  corvane::gui::InstallQtTranslations(QLocale::system());
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s OUTDIR SAMPLE [SCALE]\n", argv[0]);
     return 2;
@@ -135,9 +135,13 @@ int main(int argc, char* argv[]) {
   QTemporaryDir work;
   ScreenshotPlatform platform(work.filePath(QStringLiteral("preview.htm")).toStdString());
   int rc = 0;
+  // Each picture in Japanese (the names the documentation uses) and in
+  // English ("-en").
+  QString language;
   auto shoot = [&](corvane::gui::TMainFrm& window, const QString& name) {
     const QImage shot = Grab(window);
-    const QString file = out + QStringLiteral("/corvane-gui-%1%2.png").arg(name, suffix);
+    const QString file =
+        out + QStringLiteral("/corvane-gui-%1%2%3.png").arg(name, language, suffix);
     if (!Painted(shot) || !shot.save(file)) {
       std::fprintf(stderr, "%s: no usable screenshot\n", name.toUtf8().constData());
       rc = 1;
@@ -146,7 +150,10 @@ int main(int argc, char* argv[]) {
     std::printf("%s\n", file.toUtf8().constData());
     return shot;
   };
-  {
+  using corvane::gui::UiLanguage;
+  for (const UiLanguage ui : {UiLanguage::Japanese, UiLanguage::English}) {
+    corvane::gui::InstallLanguage(ui);
+    language = ui == UiLanguage::English ? QStringLiteral("-en") : QString();
     corvane::gui::TMainFrm window({QStringLiteral("corvane-gui"), QString::fromLocal8Bit(argv[2])},
                                   work.path().toStdString(), &platform);
     window.resize(760, 520);
@@ -275,7 +282,8 @@ int main(int argc, char* argv[]) {
       }
       Settle(300);
       const QImage shot = Grab(*dialog);
-      const QString file = out + QStringLiteral("/corvane-gui-open-dialog%1.png").arg(suffix);
+      const QString file =
+          out + QStringLiteral("/corvane-gui-open-dialog%1%2.png").arg(language, suffix);
       if (!Painted(shot) || !shot.save(file)) rc = 1;
       std::printf("%s\n", file.toUtf8().constData());
       static_cast<QDialog*>(dialog)->reject();
