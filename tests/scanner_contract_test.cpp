@@ -128,10 +128,12 @@ const std::map<std::string_view, Allowance>& CurrentAllowances() {
            // Nestings held in the range, and deeper ones in the pool.
            std::vector<int> nestings = {0, 1 << 8, 1 << 8 | 3 << 11, 1 << 8 | 2 << 9 | 5 << 19};
            for (const char* text : {"0;1;0;2;", "17;"}) nestings.push_back(InternState(text) << 9);
+           // Every state in every nesting, and every state after every kind
+           // of token; what came before does not depend on the nesting.
            for (const int nesting : nestings)
              for (int state = 0; state <= 4; ++state)
                for (int before = 0; before <= 6; ++before)
-                 a.ranges.push_back(state | before << 4 | nesting);
+                 if (before == 0 || nesting == 0) a.ranges.push_back(state | before << 4 | nesting);
            a.endsIn = [](int r) {
              const auto high = static_cast<unsigned>(r) >> 8;
              const bool nesting =
