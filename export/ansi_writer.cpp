@@ -370,6 +370,7 @@ TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
   // Every byte from 0x80 that starts no character comes to EncodeDoubleByte,
   // and a character a scanner cuts between two tokens stays whole, so no
   // markup ever comes between a lead byte and its trail byte.
+  TrackAttributesItself();
   ReencodeCharacters();
   TAnsiWriter::TextEncodingChanged();
 }

@@ -85,6 +85,7 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
   SetReplacement(0x7F, kReplacementCharacter);
   // Bytes from 0x80 stay: some scanners write a multi-byte character as
   // tokens of one byte each, and any of them can be part of a character.
+  TrackAttributesItself();
   THtml5Writer::TextEncodingChanged();
 }
 

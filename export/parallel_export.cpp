@@ -35,14 +35,13 @@ ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomE
       own_(*writers.at(0)),
       partBytes_(std::max<std::size_t>(partBytes, 1)),
       maxParts_(writers.size() + 1),
-      guess_(main.StateBetweenLines()),
-      last_(guess_) {
+      guess_(main.StateInMiddle()),
+      firstGuess_(guess_),
+      last_(main.StateBetweenLines()) {
   // A part in the middle of a text is guessed to start in the scanner's
   // first range, after some token. After a part whose states never met
   // (one within a long comment, say) parts are guessed to start where the
   // latest part ended, as long as that guess proves right.
-  guess_.first = false;
-  firstGuess_ = guess_;
   try {
     for (std::size_t i = 1; i < writers.size(); ++i)
       threads_.emplace_back([this, writer = writers[i]] { Work(*writer); });
@@ -200,7 +199,7 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
       const bool right = part.guess == part.start;
       if (part.stuck || (right && part.guess != firstGuess_)) {
         guess_ = part.end;
-        guess_.first = false;
+        guess_.first = firstGuess_.first;
       } else if (!right) {
         guess_ = firstGuess_;
       }
