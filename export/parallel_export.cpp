@@ -60,7 +60,8 @@ void ParallelExport::Stop() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
+  started_.notify_all();
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
 }
@@ -128,7 +129,7 @@ void ParallelExport::Submit() {
     inOrder_.push_back(part);
     queue_.push_back(std::move(part));
   }
-  changed_.notify_all();
+  work_.notify_one();
   HandOn(false);
 }
 
@@ -162,7 +163,7 @@ void ParallelExport::HandOn(bool all) {
       lock.lock();
       continue;
     }
-    changed_.wait(lock);
+    handed_.wait(lock);
   }
   // With every part handed on, the next starts in a known state.
   if (inOrder_.empty()) {
@@ -176,7 +177,7 @@ void ParallelExport::Work(TCustomExporter& writer) {
     std::shared_ptr<Part> part;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
       part = std::move(queue_.front());
       queue_.pop_front();
@@ -192,6 +193,7 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
     const std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::current_exception();
   }
+  bool next = false;
   {
     const std::lock_guard lock(mutex_);
     part.done = true;
@@ -207,9 +209,13 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
     if (part.next) {
       part.next->start = part.end;
       part.next->startReady = true;
+      next = true;
     }
   }
-  changed_.notify_all();
+  // Only the calling thread waits for parts done; a part waits for the
+  // start of its own.
+  handed_.notify_one();
+  if (next) started_.notify_all();
 }
 
 void ParallelExport::Export(TCustomExporter& writer, Part& part) {
@@ -242,7 +248,7 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   State start;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || part.startReady; });
+    started_.wait(lock, [&] { return stopping_ || part.startReady; });
     if (stopping_ || failure_) return;
     start = part.start;
   }
