@@ -91,6 +91,7 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
 
 void THtml5Writer::Reset() {
   looks_.clear();
+  lookIndex_ = {};
   open_ = -1;
   Unsettle();
   lineOpen_ = false;
@@ -321,8 +322,14 @@ std::string THtml5Writer::Footer() {
 }
 
 int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
+  LookIndex& slot =
+      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
+  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
   for (std::size_t i = 0; i < looks_.size(); ++i)
-    if (looks_[i].attribute == attribute) return static_cast<int>(i);
+    if (looks_[i].attribute == attribute) {
+      slot = {attribute, static_cast<int>(i)};
+      return slot.index;
+    }
   Look look{attribute, {}, static_cast<int>(looks_.size()), false};
   if (attribute) {
     const std::string declarations = AttributeDeclarations(*attribute);
@@ -346,7 +353,8 @@ int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
       break;
     }
   looks_.push_back(std::move(look));
-  return static_cast<int>(looks_.size() - 1);
+  slot = {attribute, static_cast<int>(looks_.size() - 1)};
+  return slot.index;
 }
 
 // Lets through, unseen by EncodeDoubleByte, every byte from 0x80 that starts
