@@ -370,6 +370,7 @@ TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
   // Every byte from 0x80 that starts no character comes to EncodeDoubleByte,
   // and a character a scanner cuts between two tokens stays whole, so no
   // markup ever comes between a lead byte and its trail byte.
+  TrackAttributesItself();
   ReencodeCharacters();
   TAnsiWriter::TextEncodingChanged();
 }
@@ -429,6 +430,7 @@ std::string TAnsiWriter::Header() {
   if (options_.ansiDistinctColors) {
     assignedValid_ = false;
     foregroundCodes_ = {};
+    for (CachedShow& c : shows_) c.valid = false;
   }
   return {};
 }
@@ -447,6 +449,7 @@ void TAnsiWriter::AssignColors() {
   assignedValid_ = true;
   // What was cached came from another choice.
   foregroundCodes_ = {};
+  for (CachedShow& c : shows_) c.valid = false;
   if (Highlighter() == nullptr) return;
   std::vector<TColor> colors;
   for (int i = 0; i < Highlighter()->AttributeCount(); ++i) {
@@ -624,6 +627,20 @@ void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute
 }
 
 void TAnsiWriter::Show(const Look& to) {
+  // A new highlighter since the choice: choose again (and drop the escapes).
+  if (options_.ansiDistinctColors && assignedValid_ && assignedFor_ != Highlighter())
+    AssignColors();
+  const auto u = [](TColor c) { return static_cast<std::uint32_t>(c); };
+  const std::uint32_t hash =
+      (u(shown_.foreground) * 0x9E3779B1u) ^ (u(shown_.background) * 0x85EBCA77u) ^
+      (u(to.foreground) * 0xC2B2AE3Du) ^ (u(to.background) * 0x27D4EB2Fu) ^
+      ((static_cast<std::uint32_t>(shown_.style) << 4 | to.style) * 0x165667B1u);
+  CachedShow& cached = shows_[hash >> 27];
+  if (cached.valid && cached.from == shown_ && cached.to == to) {
+    Out().Append(std::string_view(cached.sgr, cached.size));
+    shown_ = to;
+    return;
+  }
   // Switching something off starts from the terminal's defaults: "0" is
   // understood everywhere, where the single switches are not.
   const bool reset = (shown_.foreground != kNone && to.foreground == kNone) ||
@@ -650,6 +667,11 @@ void TAnsiWriter::Show(const Look& to) {
   if (to.background != from.background) put(ColorCode(to.background, true));
   sgr[n++] = 'm';
   Out().Append(std::string_view(sgr, n));
+  cached.from = shown_;
+  cached.to = to;
+  cached.size = static_cast<unsigned char>(n);
+  std::memcpy(cached.sgr, sgr, n);
+  cached.valid = true;
   shown_ = to;
 }
 

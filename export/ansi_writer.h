@@ -103,6 +103,15 @@ class TAnsiWriter : public TCustomExporter {
     char code[20] = {};
   };
   std::array<CachedCode, 32> foregroundCodes_{}, backgroundCodes_{};
+  // The escapes of recent changes of look, by the looks before and after:
+  // dropped with the colour codes.
+  struct CachedShow {
+    Look from, to;
+    bool valid = false;
+    unsigned char size = 0;
+    char sgr[80];
+  };
+  std::array<CachedShow, 32> shows_{};
   // What AssignColors chose, for the highlighter it was chosen for; kept
   // until the next header.
   struct Assigned {

@@ -300,6 +300,12 @@ TCustomExporter::LineState TCustomExporter::StateBetweenLines() const {
   return {highlighter_->GetRange(), firstAttribute_, lastBackground_, lastForeground_, lastStyle_};
 }
 
+TCustomExporter::LineState TCustomExporter::StateInMiddle() const {
+  LineState state = StateBetweenLines();
+  if (!ownTracking_) state.first = false;
+  return state;
+}
+
 void TCustomExporter::RestoreState(const LineState& state, long long linesBefore) {
   highlighter_->SetRange(state.range);
   firstAttribute_ = state.first;

@@ -107,6 +107,9 @@ class TCustomExporter : public TComponent {
     bool operator==(const LineState&) const = default;
   };
   LineState StateBetweenLines() const;
+  // The state now as it is in the middle of a document: after some token,
+  // which the engine's tracking has seen when the writer uses it.
+  LineState StateInMiddle() const;
   // For an open stream: hands bytes exported elsewhere (see ParallelExport)
   // to the sink, in order after what went before.
   void StreamPart(std::string_view bytes);
@@ -178,6 +181,11 @@ class TCustomExporter : public TComponent {
   bool Settled(const TTokenAttributes* attribute) const {
     return settledValid_ && attribute == settled_;
   }
+
+  // For a writer whose TrackAttribute shows the tokens on its own, never
+  // calling the engine's: the engine's tracked values then stay as an
+  // export starts them, in the middle of a document too.
+  void TrackAttributesItself() { ownTracking_ = true; }
 
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
@@ -251,6 +259,7 @@ class TCustomExporter : public TComponent {
   std::array<Transition, 32> transitions_{};
   const TTokenAttributes* settled_ = nullptr;
   bool settledValid_ = false;
+  bool ownTracking_ = false;
   // Re-encoding writers: the line being exported, and how many bytes at the
   // start of the next token went out with the character that ended the last.
   bool reencode_ = false;

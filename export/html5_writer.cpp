@@ -85,11 +85,13 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
   SetReplacement(0x7F, kReplacementCharacter);
   // Bytes from 0x80 stay: some scanners write a multi-byte character as
   // tokens of one byte each, and any of them can be part of a character.
+  TrackAttributesItself();
   THtml5Writer::TextEncodingChanged();
 }
 
 void THtml5Writer::Reset() {
   looks_.clear();
+  lookIndex_ = {};
   open_ = -1;
   Unsettle();
   lineOpen_ = false;
@@ -320,8 +322,14 @@ std::string THtml5Writer::Footer() {
 }
 
 int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
+  LookIndex& slot =
+      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
+  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
   for (std::size_t i = 0; i < looks_.size(); ++i)
-    if (looks_[i].attribute == attribute) return static_cast<int>(i);
+    if (looks_[i].attribute == attribute) {
+      slot = {attribute, static_cast<int>(i)};
+      return slot.index;
+    }
   Look look{attribute, {}, static_cast<int>(looks_.size()), false};
   if (attribute) {
     const std::string declarations = AttributeDeclarations(*attribute);
@@ -345,7 +353,8 @@ int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
       break;
     }
   looks_.push_back(std::move(look));
-  return static_cast<int>(looks_.size() - 1);
+  slot = {attribute, static_cast<int>(looks_.size() - 1)};
+  return slot.index;
 }
 
 // Lets through, unseen by EncodeDoubleByte, every byte from 0x80 that starts

@@ -24,6 +24,7 @@
 // that is not selectable and is hidden from screen readers.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,7 +123,13 @@ class THtml5Writer : public TCustomExporter {
   std::optional<Html5Scheme> dark_;
   std::string numberOpen_;   // the inline number's opening tag, for the document
   std::vector<Look> looks_;  // one per attribute met, built on first use
-  int open_ = -1;            // the look of the open span; -1: none
+  // Where recent attributes' looks are in looks_; index -1: none.
+  struct LookIndex {
+    const TTokenAttributes* attribute = nullptr;
+    int index = -1;
+  };
+  std::array<LookIndex, 64> lookIndex_{};
+  int open_ = -1;  // the look of the open span; -1: none
   bool lineOpen_ = false;
   long long lineNumber_ = 0;
 };

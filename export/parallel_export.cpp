@@ -35,14 +35,13 @@ ParallelExport::ParallelExport(TCustomExporter& main, const std::vector<TCustomE
       own_(*writers.at(0)),
       partBytes_(std::max<std::size_t>(partBytes, 1)),
       maxParts_(writers.size() + 1),
-      guess_(main.StateBetweenLines()),
-      last_(guess_) {
+      guess_(main.StateInMiddle()),
+      firstGuess_(guess_),
+      last_(main.StateBetweenLines()) {
   // A part in the middle of a text is guessed to start in the scanner's
   // first range, after some token. After a part whose states never met
   // (one within a long comment, say) parts are guessed to start where the
   // latest part ended, as long as that guess proves right.
-  guess_.first = false;
-  firstGuess_ = guess_;
   try {
     for (std::size_t i = 1; i < writers.size(); ++i)
       threads_.emplace_back([this, writer = writers[i]] { Work(*writer); });
@@ -61,7 +60,8 @@ void ParallelExport::Stop() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
+  started_.notify_all();
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
 }
@@ -129,7 +129,7 @@ void ParallelExport::Submit() {
     inOrder_.push_back(part);
     queue_.push_back(std::move(part));
   }
-  changed_.notify_all();
+  work_.notify_one();
   HandOn(false);
 }
 
@@ -163,7 +163,7 @@ void ParallelExport::HandOn(bool all) {
       lock.lock();
       continue;
     }
-    changed_.wait(lock);
+    handed_.wait(lock);
   }
   // With every part handed on, the next starts in a known state.
   if (inOrder_.empty()) {
@@ -177,7 +177,7 @@ void ParallelExport::Work(TCustomExporter& writer) {
     std::shared_ptr<Part> part;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
       part = std::move(queue_.front());
       queue_.pop_front();
@@ -193,6 +193,7 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
     const std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::current_exception();
   }
+  bool next = false;
   {
     const std::lock_guard lock(mutex_);
     part.done = true;
@@ -200,7 +201,7 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
       const bool right = part.guess == part.start;
       if (part.stuck || (right && part.guess != firstGuess_)) {
         guess_ = part.end;
-        guess_.first = false;
+        guess_.first = firstGuess_.first;
       } else if (!right) {
         guess_ = firstGuess_;
       }
@@ -208,9 +209,13 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
     if (part.next) {
       part.next->start = part.end;
       part.next->startReady = true;
+      next = true;
     }
   }
-  changed_.notify_all();
+  // Only the calling thread waits for parts done; a part waits for the
+  // start of its own.
+  handed_.notify_one();
+  if (next) started_.notify_all();
 }
 
 void ParallelExport::Export(TCustomExporter& writer, Part& part) {
@@ -243,7 +248,7 @@ void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   State start;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || part.startReady; });
+    started_.wait(lock, [&] { return stopping_ || part.startReady; });
     if (stopping_ || failure_) return;
     start = part.start;
   }

@@ -88,7 +88,9 @@ class ParallelExport {
   bool startKnown_ = true;                    // the next part starts in last_
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each wakes only who waits for it: a thread for a part to export, the
+  // calling thread for a part done, a part for where it starts.
+  std::condition_variable work_, handed_, started_;
   std::deque<std::shared_ptr<Part>> queue_;    // submitted, not yet taken
   std::deque<std::shared_ptr<Part>> inOrder_;  // submitted, not yet handed on
   bool stopping_ = false;

@@ -177,5 +177,33 @@ TEST_F(ParallelConversion, RandomTextsWithChangedColoursGiveTheSerialBytes) {
   }
 }
 
+// A part guessed to start in the middle of plain code meets the serial
+// states within a line or two, in every format: were it exported again
+// whole, each part would wait for the one before it and the threads would
+// take turns.
+TEST_F(ParallelConversion, PartsOfPlainCodeMeetTheSerialStatesSoon) {
+  TCustomScanner& scanner = *catalogue_.Instance("CPP");
+  std::vector<std::string> text;
+  for (int i = 0; i < 6000; ++i)
+    text.push_back(i % 3 == 0 ? "int f(int x) { return x + 1; }  // one"
+                              : "  const char* s = \"text\"; x = 0x1F;");
+  for (const Look& look : Looks()) {
+    SCOPED_TRACE(look.name);
+    std::unique_ptr<TCustomExporter> own;
+    TCustomExporter& writer =
+        PrepareConversion(catalogue_, scanner, look.look, Encoding::Utf8, own);
+    const ConversionThreads threads(4, scanner, look.look, Encoding::Utf8);
+    writer.BeginStream([](std::string_view) {});
+    ParallelExport parallel(writer, threads.Writers(), 20000);
+    for (const std::string& line : text) parallel.Line(line);
+    parallel.Finish();
+    writer.EndStream();
+    EXPECT_GT(parallel.Parts(), 10u);
+    EXPECT_LE(parallel.MostLinesRedone(), 2u);
+    // What a part is guessed to start in is the state there.
+    EXPECT_EQ(writer.StateInMiddle(), writer.StateBetweenLines());
+  }
+}
+
 }  // namespace
 }  // namespace corvane
