@@ -207,118 +207,8 @@ constexpr std::array<Keyword, 107> kKeywords = {{
     {"requires", kwPackage},
 }};
 
-// The current syntax's words: the newest version's whole set (every word
-// of the list above without its version condition) and the words added
-// since. Compared in this order among words of equal hash.
-constexpr std::array<Keyword, 121> kCurrentKeywords = {{
-    {"Absolute", kwAlways},
-    {"Abstract", kwAlways},
-    {"And", kwAlways},
-    {"Array", kwAlways},
-    {"As", kwAlways},
-    {"Assembler", kwAlways},
-    {"Begin", kwAlways},
-    {"Case", kwAlways},
-    {"Class", kwAlways},
-    {"Const", kwAlways},
-    {"Constructor", kwAlways},
-    {"Default", kwAlways},
-    {"Destructor", kwAlways},
-    {"Div", kwAlways},
-    {"Do", kwAlways},
-    {"Downto", kwAlways},
-    {"Dynamic", kwAlways},
-    {"Else", kwAlways},
-    {"Except", kwAlways},
-    {"Export", kwAlways},
-    {"External", kwAlways},
-    {"Far", kwAlways},
-    {"File", kwAlways},
-    {"Finally", kwAlways},
-    {"For", kwAlways},
-    {"Forward", kwAlways},
-    {"Function", kwAlways},
-    {"Goto", kwAlways},
-    {"If", kwAlways},
-    {"Implementation", kwAlways},
-    {"In", kwAlways},
-    {"Inherited", kwAlways},
-    {"Initialization", kwAlways},
-    {"Inline", kwAlways},
-    {"Interface", kwAlways},
-    {"Is", kwAlways},
-    {"Label", kwAlways},
-    {"Library", kwAlways},
-    {"Message", kwAlways},
-    {"Mod", kwAlways},
-    {"Near", kwAlways},
-    {"Nil", kwAlways},
-    {"Not", kwAlways},
-    {"Object", kwAlways},
-    {"Of", kwAlways},
-    {"on", kwAlways},
-    {"Or", kwAlways},
-    {"Out", kwAlways},
-    {"Override", kwAlways},
-    {"Packed", kwAlways},
-    {"Pascal", kwAlways},
-    {"Private", kwAlways},
-    {"Procedure", kwAlways},
-    {"Program", kwAlways},
-    {"Protected", kwAlways},
-    {"Public", kwAlways},
-    {"Published", kwAlways},
-    {"Raise", kwAlways},
-    {"Record", kwAlways},
-    {"Register", kwAlways},
-    {"Repeat", kwAlways},
-    {"Set", kwAlways},
-    {"Shl", kwAlways},
-    {"Shr", kwAlways},
-    {"String", kwAlways},
-    {"Then", kwAlways},
-    {"To", kwAlways},
-    {"Try", kwAlways},
-    {"Type", kwAlways},
-    {"Unit", kwAlways},
-    {"Until", kwAlways},
-    {"Uses", kwAlways},
-    {"Var", kwAlways},
-    {"Virtual", kwAlways},
-    {"While", kwAlways},
-    {"With", kwAlways},
-    {"Xor", kwAlways},
-    {"Asm", kwAsm},
-    {"End", kwEnd},
-    {"Property", kwProperty},
-    {"Exports", kwExports},
-    {"Read", kwInProperty},
-    {"Write", kwInProperty},
-    {"Stored", kwInProperty},
-    {"Nodefault", kwInProperty},
-    {"Readonly", kwInProperty},
-    {"Writeonly", kwInProperty},
-    {"Implements", kwInProperty},
-    {"Index", kwInPropertyOrExports},
-    {"name", kwName},
-    {"Cdecl", kwAlways},
-    {"Stdcall", kwAlways},
-    {"Finalization", kwAlways},
-    {"Safecall", kwAlways},
-    {"Dispid", kwAlways},
-    {"Threadvar", kwAlways},
-    {"Automated", kwAlways},
-    {"Dispinterface", kwAlways},
-    {"Resourcestring", kwAlways},
-    {"Stringresource", kwAlways},
-    {"overload", kwAlways},
-    {"Reintroduce", kwAlways},
-    {"deprecated", kwAlways},
-    {"platform", kwAlways},
-    {"package", kwPackage},
-    {"contains", kwPackage},
-    {"requires", kwPackage},
-    // Added since.
+// The words the current syntax adds to the newest version's.
+constexpr std::array<Keyword, 14> kAddedKeywords = {{
     {"sealed", kwAlways},
     {"final", kwAlways},
     {"static", kwAlways},
@@ -334,6 +224,35 @@ constexpr std::array<Keyword, 121> kCurrentKeywords = {{
     {"helper", kwHelper},
     {"operator", kwOperator},
 }};
+
+// What a classic word is in the current syntax: the newest version's
+// reading, whatever version is chosen.
+constexpr int NewestTag(int tag) {
+  switch (tag) {
+    case kwFromD2:
+    case kwFromD3:
+    case kwFromD4:
+    case kwD6:
+      return kwAlways;
+    case kwInPropertyFromD3:
+    case kwInPropertyFromD4:
+      return kwInProperty;
+    case kwInExports:
+      return kwName;
+    default:
+      return tag;
+  }
+}
+
+// The current syntax's words: every classic word as the newest version
+// reads it, and the words added since.
+constexpr auto kCurrentKeywords = [] {
+  std::array<Keyword, kKeywords.size() + kAddedKeywords.size()> all{};
+  std::size_t n = 0;
+  for (const Keyword& k : kKeywords) all[n++] = {k.text, NewestTag(k.tag)};
+  for (const Keyword& k : kAddedKeywords) all[n++] = k;
+  return all;
+}();
 
 constexpr CharTable kIdentChars = MakeCharTable("0-9A-Z_a-z");
 constexpr CharTable kLetters = MakeCharTable("A-Za-z");
