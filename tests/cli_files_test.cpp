@@ -243,12 +243,22 @@ TEST(CliFiles, RealTreesLeaveNoColouredFileUnclaimed) {
     test::TempDir dir;
     const Result r = RunWith(dir, {"convert", "-j", "2", "-o", dir / "out", tree});
     EXPECT_EQ(r.status, 0) << tree << ": " << r.err.substr(0, 2000);
+    long long named = 0;
     for (std::size_t at = r.err.find("corvane:   \""); at != std::string::npos;
          at = r.err.find("corvane:   \"", at + 1)) {
       const std::size_t open = at + 12;
       const std::string path = r.err.substr(open, r.err.find("\"\n", open) - open);
       EXPECT_TRUE(fineToSkip(path)) << "left unclaimed: " << path;
+      ++named;
     }
+    // Each skipped file is named.
+    const std::size_t counted = r.err.find("corvane: skipped ");
+    const long long skipped =
+        counted == std::string::npos ||
+                r.err.find("that no language claims", counted) == std::string::npos
+            ? 0
+            : std::atoll(r.err.c_str() + counted + 17);
+    EXPECT_EQ(named, skipped) << tree << ": " << r.err.substr(0, 2000);
   }
   if (!any) GTEST_SKIP() << "none of the trees is on this system";
 }
