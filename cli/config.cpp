@@ -180,9 +180,27 @@ ArgsWithConfig::ArgsWithConfig(std::string_view command,
             "(--no-config ignores the file)\n"};
       if (!Takes(words, which, where)) continue;
       for (const std::string& w : words) args.push_back(words_.emplace_back(w));
+      Line taken{number, {words.begin() + 1, words.end()}};
+      if (const std::size_t eq = words.front().find('='); eq != std::string::npos)
+        taken.values.push_back(words.front().substr(eq + 1));
+      else if (!words.front().starts_with("--"))
+        taken.values.push_back(words.front().substr(2));  // "-j4"
+      lines_.push_back(std::move(taken));
     }
+    path_ = *path;
   }
   args.insert(args.end(), given.begin(), given.end());
+}
+
+void ArgsWithConfig::Explain(UsageError& e) const {
+  // The last line that gives a value counts, as the option parser keeps it.
+  for (auto line = lines_.rbegin(); line != lines_.rend(); ++line)
+    for (const std::string& value : line->values)
+      if (!value.empty() && e.message.find("\"" + value + "\"") != std::string::npos) {
+        e.message = AtLine(path_, line->number) + e.message;
+        if (e.detail.empty()) e.detail = "(--no-config ignores the file)\n";
+        return;
+      }
 }
 
 int CommandConfig(const std::vector<std::string_view>& args) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
+
 namespace corvane {
 
 // The configuration file's path; none without $CORVANE_CONFIG,
@@ -33,8 +35,18 @@ class ArgsWithConfig {
 
   std::vector<std::string_view> args;
 
+  // Names the file and line of the configuration value a message quotes
+  // (a wrong --theme, --syntax, ... found after the options were parsed).
+  void Explain(UsageError& e) const;
+
  private:
+  struct Line {
+    int number;
+    std::vector<std::string> values;  // what the line's options were given
+  };
   std::deque<std::string> words_;  // the file's words, which args refer to
+  std::string path_;
+  std::vector<Line> lines_;
 };
 
 // `corvane config --path`: prints the configuration file's path.

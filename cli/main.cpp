@@ -589,8 +589,13 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
   if (command == "languages") return CommandLanguages(args);
   if (command == "config") return CommandConfig(args);
   const ArgsWithConfig withConfig(command, args);  // the configuration file's options first
-  if (command == "tokens") return CommandTokens(withConfig.args);
-  if (command == "convert") return CommandConvert(withConfig.args);
+  try {
+    if (command == "tokens") return CommandTokens(withConfig.args);
+    if (command == "convert") return CommandConvert(withConfig.args);
+  } catch (UsageError& e) {
+    withConfig.Explain(e);
+    throw;
+  }
   if (command == "stylesheet") return CommandStylesheet(args);
   if (command == "themes") return CommandThemes(args);
   if (command == "theme") return CommandTheme(args);

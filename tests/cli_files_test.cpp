@@ -171,6 +171,11 @@ TEST(CliFiles, AWrongConfigurationNamesTheFileAndTheLine) {
       {"--help\n", "line 1: \"--help\" is not an option"},
       {"--title 'open\n", "line 1: a quote is not closed"},
       {"--full=yes\n", "line 1: option --full takes no value"},
+      // Values found wrong after the parse.
+      {"--full\n--syntax=bogus\n", "line 2: --syntax takes classic or current, not \"bogus\""},
+      {"-j 0\n", "line 1: -j takes a number from 1 to 1024, not \"0\""},
+      {"-j0\n", "line 1: -j takes a number from 1 to 1024, not \"0\""},
+      {"--theme nosuch\n", "line 1: "},
   };
   for (const Case& c : cases) {
     WriteConfig(dir, c.text);
