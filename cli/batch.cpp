@@ -334,7 +334,7 @@ int RunBatch(const BatchRequest& request) {
   }
 
   BatchPlan plan = PlanBatch(request.paths, request.outDir, outDirStat, request.instance,
-                             FormatExtension(request.look.format));
+                             FormatExtension(request.look.format), request.types);
   for (const std::string& note : plan.notes) Report(note);
   WarnAboutSettings(plan, request.settingsFolder);
   Runner runner(request, plan.items, outDir.get(), terminal);
@@ -346,7 +346,11 @@ int RunBatch(const BatchRequest& request) {
       plan.notFollowed +
       std::accumulate(plan.unclaimed.begin(), plan.unclaimed.end(), 0LL,
                       [](long long sum, const auto& entry) { return sum + entry.second; });
-  if (const std::string unclaimed = SkippedSummary(plan); !unclaimed.empty()) Report(unclaimed);
+  if (const std::string unclaimed = SkippedSummary(plan); !unclaimed.empty()) {
+    Report(unclaimed);
+    // Each by name, so that none goes unseen.
+    for (const std::string& file : plan.unclaimedFiles) Report("  \"" + file + "\"");
+  }
   if (const std::string leftOut = LeftOutSummary(plan); !leftOut.empty()) Report(leftOut);
   if (converted == 0 && failed == 0) Report("no file was converted");
   if (terminal) {

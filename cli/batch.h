@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_types.h"
 #include "cli/convert_io.h"
 #include "core/encoding.h"
 
@@ -24,6 +25,7 @@ struct BatchRequest {
   std::vector<std::string> paths;
   std::string outDir;
   std::optional<std::string> instance;  // --lang as an instance name
+  FileTypeMap types;                    // --map-ext
   std::optional<Encoding> encoding;     // forced; else detected per file
   ConvertInputOptions input;            // how each input is read
   std::string settingsFolder;

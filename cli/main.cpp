@@ -30,6 +30,7 @@
 #include "app/settings_location.h"
 #include "app/token_dump.h"
 #include "cli/batch.h"
+#include "cli/config.h"
 #include "cli/convert_io.h"
 #include "cli/format_options.h"
 #include "cli/languages.h"
@@ -59,7 +60,7 @@ constexpr std::string_view kGeneralIntro =
     "\n"
     "Commands:\n"
     "  languages             list the offered languages: index, language name,\n"
-    "                        instance name, file patterns, other names\n"
+    "                        instance name, file patterns, other names, first lines\n"
     "  tokens FILE           print the tokens of FILE (\"-\" reads standard input)\n"
     "  convert FILE          convert FILE to HTML or another --format (\"-\" reads\n"
     "                        standard input)\n"
@@ -73,10 +74,15 @@ constexpr std::string_view kGeneralIntro =
     "                        language's colours (--settings-dir DIR as below)\n"
     "  themes                list the built-in themes, with a preview on a terminal\n"
     "  theme NAME            print a theme as a theme file to copy and edit\n"
+    "  config --path         print the path of the configuration file, which holds\n"
+    "                        default options of tokens and convert, one a line\n"
     "\n"
     "Options of tokens and convert:\n";
 
 constexpr std::string_view kGeneralOutro =
+    "\n"
+    "Options of config:\n"
+    "  --path                print the configuration file's path\n"
     "\n"
     "  -h, --help            show this help; \"corvane COMMAND --help\" shows a\n"
     "                        command's\n"
@@ -102,7 +108,8 @@ constexpr std::string_view kGeneralOutro =
 constexpr std::string_view kLanguagesIntro =
     "Usage: corvane languages\n"
     "Lists the offered languages, one row each: index, language name, instance\n"
-    "name, file patterns and the other names --lang takes, separated by TABs.\n"
+    "name, file patterns, the other names --lang takes and the modelines and\n"
+    "first lines that claim a file, separated by TABs.\n"
     "\n"
     "Options:\n";
 
@@ -195,14 +202,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // input or output could not be used
 constexpr int kExitUsage = 2;    // the command line is wrong
 
-// The extension of a file name with its dot, as the last "." after the last "/".
-std::string_view ExtensionOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
 TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::string& name) {
   TCustomScanner* scanner = FindLanguage(catalogue, name);
   if (!scanner)
@@ -238,10 +237,9 @@ TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOpti
   if (o.lang) {
     scanner = &OfferedScanner(catalogue, *o.lang);
   } else {
-    if (file != "-") scanner = FindByExtension(&catalogue.ByLanguage(), ExtensionOf(file));
-    if (!scanner)
-      if (const auto instance = InstanceByFirstLine(input.fd()))
-        scanner = catalogue.Instance(*instance);
+    if (const auto instance = InstanceForFile(catalogue, file == "-" ? "" : file, input.fd(),
+                                              FileTypeMapOf(catalogue, o.mapExt)))
+      scanner = catalogue.Instance(*instance);
     if (!scanner && file == "-")
       throw UsageError{
           "no language claims standard input by its first line; choose one with "
@@ -308,17 +306,7 @@ int CommandLanguages(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   if (!args.empty()) throw UsageError{"languages takes no arguments", {}};
-  const TScannerCatalogue catalogue;
-  std::string out;
-  int index = 0;
-  for (const auto& [language, scanner] : catalogue.ByLanguage()) {
-    const std::string& filter = scanner->DefaultFilter();
-    const std::size_t bar = filter.find('|');
-    out += std::to_string(index++) + "\t" + language + "\t" + scanner->Name() + "\t" +
-           (bar == std::string::npos ? std::string() : filter.substr(bar + 1)) + "\t" +
-           AliasesOf(scanner->Name()) + "\n";
-  }
-  WriteOut(out);
+  WriteOut(LanguagesTable(TScannerCatalogue()));
   return kExitOk;
 }
 
@@ -535,10 +523,9 @@ int CommandConvertBatch(const ScanOptions& o, const OutputLook& look) {
   request.encoding = ForcedEncoding(o);
   request.input = InputOptionsOf(o);
   request.force = o.force;
-  if (o.lang) {
-    const TScannerCatalogue catalogue;
-    request.instance = OfferedScanner(catalogue, *o.lang).Name();
-  }
+  const TScannerCatalogue catalogue;
+  if (o.lang) request.instance = OfferedScanner(catalogue, *o.lang).Name();
+  request.types = FileTypeMapOf(catalogue, o.mapExt);
   request.settingsFolder = SettingsFolder(o);
   request.syntax = SyntaxOf(o);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
@@ -600,8 +587,15 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
     return kExitOk;
   }
   if (command == "languages") return CommandLanguages(args);
-  if (command == "tokens") return CommandTokens(args);
-  if (command == "convert") return CommandConvert(args);
+  if (command == "config") return CommandConfig(args);
+  const ArgsWithConfig withConfig(command, args);  // the configuration file's options first
+  try {
+    if (command == "tokens") return CommandTokens(withConfig.args);
+    if (command == "convert") return CommandConvert(withConfig.args);
+  } catch (UsageError& e) {
+    withConfig.Explain(e);
+    throw;
+  }
   if (command == "stylesheet") return CommandStylesheet(args);
   if (command == "themes") return CommandThemes(args);
   if (command == "theme") return CommandTheme(args);

@@ -15,6 +15,7 @@ struct OptionRow {
   std::string_view help;       // lines after the first are indented
   std::optional<std::string> ScanOptions::*value = nullptr;
   bool ScanOptions::*flag = nullptr;
+  std::vector<std::string> ScanOptions::*list = nullptr;  // an option given again adds a value
 };
 
 constexpr unsigned kBoth = kTokensCommand | kConvertCommand;
@@ -25,7 +26,8 @@ constexpr OptionRow kOptions[] = {
     {"", "--lang", "NAME", kBoth,
      "instance name (PASCAL, INI, ...), language name or\n"
      "alias (pas, c++, js, ...), case ignored; without it\n"
-     "the extension decides, else an unambiguous first line",
+     "the file's name decides (corvane languages lists the\n"
+     "patterns), else a modeline or an unambiguous first line",
      &ScanOptions::lang},
     {"", "--encoding", "E", kBoth,
      "auto (default: UTF-8 when the bytes are valid UTF-8,\n"
@@ -41,6 +43,12 @@ constexpr OptionRow kOptions[] = {
      "classic (default: the language as first written) or\n"
      "current (as written today, where a scanner knows it)",
      &ScanOptions::syntax},
+    {"", "--map-ext", ".EXT=LANG", kBoth,
+     "files ending in .EXT are in LANG (a --lang name), before\n"
+     "every other rule; may be given again",
+     nullptr, nullptr, &ScanOptions::mapExt},
+    {"", "--no-config", "", kBoth, "ignore the configuration file (corvane config --path)", nullptr,
+     &ScanOptions::noConfig},
     {"", "--", "", kBoth, "end of options: every later argument is a file"},
     {"-o", "", "OUT", kConvertCommand,
      "write the output to OUT (replaced only when complete);\n"
@@ -114,6 +122,7 @@ const OptionRow* Find(std::string_view name, OptionCommand command) {
 void Set(ScanOptions& options, const OptionRow& row, std::string_view value) {
   if (row.value) options.*row.value = std::string(value);
   if (row.flag) options.*row.flag = true;
+  if (row.list) (options.*row.list).emplace_back(value);
 }
 
 }  // namespace

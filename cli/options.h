@@ -25,7 +25,9 @@ struct ScanOptions {
   std::optional<std::string> settingsDir;
   std::optional<std::string> spoolLimit;
   std::optional<std::string> syntax;  // tokens, convert and stylesheet
-  std::vector<std::string> paths;  // every file or folder given, in order
+  std::vector<std::string> paths;     // every file or folder given, in order
+  std::vector<std::string> mapExt;    // --map-ext .EXT=LANG, in order (tokens and convert)
+  bool noConfig = false;              // --no-config: read before the options are (cli/config.h)
   // convert only
   std::optional<std::string> jobs;
   std::optional<std::string> out;

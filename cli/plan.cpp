@@ -81,10 +81,10 @@ std::string RealFolder(const std::string& folder) {
   return Normal(folder);
 }
 
-// The instance the file's first line names, if it names one.
-std::optional<std::string_view> FirstLineInstance(const std::string& path) {
+// The instance the file's first bytes name, if they name one.
+std::optional<std::string_view> FirstBytesInstance(const std::string& path) {
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  return fd.get() < 0 ? std::nullopt : InstanceByFirstLine(fd.get());
+  return fd.get() < 0 ? std::nullopt : LanguageByContent(FirstBytesOf(fd.get()));
 }
 
 std::string OpenFailure(const std::string& path, int err) {
@@ -96,12 +96,14 @@ using FileId = std::pair<dev_t, ino_t>;
 class Planner {
  public:
   Planner(const std::string& outDir, const struct stat& outDirStat,
-          const std::optional<std::string>& instance, std::string_view extension)
+          const std::optional<std::string>& instance, std::string_view extension,
+          const FileTypeMap& userMap)
       : outDir_(outDir),
         extension_(extension),
         realOutDir_(RealFolder(outDir)),
         outDirId_(outDirStat.st_dev, outDirStat.st_ino),
-        instance_(instance) {}
+        instance_(instance),
+        userMap_(userMap) {}
 
   void AddPath(const std::string& path) {
     struct stat st;
@@ -197,12 +199,13 @@ class Planner {
     std::string instance;
     if (instance_) {
       instance = *instance_;
-    } else if (TCustomScanner* scanner = FindByExtension(&catalogue_.ByLanguage(), ext)) {
-      instance = scanner->Name();
-    } else if (const auto named = FirstLineInstance(path)) {
-      instance = *named;
+    } else if (const auto byName = LanguageByName(catalogue_, below, userMap_)) {
+      instance = *byName;
+    } else if (const auto byContent = FirstBytesInstance(path)) {
+      instance = *byContent;
     } else {
       ++plan.unclaimed[LowerAscii(ext)];
+      plan.unclaimedFiles.push_back(path);
       return;
     }
     const std::size_t index = plan.items.size();
@@ -242,6 +245,7 @@ class Planner {
   const std::string realOutDir_;
   const FileId outDirId_;
   const std::optional<std::string>& instance_;
+  const FileTypeMap& userMap_;
   const TScannerCatalogue catalogue_;
   std::unordered_map<std::string, std::size_t> outputs_;  // output → item
   // The inputs by the entry that names them and by the file they are.
@@ -254,8 +258,8 @@ class Planner {
 
 BatchPlan PlanBatch(const std::vector<std::string>& paths, const std::string& outDir,
                     const struct stat& outDirStat, const std::optional<std::string>& instance,
-                    std::string_view extension) {
-  Planner planner(outDir, outDirStat, instance, extension);
+                    std::string_view extension, const FileTypeMap& userMap) {
+  Planner planner(outDir, outDirStat, instance, extension, userMap);
   for (const std::string& path : paths) planner.AddPath(path);
   planner.CheckOutputs();
   return std::move(planner.plan);

@@ -5,8 +5,9 @@
 //   starts with "." are left out, as are symbolic links to folders (so a walk
 //   cannot loop) and the output folder itself. Paths named on the command
 //   line are always taken, hidden or not.
-// - The language comes from the extension, or from --lang for every file.
-//   Files no language claims are skipped and counted per extension.
+// - The language comes from --lang for every file, else from the file's
+//   name, else from its first bytes (app/file_types.h). Files no language
+//   claims are skipped, counted per extension and named.
 // - A file given directly is written to OUTDIR/<name>.htm; a file below a
 //   given folder to OUTDIR/<folder name>/<path below the folder>.htm.
 // - An input fails, and nothing is written for it, when its output is one of
@@ -24,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/file_types.h"
 
 namespace corvane {
 
@@ -47,6 +50,7 @@ enum class LeftOut { Pipe, Device, Socket, FolderLink, PipeLink, DeviceLink, Soc
 struct BatchPlan {
   std::vector<BatchItem> items;
   std::map<std::string, long long> unclaimed;  // by extension in lower case
+  std::vector<std::string> unclaimedFiles;     // the same files, in walk order
   long long notFollowed = 0;                   // links to folders, special files
   std::array<long long, static_cast<std::size_t>(LeftOut::Count)> leftOut{};  // the same by kind
   long long earlierOutputs = 0;    // files an earlier run wrote
@@ -54,10 +58,11 @@ struct BatchPlan {
 };
 
 // Plans the conversion of the paths into outDir (which exists: outDirStat
-// is its stat). instance, when given, is the language of every file; every
-// output is named after its input with the extension (".htm") added.
+// is its stat). instance, when given, is the language of every file, else
+// userMap's extensions come first; every output is named after its input
+// with the extension (".htm") added.
 BatchPlan PlanBatch(const std::vector<std::string>& paths, const std::string& outDir,
                     const struct stat& outDirStat, const std::optional<std::string>& instance,
-                    std::string_view extension = ".htm");
+                    std::string_view extension = ".htm", const FileTypeMap& userMap = {});
 
 }  // namespace corvane

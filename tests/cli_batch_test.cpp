@@ -137,6 +137,8 @@ TEST(CliBatch, EveryOutputEqualsTheSingleFileConversion) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "corvane: skipped 2 files that no language claims: (no extension) 1, .txt 1\n"
+              "corvane:   \"src/notes.txt\"\n"
+              "corvane:   \"src/sub/Makefile\"\n"
               "corvane: skipped 1 link to a folder\n");
     const auto tree = ReadTree(dir.path() / "out");
     std::vector<std::string> names;
@@ -200,6 +202,7 @@ TEST(CliBatch, ARunThatConvertsNothingSaysSo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: skipped 1 file that no language claims: .txt 1\n"
+            "corvane:   \"docs/notes.txt\"\n"
             "corvane: no file was converted\n");
   // One file converted is a success, the output folder named or not.
   r = RunIn(dir.path(), {"convert", "-o", "src", "src", "docs", "src/a.pas"});

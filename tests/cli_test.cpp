@@ -80,10 +80,12 @@ TEST(Cli, FormatOptionsAreCheckedBeforeAnythingIsRead) {
 TEST(Cli, LanguagesListsIndexNameInstancePatternsAndAliases) {
   const Result r = RunCli({"languages"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\tINI file\tINI\t*.ini\tini\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\tObjectPascal\tPASCAL\t*.pas;*.dpr;*.dpk;*.inc\tpas,pascal,delphi,"
-                       "objectpascal\n"),
+  // The desktop program's patterns first, then those the command line adds.
+  EXPECT_NE(r.out.find("\tINI file\tINI\t*.ini;*.desktop;*.service;"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tObjectPascal\tPASCAL\t*.pas;*.dpr;*.dpk;*.inc;*.pp;*.lpr\tpas,pascal,"
+                       "delphi,objectpascal\tmodeline pascal,delphi,opascal\n"),
             std::string::npos);
+  EXPECT_NE(r.out.find("\tPerl\tPERL\t*.pl;*.pm;*.cgi;*.t;*.pod;"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.rfind("0\t", 0), 0u);
 }
 
