@@ -81,6 +81,8 @@ constexpr std::string_view kGeneralIntro =
     "Options of tokens and convert:\n";
 
 constexpr std::string_view kGeneralOutro =
+    "\nOptions of blocks (and --settings-dir, --syntax, --theme as above):\n"
+    "  --dry-run             say what would change, write nothing\n"
     "\n"
     "  -h, --help            show this help; \"corvane COMMAND --help\" shows a\n"
     "                        command's\n"
