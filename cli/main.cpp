@@ -6,6 +6,7 @@
 //   corvane stylesheet --lang NAME [--settings-dir DIR] [--theme NAME|FILE]
 //   corvane themes
 //   corvane theme NAME
+//   corvane blocks [options] PAGE|FOLDER...
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include "app/token_dump.h"
 #include "cli/batch.h"
 #include "cli/config.h"
+#include "cli/blocks.h"
 #include "cli/convert_io.h"
 #include "cli/format_options.h"
 #include "cli/languages.h"
@@ -76,10 +78,14 @@ constexpr std::string_view kGeneralIntro =
     "  theme NAME            print a theme as a theme file to copy and edit\n"
     "  config --path         print the path of the configuration file, which holds\n"
     "                        default options of tokens and convert, one a line\n"
+    "  blocks PAGE|FOLDER... colour the <pre><code class=\"language-X\"> blocks of\n"
+    "                        HTML pages in place (.html/.htm below a folder)\n"
     "\n"
     "Options of tokens and convert:\n";
 
 constexpr std::string_view kGeneralOutro =
+    "\nOptions of blocks (and --settings-dir, --syntax, --theme as above):\n"
+    "  --dry-run             say what would change, write nothing\n"
     "\n"
     "Options of config:\n"
     "  --path                print the configuration file's path\n"
@@ -167,6 +173,22 @@ constexpr std::string_view kStylesheetIntro =
     "\n"
     "Options:\n";
 
+constexpr std::string_view kBlocksIntro =
+    "Usage: corvane blocks [OPTIONS] PAGE|FOLDER...\n"
+    "Colours the code blocks of HTML pages in place, as static-site tools write\n"
+    "them: <pre><code class=\"language-X\">, \"lang-X\", or \"sourceCode X\" as\n"
+    "pandoc writes it, with the class on the <code> or the <pre>. X is a language\n"
+    "as --lang takes it; blocks in other languages are named and left as they\n"
+    "are. Nothing outside the blocks changes but one <style data-corvane> element\n"
+    "with the stylesheet (before </head>) and the class \"corvane\" on each\n"
+    "coloured <pre>. A page is replaced only when complete; symbolic links are\n"
+    "not followed, and a page that changes meanwhile is left as it is. Folders\n"
+    "are walked for .html and .htm files, entries starting with \".\" left out.\n"
+    "Example, after pandoc:\n"
+    "  pandoc -s --no-highlight notes.md -o notes.html && corvane blocks notes.html\n"
+    "\n"
+    "Options:\n";
+
 // The general help, or a command's help for "languages", "tokens",
 // "convert" or "stylesheet".
 std::string HelpOf(std::string_view command) {
@@ -186,6 +208,8 @@ std::string HelpOf(std::string_view command) {
   } else if (command == "stylesheet") {
     text.append(kStylesheetIntro).append(OptionsHelp(kStylesheetCommand));
     text.append(HelpOptionHelp());
+  } else if (command == "blocks") {
+    text.append(kBlocksIntro).append(OptionsHelp(kBlocksCommand)).append(HelpOptionHelp());
   } else {
     text.append(kGeneralIntro).append(OptionsHelp(kShared)).append("\nOptions of convert:\n");
     text.append(OptionsHelp(kConvertCommand)).append(kGeneralOutro);
@@ -473,6 +497,22 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
+int CommandBlocks(const std::vector<std::string_view>& args) {
+  const ScanOptions o = ParseScanOptions(args, kBlocksCommand);
+  if (o.help) {
+    WriteOut(HelpOf("blocks"));
+    return kExitOk;
+  }
+  ConvertOptions options;
+  options.syntax = o.syntax ? SyntaxOf(o) : SyntaxLevel::Current;
+  options.settingsFolder = SettingsFolder(o);
+  if (std::optional<ThemeChoice> choice = ThemeOf(o)) {
+    options.theme = std::move(choice->theme);
+    options.darkTheme = std::move(choice->dark);
+  }
+  return ColourPages(o.paths, options, o.dryRun);
+}
+
 THTMLFontSize ParseSize(const std::optional<std::string>& size) {
   if (!size) return fs02;
   if (*size == "default") return fsDefault;
@@ -599,6 +639,7 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
   if (command == "stylesheet") return CommandStylesheet(args);
   if (command == "themes") return CommandThemes(args);
   if (command == "theme") return CommandTheme(args);
+  if (command == "blocks") return CommandBlocks(args);
   throw UsageError{"unknown command " + std::string(command), {}};
 }
 

@@ -108,7 +108,20 @@ constexpr OptionRow kOptions[] = {
      "the colours of a theme or pair (as convert --theme;\n"
      "default: the pair default, light and dark together)",
      &ScanOptions::theme},
-    {"-h", "--help", "", kBoth | kStylesheetCommand, "show this help", nullptr, &ScanOptions::help},
+    {"", "--settings-dir", "DIR", kBlocksCommand,
+     "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
+    {"", "--syntax", "LEVEL", kBlocksCommand,
+     "current (default: as written today) or classic (as\n"
+     "first written)",
+     &ScanOptions::syntax},
+    {"", "--theme", "NAME|FILE", kBlocksCommand,
+     "the colours of a theme or pair (as convert --theme;\n"
+     "default: the pair default, light and dark together)",
+     &ScanOptions::theme},
+    {"", "--dry-run", "", kBlocksCommand, "say what would change, write nothing", nullptr,
+     &ScanOptions::dryRun},
+    {"-h", "--help", "", kBoth | kStylesheetCommand | kBlocksCommand, "show this help", nullptr,
+     &ScanOptions::help},
 };
 
 constexpr std::size_t kHelpColumn = 24;

@@ -17,7 +17,12 @@ struct UsageError {
 };
 
 // Commands that take options, as bits.
-enum OptionCommand : unsigned { kTokensCommand = 1, kConvertCommand = 2, kStylesheetCommand = 4 };
+enum OptionCommand : unsigned {
+  kTokensCommand = 1,
+  kConvertCommand = 2,
+  kStylesheetCommand = 4,
+  kBlocksCommand = 8
+};
 
 struct ScanOptions {
   std::optional<std::string> lang;
@@ -44,6 +49,7 @@ struct ScanOptions {
   bool full = false;
   bool noBackground = false;
   bool force = false;
+  bool dryRun = false;  // blocks: report, write nothing
   bool help = false;  // -h or --help: nothing after it counts
 };
 
