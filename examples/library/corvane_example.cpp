@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/catalogue.h"
-#include "app/convert.h"
-#include "core/errors.h"
+#include <corvane/app/catalogue.h>
+#include <corvane/app/convert.h>
+#include <corvane/core/errors.h>
 
 namespace {
 
