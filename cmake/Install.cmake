@@ -214,11 +214,12 @@ and the pkg-config file corvane.pc.")
 # Debian does not accept a statically linked program (lintian's
 # statically-linked-binary): the packages are made from a dynamic corvane.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CorvanePackaging.cmake)
-file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
-"if(\"${CORVANE_STATIC_CLI}\" AND NOT \"${CORVANE_SANITIZE}\" AND NOT \"${CORVANE_FUZZ}\")
-  message(FATAL_ERROR \"corvane is linked statically, which Debian packages may not be: \"
-    \"configure the build with -DCORVANE_STATIC_CLI=OFF to make the packages\")
+if(CORVANE_STATIC_CLI AND NOT CORVANE_SANITIZE AND NOT CORVANE_FUZZ)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+    "message(FATAL_ERROR \"corvane is linked statically, which a Debian package may not be: \"
+  \"configure the build with -DCORVANE_STATIC_CLI=OFF to make the packages\")\n")
+else()
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "")
 endif()
-")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 include(CPack)
