@@ -104,11 +104,12 @@ install(TARGETS ${CORVANE_LAYERS} corvane_library EXPORT CorvaneTargets
 set(CORVANE_PUBLIC_HEADERS
   core/colors.h core/encoding.h core/errors.h core/ini_file.h core/keyword_table.h
   core/scanner.h core/table_scanner.h core/token_attributes.h core/version.h
-  export/exporter.h export/formats.h export/html_writer.h export/html5_writer.h
-  export/ansi_writer.h export/rtf_writer.h
+  export/exporter.h export/formats.h
   themes/theme.h themes/theme_file.h themes/builtin_themes.h
   app/catalogue.h app/convert.h app/languages.h app/token_dump.h)
-file(GLOB CORVANE_SCANNER_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS scanners/*.h)
+# Every scanner and every format's writer, those added later included.
+file(GLOB CORVANE_SCANNER_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+  scanners/*.h export/*_writer.h)
 list(APPEND CORVANE_PUBLIC_HEADERS ${CORVANE_SCANNER_HEADERS})
 # For tests/library, which names the headers installed beyond these.
 list(JOIN CORVANE_PUBLIC_HEADERS "\n" _corvane_roots)
