@@ -7,14 +7,6 @@
 #   libcorvane-dev  component dev  headers, archives, CMake and pkg-config files
 # An install rule without a component of its own belongs to the command line.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME cli)
-# Debian keeps libraries in the multiarch folder (lib/x86_64-linux-gnu),
-# whatever the prefix; GNUInstallDirs does so only for /usr, and the package
-# is made below /usr from a build for any prefix. A libdir given wins.
-if(NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR} AND CMAKE_LIBRARY_ARCHITECTURE
-   AND EXISTS /etc/debian_version)
-  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}"
-    CACHE PATH "Object code libraries (LIBDIR)")
-endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
