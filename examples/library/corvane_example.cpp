@@ -5,14 +5,14 @@
 // Build with the CMake package (see CMakeLists.txt beside this file) or with
 // pkg-config:
 //   g++ -std=c++20 corvane_example.cpp $(pkg-config --cflags --libs corvane)
+#include <corvane/app/catalogue.h>
+#include <corvane/app/convert.h>
+#include <corvane/core/errors.h>
+
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
-
-#include "app/catalogue.h"
-#include "app/convert.h"
-#include "core/errors.h"
 
 namespace {
 
