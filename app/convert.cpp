@@ -82,6 +82,7 @@ void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& wr
   // The page's colours, where a format has a page: html's body and the
   // html5 block; what the others compare token colours with.
   writer.SetColor(theme.background);
+  writer.SetHighlightColor(theme.highlightedLine);
   TFont font = writer.Font();
   font.Color = theme.text;
   writer.SetFont(&font);
@@ -99,6 +100,7 @@ void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& wr
   scheme.background = dark->background;
   scheme.text = dark->text;
   scheme.lineNumbers = dark->lineNumbers;
+  scheme.highlightedLine = dark->highlightedLine;
   scheme.lineNumbersBackground =
       dark->lineNumbersBackground == dark->background ? clNone : dark->lineNumbersBackground;
   for (int i = 0; i < scanner.AttributeCount(); ++i) {
@@ -118,6 +120,9 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
     TOstrelExporter& html = catalogue.Writer();
     PrepareWriter(html, scanner, encoding, look.size);
     html.SetCreateHTMLFragment(!look.full);
+    // The catalogue's writer serves every conversion: each sets its own.
+    html.SetLineOptions(LineOptionsOf(look.options));
+    html.SetHighlightColor(TCustomExporter::kDefaultHighlight);
     chosen = &html;
   } else {
     FormatOptions options = look.options;

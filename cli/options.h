@@ -25,7 +25,7 @@ struct ScanOptions {
   std::optional<std::string> settingsDir;
   std::optional<std::string> spoolLimit;
   std::optional<std::string> syntax;  // tokens, convert and stylesheet
-  std::vector<std::string> paths;  // every file or folder given, in order
+  std::vector<std::string> paths;     // every file or folder given, in order
   // convert only
   std::optional<std::string> jobs;
   std::optional<std::string> out;
@@ -36,7 +36,9 @@ struct ScanOptions {
   std::optional<std::string> tabWidth;
   std::optional<std::string> colors;
   std::optional<std::string> background;
-  std::optional<std::string> theme;  // convert and stylesheet
+  std::optional<std::string> lines;           // repeated: the ranges of all, comma-separated
+  std::optional<std::string> highlightLines;  // the same
+  std::optional<std::string> theme;           // convert and stylesheet
   bool inlineStyles = false;
   bool lineNumbers = false;
   bool full = false;
