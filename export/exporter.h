@@ -223,6 +223,15 @@ class TCustomExporter : public TComponent {
   bool LineStartsRange() const {
     return lineNumber_ > 1 && !written_.Empty() && !written_.Contains(lineNumber_ - 1);
   }
+  // Whether a token has been tracked in this export (the first one opens
+  // what the writer shows).
+  bool AnyTokenTracked() const { return !firstAttribute_; }
+  // For a writer whose lines each stand alone: the next token is tracked
+  // as the first of the export, opening its own look afresh.
+  void RestartTracking() {
+    firstAttribute_ = true;
+    Unsettle();
+  }
   // Whether some line can be highlighted at all.
   bool HighlightsLines() const { return !highlighted_.Empty(); }
   // The digits the widest number written needs, at least minimum: from

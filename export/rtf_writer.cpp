@@ -122,6 +122,12 @@ void AppendTitle(std::string_view title, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+constexpr TColor kLineNumberColor = 0x808080;
+
+}  // namespace
+
 TRtfWriter::TRtfWriter() {
   const auto& escapes = AsciiEscapes();
   for (std::size_t c = 0; c < escapes.size(); ++c)
@@ -147,6 +153,10 @@ void TRtfWriter::Prepare() {
       if (have == rgb) return;
     colors_.push_back(rgb);
   };
+  // The lines' own colours come first, at the same places whatever the
+  // scanner.
+  if (NumbersLines()) add(kLineNumberColor);
+  if (HighlightsLines()) add(HighlightColor());
   if (const TCustomScanner* scanner = Highlighter()) {
     for (int i = 0; i < scanner->AttributeCount(); ++i) {
       const TTokenAttributes* a = scanner->AttributeAt(i);
@@ -276,6 +286,34 @@ void TRtfWriter::OpenAttribute(bool backgroundChanged, bool foregroundChanged, T
   if (foregroundChanged) WriteForeground();
   WriteStyles(added, true);
   EndControlWords();
+}
+
+void TRtfWriter::StartLine() {
+  if (colors_.empty()) Prepare();
+  std::string words;
+  if (HighlightsLines()) {
+    // Every line sets its paragraph's shading, so any line stands alone.
+    words = "\\pard";
+    if (LineHighlighted()) {
+      words += "\\cbpat";
+      AppendNumber(words, IndexOf(HighlightColor()));
+    }
+    words += ' ';
+  }
+  if (NumbersLines()) {
+    // In a group of its own, in plain grey whatever the tokens have open;
+    // the tab after it puts the code on a tab stop, so its tabs line up.
+    words += "{\\b0\\i0\\ul0\\strike0\\chcbpat0\\cb0\\cf";
+    AppendNumber(words, IndexOf(kLineNumberColor));
+    words += ' ';
+    char number[32];
+    char* end = std::to_chars(number, number + sizeof number, LineNumber()).ptr;
+    const auto digits = static_cast<std::size_t>(end - number);
+    if (digits < 5) words.append(5 - digits, ' ');
+    words.append(number, digits);
+    words += "\\tab}";
+  }
+  Out().Append(words);
 }
 
 void TRtfWriter::WriteLineBreak() {
