@@ -39,6 +39,14 @@ void CheckLook(const OutputLook& look) {
   if (background < static_cast<long long>(FormatOptions::Background::Light) ||
       background > static_cast<long long>(FormatOptions::Background::Dark))
     RefuseOption("options.background", background, "it takes Light (0) or Dark (1)");
+  for (const auto* ranges : {&look.options.lines, &look.options.highlightLines})
+    for (const LineRange& r : *ranges)
+      if (r.first < 1 || r.last < r.first)
+        throw InvalidOptionError(
+            Format("the option %s is %s; it takes ranges from line 1 on that do not end "
+                   "before they start",
+                   {ranges == &look.options.lines ? "options.lines" : "options.highlightLines",
+                    LineRangeText(r)}));
   if (look.options.tabWidth < 0 || look.options.tabWidth > 64)
     RefuseOption("options.tabWidth", look.options.tabWidth,
                  "it takes 0 (tabs kept) or a width from 1 to 64");
