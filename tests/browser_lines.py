@@ -132,7 +132,7 @@ def main():
                   f"{label}: the gutter stands left of the code")
             ids = {i[0]: i for i in numbered["ids"]}
             check(sorted(ids) == ["L1", "L2", "L3", "L4"], f"{label}: an id per line {sorted(ids)}")
-            check(all(ids[f"L{n + 1}"][1] <= numbered["starts"][n] + 1 and
+            check(all(f"L{n + 1}" in ids and ids[f"L{n + 1}"][1] <= numbered["starts"][n] + 1 and
                       numbered["starts"][n] < ids[f"L{n + 1}"][2] for n in range(4)),
                   f"{label}: each id is at its line's height")
             if mode:
