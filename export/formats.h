@@ -27,7 +27,12 @@ struct FormatOptions {
   //   blank, dim in ansi, grey in html); rtf the number in grey and a tab.
   // - highlighted lines: the writer's HighlightColor behind the whole line,
   //   to its end (the theme's highlightedLine where a theme sets colours).
-  // Numbers are those of the text, with `lines` too.
+  // Numbers are those of the text, with `lines` too. A writer of its own
+  // overrides TCustomExporter::StartLine (called before each written
+  // line's first token while lines are numbered or highlighted) and reads
+  // NumbersLines, LineNumber, LineHighlighted, HighlightColor and
+  // NumberDigits there; it closes what the line opened in WriteLineBreak.
+  // Lines left out never reach it.
   bool lineNumbers = false;
   std::vector<LineRange> lines;           // the lines written; empty: all
   std::vector<LineRange> highlightLines;  // the lines highlighted

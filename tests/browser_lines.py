@@ -49,7 +49,7 @@ function rectOf(line, text) {
   return null;
 }
 const result = {hashes: [], starts: [], absolute: [], ids: [], numbers: [], highlight: null};
-const first = rectOf(0, "m");
+const first = rectOf(0, FIRST);
 for (let i = 0; i < LINES; ++i) {
   const hash = rectOf(i, "#");
   result.hashes.push(hash ? hash.left - first.left : null);
@@ -94,14 +94,14 @@ def render(chromium, page, work):
     return json.loads(html.unescape(m.group(1)))
 
 
-def convert(corvane, src, work, name, options, lines):
+def convert(corvane, src, work, name, options, lines, first="m"):
     out = os.path.join(work, name + ".html")
     subprocess.run([corvane, "convert", "--format", "html5", "--full", "-o", out, *options, src],
                    check=True)
     with open(out, encoding="utf-8") as f:
         text = f.read()
     with open(out, "w", encoding="utf-8") as f:
-        f.write(text.replace("</body>", SCRIPT.replace("LINES", str(lines)) + "</body>"))
+        f.write(text.replace("</body>", SCRIPT.replace("LINES", str(lines)).replace("FIRST", json.dumps(first)) + "</body>"))
     return out
 
 
@@ -158,6 +158,17 @@ def main():
             check(all(a is not None and abs(a - b) < 0.5
                       for a, b in zip(part["absolute"], numbered["absolute"][2:])),
                   f"{label}: --lines keeps the tab stops")
+        # The report's own case, where the system has it: lines 31 to 36 of
+        # Getopt::Long, declarations with comments aligned by tabs.
+        getopt = "/usr/share/perl/5.36/Getopt/Long.pm"
+        if os.path.exists(getopt):
+            plain = render(chromium, convert(corvane, getopt, work, "getopt-plain",
+                                             ["--lines", "31:36"], 6, "s"), work)
+            numbered = render(chromium, convert(corvane, getopt, work, "getopt-numbered",
+                                                ["--lines", "31:36", "--line-numbers"], 6, "s"), work)
+            print("Getopt::Long 31-36:", plain["hashes"], numbered["hashes"])
+            check(len(set(plain["hashes"])) == 1 and plain["hashes"] == numbered["hashes"],
+                  "Getopt::Long lines 31-36: the comments stay aligned with line numbers")
     return 1 if failures else 0
 
 
