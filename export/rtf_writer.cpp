@@ -290,30 +290,33 @@ void TRtfWriter::OpenAttribute(bool backgroundChanged, bool foregroundChanged, T
 
 void TRtfWriter::StartLine() {
   if (colors_.empty()) Prepare();
-  std::string words;
+  Output& out = Out();
+  char number[32];
   if (HighlightsLines()) {
     // Every line sets its paragraph's shading, so any line stands alone.
-    words = "\\pard";
+    out.Append("\\pard");
     if (LineHighlighted()) {
-      words += "\\cbpat";
-      AppendNumber(words, IndexOf(HighlightColor()));
+      out.Append("\\cbpat");
+      out.Append(std::string_view(
+          number, static_cast<std::size_t>(
+                      std::to_chars(number, number + sizeof number, IndexOf(HighlightColor())).ptr -
+                      number)));
     }
-    words += ' ';
+    out.Append(" ");
   }
   if (NumbersLines()) {
     // In a group of its own, in plain grey whatever the tokens have open;
     // the tab after it puts the code on a tab stop, so its tabs line up.
-    words += "{\\b0\\i0\\ul0\\strike0\\chcbpat0\\cb0\\cf";
-    AppendNumber(words, IndexOf(kLineNumberColor));
-    words += ' ';
-    char number[32];
-    char* end = std::to_chars(number, number + sizeof number, LineNumber()).ptr;
+    out.Append("{\\b0\\i0\\ul0\\strike0\\chcbpat0\\cb0\\cf");
+    char* end = std::to_chars(number, number + sizeof number, IndexOf(kLineNumberColor)).ptr;
+    out.Append(std::string_view(number, static_cast<std::size_t>(end - number)));
+    out.Append(" ");
+    end = std::to_chars(number, number + sizeof number, LineNumber()).ptr;
     const auto digits = static_cast<std::size_t>(end - number);
-    if (digits < 5) words.append(5 - digits, ' ');
-    words.append(number, digits);
-    words += "\\tab}";
+    if (digits < 5) out.Append(std::string_view("     ", 5 - digits));
+    out.Append(std::string_view(number, digits));
+    out.Append("\\tab}");
   }
-  Out().Append(words);
 }
 
 void TRtfWriter::WriteLineBreak() {
