@@ -188,10 +188,27 @@ TEST(Lines, EveryFormatNumbersAndHighlightsLines) {
   }
 }
 
-// The font-tag writer with numbers or highlights: every line closes what
-// it opens, on every golden input; without them its bytes are the golden
-// ones (golden_test).
-TEST(Lines, HtmlLinesStandAloneWithNumbers) {
+// The tags of html's markup opened in text that are not closed in it, by
+// tag; empty when it is balanced.
+std::string Unbalanced(std::string_view text) {
+  std::string problems;
+  for (const std::string tag : {"font", "b", "i", "u", "strike", "span"}) {
+    long long open = 0;
+    for (std::size_t at = 0; (at = text.find("<" + tag, at)) != std::string_view::npos; ++at)
+      if (at + 1 + tag.size() < text.size() &&
+          (text[at + 1 + tag.size()] == ' ' || text[at + 1 + tag.size()] == '>'))
+        ++open;
+    for (std::size_t at = 0; (at = text.find("</" + tag + ">", at)) != std::string_view::npos; ++at)
+      --open;
+    if (open != 0) problems += tag + " " + std::to_string(open) + " ";
+  }
+  return problems;
+}
+
+// The font-tag writer: with numbers or highlights every line closes what
+// it opens; with lines left out the markup stays balanced across the gaps.
+// Without these options its bytes are the golden ones (golden_test).
+TEST(Lines, HtmlMarkupStaysBalanced) {
   for (const auto& [instance, text] : GoldenInputs()) {
     SCOPED_TRACE(instance);
     ConvertOptions o;
@@ -199,20 +216,15 @@ TEST(Lines, HtmlLinesStandAloneWithNumbers) {
     o.options.highlightLines = {{2, 3}};
     const std::string out = ConvertToHtml(text, instance, o);
     const std::vector<std::string> lines = SplitAt(out, '\n');
-    for (std::size_t i = 2; i + 3 < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      for (const char* tag : {"font", "b", "i", "u", "strike", "span"}) {
-        std::size_t open = 0, close = 0;
-        for (std::size_t at = 0; (at = line.find(std::string("<") + tag, at)) != std::string::npos;
-             ++at)
-          if (line[at + 1 + std::strlen(tag)] == ' ' || line[at + 1 + std::strlen(tag)] == '>')
-            ++open;
-        for (std::size_t at = 0;
-             (at = line.find(std::string("</") + tag + ">", at)) != std::string::npos; ++at)
-          ++close;
-        // The first line also closes the block's own font element at its end.
-        ASSERT_EQ(open, close) << tag << " in line " << i << ": " << line;
-      }
+    // The block's own font element opens in line 2 and closes after the last.
+    for (std::size_t i = 2; i + 3 < lines.size(); ++i)
+      ASSERT_EQ(Unbalanced(lines[i]), "") << "line " << i << ": " << lines[i];
+    ConvertOptions some;
+    some.options.lines = {{2, 3}, {6, LineRange::kEnd}};
+    for (const bool full : {false, true}) {
+      some.full = full;
+      const std::string part = ConvertToHtml(text, instance, some);
+      ASSERT_EQ(Unbalanced(part), "") << part;
     }
   }
 }
