@@ -39,6 +39,14 @@ void CheckLook(const OutputLook& look) {
   if (background < static_cast<long long>(FormatOptions::Background::Light) ||
       background > static_cast<long long>(FormatOptions::Background::Dark))
     RefuseOption("options.background", background, "it takes Light (0) or Dark (1)");
+  for (const auto* ranges : {&look.options.lines, &look.options.highlightLines})
+    for (const LineRange& r : *ranges)
+      if (r.first < 1 || r.last < r.first)
+        throw InvalidOptionError(
+            Format("the option %s is %s; it takes ranges from line 1 on that do not end "
+                   "before they start",
+                   {ranges == &look.options.lines ? "options.lines" : "options.highlightLines",
+                    LineRangeText(r)}));
   if (look.options.tabWidth < 0 || look.options.tabWidth > 64)
     RefuseOption("options.tabWidth", look.options.tabWidth,
                  "it takes 0 (tabs kept) or a width from 1 to 64");
@@ -82,6 +90,7 @@ void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& wr
   // The page's colours, where a format has a page: html's body and the
   // html5 block; what the others compare token colours with.
   writer.SetColor(theme.background);
+  writer.SetHighlightColor(theme.highlightedLine);
   TFont font = writer.Font();
   font.Color = theme.text;
   writer.SetFont(&font);
@@ -99,6 +108,7 @@ void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& wr
   scheme.background = dark->background;
   scheme.text = dark->text;
   scheme.lineNumbers = dark->lineNumbers;
+  scheme.highlightedLine = dark->highlightedLine;
   scheme.lineNumbersBackground =
       dark->lineNumbersBackground == dark->background ? clNone : dark->lineNumbersBackground;
   for (int i = 0; i < scanner.AttributeCount(); ++i) {
@@ -118,6 +128,9 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
     TOstrelExporter& html = catalogue.Writer();
     PrepareWriter(html, scanner, encoding, look.size);
     html.SetCreateHTMLFragment(!look.full);
+    // The catalogue's writer serves every conversion: each sets its own.
+    html.SetLineOptions(LineOptionsOf(look.options));
+    html.SetHighlightColor(TCustomExporter::kDefaultHighlight);
     chosen = &html;
   } else {
     FormatOptions options = look.options;

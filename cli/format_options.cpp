@@ -40,13 +40,23 @@ std::optional<FormatOptions::Background> BackgroundOfColorFgBg(const char* value
 FormatOptions FormatOptionsOf(const ScanOptions& o, OutputFormat format) {
   using F = OutputFormat;
   RequireFormat(o.inlineStyles, "--inline-styles", F::Html5, format);
-  RequireFormat(o.lineNumbers, "--line-numbers", F::Html5, format);
   RequireFormat(o.tabWidth.has_value(), "--tab-width", F::Html5, format);
   RequireFormat(o.colors.has_value(), "--colors", F::Ansi, format);
   RequireFormat(o.background.has_value(), "--background", F::Ansi, format);
   FormatOptions options;
   options.inlineStyles = o.inlineStyles;
   options.lineNumbers = o.lineNumbers;
+  const auto ranges = [](const std::optional<std::string>& value, std::string_view option) {
+    if (!value) return std::vector<LineRange>{};
+    std::string problem;
+    if (auto parsed = ParseLineRanges(*value, &problem)) return *parsed;
+    throw UsageError{std::string(option) +
+                         " takes line ranges such as 10:20, 30:, :5 or 7, comma-separated, not \"" +
+                         *value + "\" (" + problem + ")",
+                     {}};
+  };
+  options.lines = ranges(o.lines, "--lines");
+  options.highlightLines = ranges(o.highlightLines, "--highlight-lines");
   if (o.tabWidth) {
     int n = 0;
     for (const char c : *o.tabWidth) {

@@ -84,8 +84,19 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::noBackground},
     {"", "--inline-styles", "", kConvertCommand, "html5: style attributes instead of classes",
      nullptr, &ScanOptions::inlineStyles},
-    {"", "--line-numbers", "", kConvertCommand, "html5: line numbers, not copied with the code",
+    {"", "--line-numbers", "", kConvertCommand,
+     "line numbers (every format): in html5 left of the\n"
+     "text, not copied with it, and an id L<n> per line",
      nullptr, &ScanOptions::lineNumbers},
+    {"", "--lines", "A:B,...", kConvertCommand,
+     "write only these lines, coloured as in the whole file:\n"
+     "A:B, A: (to the end), :B or A; several ranges\n"
+     "comma-separated or as repeated options",
+     &ScanOptions::lines},
+    {"", "--highlight-lines", "A:B,...", kConvertCommand,
+     "show these lines on the theme's highlighted-line\n"
+     "colour (ranges as --lines)",
+     &ScanOptions::highlightLines},
     {"", "--tab-width", "N", kConvertCommand, "html5: tabs as N columns (default: kept)",
      &ScanOptions::tabWidth},
     {"", "--colors", "N", kConvertCommand, "ansi: 24bit (default), 256 or 16 colours",
@@ -133,7 +144,12 @@ const OptionRow* Find(std::string_view name, OptionCommand command) {
 }
 
 void Set(ScanOptions& options, const OptionRow& row, std::string_view value) {
-  if (row.value) options.*row.value = std::string(value);
+  // Line ranges given again add to those given before.
+  const bool adds = row.value == &ScanOptions::lines || row.value == &ScanOptions::highlightLines;
+  if (row.value && adds && options.*row.value)
+    (options.*row.value)->append(",").append(value);
+  else if (row.value)
+    options.*row.value = std::string(value);
   if (row.flag) options.*row.flag = true;
   if (row.list) (options.*row.list).emplace_back(value);
 }

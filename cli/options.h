@@ -43,7 +43,9 @@ struct ScanOptions {
   std::optional<std::string> tabWidth;
   std::optional<std::string> colors;
   std::optional<std::string> background;
-  std::optional<std::string> theme;  // convert and stylesheet
+  std::optional<std::string> lines;           // repeated: the ranges of all, comma-separated
+  std::optional<std::string> highlightLines;  // the same
+  std::optional<std::string> theme;           // convert and stylesheet
   bool inlineStyles = false;
   bool lineNumbers = false;
   bool full = false;

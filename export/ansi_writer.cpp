@@ -367,6 +367,7 @@ int Nearest16(TColor rgb, double readableAgainst, double minContrast) {
 }
 
 TAnsiWriter::TAnsiWriter(const FormatOptions& options) : options_(options) {
+  SetLineOptions(LineOptionsOf(options));
   // Every byte from 0x80 that starts no character comes to EncodeDoubleByte,
   // and a character a scanner cuts between two tokens stays whole, so no
   // markup ever comes between a lead byte and its trail byte.
@@ -601,6 +602,7 @@ void TAnsiWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute
   if (Settled(attribute)) return;
   Look to;
   to.background = OwnBackground(attribute);
+  if (to.background == kNone) to.background = lineBackground_;
   if (isSpace) {
     // Blanks keep the text colour and style; only a background shows.
     to.foreground = shown_.foreground;
@@ -681,7 +683,36 @@ void TAnsiWriter::CloseLastAttribute() {
   Unsettle();
 }
 
+void TAnsiWriter::StartLine() {
+  if (NumbersLines()) {
+    // A dim gutter of one tab stop: the code's tabs stay where they were.
+    char number[32];
+    char* end = std::to_chars(number, number + sizeof number, LineNumber()).ptr;
+    const auto digits = static_cast<std::size_t>(end - number);
+    Out().Append("\x1b[2m");
+    if (digits < 7) Out().Append(std::string_view("       ", 7 - digits));
+    Out().Append(std::string_view(number, digits));
+    Out().Append("\x1b[0m ");
+  }
+  lineBackground_ = LineHighlighted() ? ResolveColor(HighlightColor()) : kNone;
+  if (lineBackground_ != kNone) {
+    // The line's blanks show it too, from the first column.
+    Show(LineLook());
+    Unsettle();
+  }
+}
+
+TAnsiWriter::Look TAnsiWriter::LineLook() const {
+  return {ResolveColor(Font().Color), lineBackground_, 0};
+}
+
 void TAnsiWriter::WriteLineBreak() {
+  if (lineBackground_ != kNone) {
+    // Erasing to the end of the line fills it with the background shown.
+    if (!(shown_ == LineLook())) Show(LineLook());
+    Out().Append("\x1b[K");
+    lineBackground_ = kNone;
+  }
   // Every line ends in the terminal's defaults: nothing runs on into the
   // next line, or past the end of the output.
   CloseLastAttribute();

@@ -72,6 +72,12 @@ class TAnsiWriter : public TCustomExporter {
   void CloseLastAttribute() override;
   void OpenFirstAttribute(bool, bool, TFontStyles) override {}
   void WriteLineBreak() override;
+  // Line numbers: a dim gutter of 8 columns (7 digits and a blank), one
+  // tab stop, so the code's tabs stay in their columns; a number of more
+  // digits widens its own line's gutter. A highlighted line: the highlight
+  // colour behind every token without a background of its own, and to the
+  // end of the line (erase to end of line, which fills with it).
+  void StartLine() override;
   void TextEncodingChanged() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
 
@@ -83,6 +89,8 @@ class TAnsiWriter : public TCustomExporter {
     bool operator==(const Look&) const = default;
   };
   void Show(const Look& look);
+  // What a highlighted line shows where no token paints.
+  Look LineLook() const;
   bool IsDefaultForeground(TColor c) const;
   // The attribute's background where it shows one, else kNone.
   TColor OwnBackground(const TTokenAttributes* attribute) const;
@@ -95,6 +103,7 @@ class TAnsiWriter : public TCustomExporter {
 
   FormatOptions options_;
   Look shown_;
+  TColor lineBackground_ = kNone;  // the highlighted line's, else kNone
   // The codes of recent colours, by RGB value.
   struct CachedCode {
     TColor rgb = kNone;

@@ -231,6 +231,24 @@ void TCustomExporter::BeginExport() {
   }
 }
 
+void TCustomExporter::SetLineOptions(const LineOptions& options) {
+  written_ = LineSet(options.written);
+  highlighted_ = LineSet(options.highlighted);
+  numbers_ = options.numbers;
+  lastLine_ = options.lastLine;
+  lineHooks_ = numbers_ || !highlighted_.Empty();
+  lineHighlighted_ = false;
+}
+
+int TCustomExporter::NumberDigits(int minimum) const {
+  long long last = lastLine_ > 0 ? lastLine_ : LineRange::kEnd;
+  if (!written_.Empty()) last = std::min(last, written_.Last());
+  if (last == LineRange::kEnd) return minimum;
+  int digits = 1;
+  for (; last >= 10; last /= 10) ++digits;
+  return std::max(digits, minimum);
+}
+
 void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bool terminated) {
   // The scanner needs NUL-terminated text that stays put.
   const char* line = text.data();
@@ -245,6 +263,16 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   s.SetLine(line,
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   TCustomScanner::TokenMark marks[kMarks + 1];
+  lineNumber_ = lineNumber;
+  if (!written_.Empty() && !written_.Contains(lineNumber)) {
+    // Scanned for the state the lines after it start in, not written.
+    while (!s.AtEndOfLine()) s.ScanTokens(marks, kMarks);
+    return;
+  }
+  if (lineHooks_) {
+    lineHighlighted_ = highlighted_.Contains(lineNumber);
+    StartLine();
+  }
   while (!s.AtEndOfLine()) {
     const std::size_t n = s.ScanTokens(marks, kMarks);
     for (std::size_t i = 0; i < n; ++i) {

@@ -16,6 +16,7 @@
 #include "core/encoding.h"
 #include "core/scanner.h"
 #include "core/token_attributes.h"
+#include "export/line_range.h"
 
 namespace corvane {
 
@@ -64,6 +65,29 @@ class TCustomExporter : public TComponent {
   // Tells which bytes of token text form one multi-byte character.
   Encoding TextEncoding() const { return encoding_; }
   void SetTextEncoding(Encoding e);
+
+  // --- Lines ---
+  // What every writer does with the lines, beside their tokens. Lines
+  // outside `written` are scanned, so the ones after them are coloured as
+  // in the whole text, but nothing of them is written: no line break, no
+  // number; the numbers stay those of the text. Numbers and highlights
+  // are the writers' own (each says how it shows them); a writer asks
+  // NumbersLines, LineNumber and LineHighlighted as it writes a line.
+  struct LineOptions {
+    std::vector<LineRange> written;      // empty: every line
+    std::vector<LineRange> highlighted;  // shown on the highlight colour
+    bool numbers = false;
+    // The number of the text's last line when it is known ahead, else 0:
+    // a gutter of numbers is made wide enough for it (and for the last
+    // line written when that is bounded).
+    long long lastLine = 0;
+  };
+  void SetLineOptions(const LineOptions& options);
+  // The background of a highlighted line, to the end of the line; a pale
+  // yellow unless a theme sets its own.
+  TColor HighlightColor() const { return highlightColor_; }
+  void SetHighlightColor(TColor c) { highlightColor_ = c; }
+  static constexpr TColor kDefaultHighlight = 0xCCFFFF;  // #FFFFCC
 
   // --- Export into the buffer ---
   ExportResult ExportLines(std::span<const std::string_view> lines);
@@ -187,6 +211,34 @@ class TCustomExporter : public TComponent {
   // export starts them, in the middle of a document too.
   void TrackAttributesItself() { ownTracking_ = true; }
 
+  // Called before the first token of every line written, when lines are
+  // numbered or highlighted.
+  virtual void StartLine() {}
+  bool NumbersLines() const { return numbers_; }
+  // The number in the text of the line being written.
+  long long LineNumber() const { return lineNumber_; }
+  bool LineHighlighted() const { return lineHighlighted_; }
+  // Whether the line being written comes after lines left out (and is not
+  // the first of the text): its number does not follow the last one shown.
+  bool LineStartsRange() const {
+    return lineNumber_ > 1 && !written_.Empty() && !written_.Contains(lineNumber_ - 1);
+  }
+  // Whether a token has been tracked in this export (the first one opens
+  // what the writer shows).
+  bool AnyTokenTracked() const { return !firstAttribute_; }
+  // For a writer whose lines each stand alone: the next token is tracked
+  // as the first of the export, opening its own look afresh.
+  void RestartTracking() {
+    firstAttribute_ = true;
+    Unsettle();
+  }
+  // Whether some line can be highlighted at all.
+  bool HighlightsLines() const { return !highlighted_.Empty(); }
+  // The digits the widest number written needs, at least minimum: from
+  // the last line known ahead (LineOptions::lastLine, the written ranges'
+  // end); minimum when neither is known.
+  int NumberDigits(int minimum) const;
+
   TColor LastBackground() const { return lastBackground_; }
   TColor LastForeground() const { return lastForeground_; }
   TFontStyles LastStyle() const { return lastStyle_; }
@@ -266,6 +318,13 @@ class TCustomExporter : public TComponent {
   const char* lineStart_ = nullptr;
   const char* lineEnd_ = nullptr;
   std::size_t carried_ = 0;
+  LineSet written_, highlighted_;
+  bool numbers_ = false;
+  bool lineHooks_ = false;  // numbers or highlights: StartLine is called
+  long long lastLine_ = 0;
+  long long lineNumber_ = 0;
+  bool lineHighlighted_ = false;
+  TColor highlightColor_ = kDefaultHighlight;
   TColor color_ = clWindow;
   TFont font_;
   TCustomScanner* highlighter_ = nullptr;

@@ -43,8 +43,13 @@ std::string_view FormatExtension(OutputFormat format) {
   return RowOf(format).extension;
 }
 
-std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
-                                                  const FormatOptions& options) {
+TCustomExporter::LineOptions LineOptionsOf(const FormatOptions& options) {
+  return {options.lines, options.highlightLines, options.lineNumbers, options.lastLine};
+}
+
+namespace {
+
+std::unique_ptr<TCustomExporter> NewWriter(OutputFormat format, const FormatOptions& options) {
   switch (format) {
     case OutputFormat::Html:
       return nullptr;
@@ -56,6 +61,15 @@ std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
       return std::make_unique<TRtfWriter>();
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TCustomExporter> MakeFormatWriter(OutputFormat format,
+                                                  const FormatOptions& options) {
+  std::unique_ptr<TCustomExporter> writer = NewWriter(format, options);
+  if (writer) writer->SetLineOptions(LineOptionsOf(options));
+  return writer;
 }
 
 }  // namespace corvane

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "export/exporter.h"
+#include "export/line_range.h"
 
 namespace corvane {
 
@@ -16,9 +18,27 @@ enum class OutputFormat { Html, Html5, Ansi, Rtf };
 // What the writers other than the default one take. Each reads its own.
 struct FormatOptions {
   bool full = false;  // a complete document rather than a fragment
+  // Every format, html included (LineOptionsOf gives them to a writer;
+  // see TCustomExporter::LineOptions). A writer shows them at the start
+  // and the end of each line:
+  // - numbers: html5 in a gutter left of the text, outside it (the code's
+  //   tab stops stay), not copied, with an id "L<n>" per line to link to;
+  //   ansi and html a gutter of 8 columns, one tab stop (7 digits and a
+  //   blank, dim in ansi, grey in html); rtf the number in grey and a tab.
+  // - highlighted lines: the writer's HighlightColor behind the whole line,
+  //   to its end (the theme's highlightedLine where a theme sets colours).
+  // Numbers are those of the text, with `lines` too. A writer of its own
+  // overrides TCustomExporter::StartLine (called before each written
+  // line's first token while lines are numbered or highlighted) and reads
+  // NumbersLines, LineNumber, LineHighlighted, HighlightColor and
+  // NumberDigits there; it closes what the line opened in WriteLineBreak.
+  // Lines left out never reach it.
+  bool lineNumbers = false;
+  std::vector<LineRange> lines;           // the lines written; empty: all
+  std::vector<LineRange> highlightLines;  // the lines highlighted
+  long long lastLine = 0;                 // the text's last line if known ahead
   // html5
   bool inlineStyles = false;  // style attributes instead of classes
-  bool lineNumbers = false;   // numbers that are not copied with the code
   int tabWidth = 0;           // tabs expanded to this many columns; 0: kept
   // ansi
   enum class Palette { TrueColor, Colors256, Colors16 } palette = Palette::TrueColor;
@@ -33,6 +53,10 @@ struct FormatOptions {
   // the classic output.
   bool ansiDistinctColors = false;
 };
+
+// The line options of the engine (for every format's writer) the format
+// options hold.
+TCustomExporter::LineOptions LineOptionsOf(const FormatOptions& options);
 
 // "html", "html5", "ansi" or "rtf"; nothing for another name.
 std::optional<OutputFormat> ParseFormat(std::string_view name);

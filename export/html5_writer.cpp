@@ -12,19 +12,23 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "&#xFFFD;";
 constexpr std::string_view kSpanClose = "</span>";
-constexpr std::string_view kLineOpen = "<span class=\"cv-line\">";
-// Inline line numbers: not selectable (so not copied), and not read out;
-// the number is right-aligned in four columns and a blank.
+// Inline line numbers: not selectable (so not copied), and not read out.
 constexpr std::string_view kNumberRest =
     "user-select:none;-webkit-user-select:none\" aria-hidden=\"true\">";
-// The line numbers of the class mode: a counter per block, drawn before
-// each line, outside the text.
+// Line numbers sit in a gutter in the block's left padding, positioned
+// against the block and out of the text's flow: the text starts at the
+// block's first column, where its tab stops count from. The gutter is
+// --cv-gutter wide (4ch by default) and a column more.
 constexpr std::string_view kLineNumberRules =
+    ".corvane.cv-numbered{position:relative;padding-left:calc(var(--cv-gutter,4ch) + 1ch)}\n"
     ".corvane code{counter-reset:cv-line}\n"
     ".corvane .cv-line{counter-increment:cv-line}\n"
-    ".corvane .cv-line::before{content:counter(cv-line);display:inline-block;min-width:4ch;"
-    "margin-right:1ch;text-align:right;";
+    ".corvane .cv-line::before{content:counter(cv-line);position:absolute;"
+    "right:calc(100% - var(--cv-gutter,4ch) - 1ch);padding-right:1ch;text-align:right;";
 constexpr std::string_view kLineNumberRulesEnd = "user-select:none;-webkit-user-select:none}\n";
+// A highlighted line: a box as wide as the block at least, so its
+// background reaches the end of the line.
+constexpr std::string_view kHighlightBox = "display:inline-block;min-width:100%;";
 
 // "#RRGGBB".
 std::string Hex(TColor c) {
@@ -75,6 +79,7 @@ std::string Html5ClassName(std::string_view attributeName) {
 }
 
 THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
+  SetLineOptions(LineOptionsOf(options));
   SetReplacement('&', "&amp;");
   SetReplacement('<', "&lt;");
   SetReplacement('>', "&gt;");
@@ -95,8 +100,9 @@ void THtml5Writer::Reset() {
   open_ = -1;
   Unsettle();
   lineOpen_ = false;
-  lineNumber_ = 0;
+  lineSpan_ = false;
   numberOpen_.clear();
+  highlightOpen_.clear();
 }
 
 std::string THtml5Writer::BlockDeclarations() const {
@@ -134,7 +140,7 @@ std::string THtml5Writer::LineNumberColors() const {
   std::string d = "color:" + Hex(lineNumbers_ == clNone ? clGray : lineNumbers_);
   // A background of their own reaches past the gap to the text.
   if (UseBackground() && lineNumbersBackground_ != clNone)
-    d += ";background-color:" + Hex(lineNumbersBackground_) + ";padding-right:1ch";
+    d += ";background-color:" + Hex(lineNumbersBackground_);
   return d;
 }
 
@@ -150,6 +156,8 @@ std::string THtml5Writer::Stylesheet() const {
   css += kLineNumberRules;
   css += LineNumberColors() + ";";
   css += kLineNumberRulesEnd;
+  css += ".corvane .cv-highlight{" + std::string(kHighlightBox) +
+         "background-color:" + Hex(HighlightColor()) + "}\n";
   if (TCustomScanner* scanner = Highlighter()) {
     std::vector<std::string> written;
     for (int i = 0; i < scanner->AttributeCount(); ++i) {
@@ -188,6 +196,7 @@ std::string THtml5Writer::DualStylesheet() const {
   light.text = Font().Color;
   light.lineNumbers = lineNumbers_ == clNone ? clGray : lineNumbers_;
   light.lineNumbersBackground = lineNumbersBackground_;
+  light.highlightedLine = HighlightColor();
   const Html5Scheme& dark = *dark_;
   const bool background = UseBackground();
 
@@ -230,6 +239,7 @@ std::string THtml5Writer::DualStylesheet() const {
     if (background) set("cv-page-background", Hex(scheme.background));
     set("cv-page-color", Hex(scheme.text));
     set("cv-line-number-color", Hex(scheme.lineNumbers));
+    set("cv-highlight", Hex(scheme.highlightedLine));
     if (background)
       set("cv-line-number-background", scheme.lineNumbersBackground == clNone
                                            ? "transparent"
@@ -264,8 +274,10 @@ std::string THtml5Writer::DualStylesheet() const {
   css += "}\n";
   css += kLineNumberRules;
   css += "color:var(--cv-line-number-color);";
-  if (background) css += "background-color:var(--cv-line-number-background);padding-right:1ch;";
+  if (background) css += "background-color:var(--cv-line-number-background);";
   css += kLineNumberRulesEnd;
+  css += ".corvane .cv-highlight{" + std::string(kHighlightBox) +
+         "background-color:var(--cv-highlight)}\n";
   for (const Rule& r : rules) {
     std::string d;
     const auto add = [&](std::string_view property, std::string_view suffix) {
@@ -308,8 +320,17 @@ std::string THtml5Writer::Header() {
     h += ">\n";
   }
 
-  h += "<pre class=\"corvane\"";
-  if (options_.inlineStyles) h += " style=\"" + BlockDeclarations() + "\"";
+  h += "<pre class=\"corvane";
+  if (NumbersLines()) h += " cv-numbered";
+  h += '"';
+  const int digits = NumberDigits(4);
+  if (options_.inlineStyles) {
+    h += " style=\"" + BlockDeclarations();
+    if (NumbersLines()) h += ";position:relative;padding-left:" + std::to_string(digits + 1) + "ch";
+    h += '"';
+  } else if (NumbersLines() && digits != 4) {
+    h += " style=\"--cv-gutter:" + std::to_string(digits) + "ch\"";
+  }
   h += "><code>";
   return h;
 }
@@ -377,22 +398,55 @@ void THtml5Writer::TextEncodingChanged() {
 
 void THtml5Writer::BeginLine() {
   lineOpen_ = true;
-  ++lineNumber_;
-  if (!options_.lineNumbers) return;
+  lineSpan_ = false;
+  const bool numbers = NumbersLines();
+  const bool highlighted = LineHighlighted();
+  if (!numbers && !highlighted) return;
+  Output& out = Out();
+  char number[32];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, LineNumber());
+  (void)ec;
+  const std::string_view digits(number, static_cast<std::size_t>(end - number));
+  lineSpan_ = true;
   if (!options_.inlineStyles) {
-    Out().Append(kLineOpen);
+    // The counter numbers the lines; after lines left out it starts again
+    // at the text's own number.
+    out.Append(
+        numbers ? (highlighted ? "<span class=\"cv-line cv-highlight\"" : "<span class=\"cv-line\"")
+                : "<span class=\"cv-highlight\"");
+    if (numbers) {
+      out.Append(" id=\"L");
+      out.Append(digits);
+      out.Append("\"");
+      if (LineStartsRange()) {
+        out.Append(" style=\"counter-set:cv-line ");
+        out.Append(digits);
+        out.Append("\"");
+      }
+    }
+    out.Append(">");
     return;
   }
-  char number[32];
-  const auto [end, ec] = std::to_chars(number, number + sizeof number, lineNumber_);
-  (void)ec;
-  const auto digits = static_cast<std::size_t>(end - number);
+  // The number span carries the line's id; a highlighted line is a box.
+  lineSpan_ = highlighted;
+  if (highlighted) {
+    if (highlightOpen_.empty())
+      highlightOpen_ = "<span style=\"" + std::string(kHighlightBox) +
+                       "background-color:" + Hex(HighlightColor()) + "\">";
+    out.Append(highlightOpen_);
+  }
+  if (!numbers) return;
   if (numberOpen_.empty())
-    numberOpen_ = "<span style=\"" + LineNumberColors() + ";" + std::string(kNumberRest);
-  Out().Append(numberOpen_);
-  if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
-  Out().Append(std::string_view(number, digits));
-  Out().Append(" </span>");
+    numberOpen_ = "<span style=\"position:absolute;right:calc(100% - " +
+                  std::to_string(NumberDigits(4) + 1) + "ch);padding-right:1ch;" +
+                  LineNumberColors() + ";" + std::string(kNumberRest);
+  out.Append(std::string_view(numberOpen_).substr(0, 5));  // "<span"
+  out.Append(" id=\"L");
+  out.Append(digits);
+  out.Append("\"");
+  out.Append(std::string_view(numberOpen_).substr(5));
+  out.Append(digits);
+  out.Append("</span>");
 }
 
 void THtml5Writer::CloseSpan() {
@@ -425,7 +479,7 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
 void THtml5Writer::WriteLineBreak() {
   if (!lineOpen_) BeginLine();
   if (open_ >= 0) CloseSpan();
-  if (options_.lineNumbers && !options_.inlineStyles) Out().Append(kSpanClose);
+  if (lineSpan_) Out().Append(kSpanClose);
   Out().Append("\n");
   lineOpen_ = false;
   Unsettle();

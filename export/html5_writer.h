@@ -18,10 +18,16 @@
 // the document names: some scanners write a multi-byte character as tokens
 // of one byte, which a reader puts together again.
 //
-// Line numbers are not part of the text a reader copies: with classes each
+// Line numbers are not part of the text a reader copies, and stand outside
+// it: in a gutter in the block's left padding (the block is of class
+// "cv-numbered"), positioned against the block, so the text still starts
+// at the block's first column and keeps its tab stops. With classes each
 // line is a span of class "cv-line" whose number is drawn by a CSS counter
-// (::before); with style attributes each line starts with a number span
-// that is not selectable and is hidden from screen readers.
+// (::before); with style attributes each line is a span that starts with
+// a number span that is not selectable and is hidden from screen readers.
+// Either way each numbered line has the id "L" and its number, to link to.
+// A highlighted line is a span of class "cv-highlight" (or its style), a
+// box at least as wide as the block, so its background fills the line.
 #pragma once
 
 #include <array>
@@ -51,6 +57,7 @@ struct Html5Scheme {
   TColor text = clBlack;
   TColor lineNumbers = clGray;
   TColor lineNumbersBackground = clNone;
+  TColor highlightedLine = 0xCCFFFF;
   // By the highlighter's attribute index; a missing one has no style.
   std::vector<Style> attributes;
 };
@@ -111,7 +118,6 @@ class THtml5Writer : public TCustomExporter {
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
   void BeginLine();
-  void SetLinesBefore(long long lines) override { lineNumber_ = lines; }
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
   void Reset();
@@ -121,8 +127,9 @@ class THtml5Writer : public TCustomExporter {
   TColor lineNumbersBackground_ = clNone;
   bool paintPage_ = false;
   std::optional<Html5Scheme> dark_;
-  std::string numberOpen_;   // the inline number's opening tag, for the document
-  std::vector<Look> looks_;  // one per attribute met, built on first use
+  std::string numberOpen_;     // the inline number's opening tag, for the document
+  std::string highlightOpen_;  // the inline highlighted line's opening tag
+  std::vector<Look> looks_;    // one per attribute met, built on first use
   // Where recent attributes' looks are in looks_; index -1: none.
   struct LookIndex {
     const TTokenAttributes* attribute = nullptr;
@@ -131,7 +138,7 @@ class THtml5Writer : public TCustomExporter {
   std::array<LookIndex, 64> lookIndex_{};
   int open_ = -1;  // the look of the open span; -1: none
   bool lineOpen_ = false;
-  long long lineNumber_ = 0;
+  bool lineSpan_ = false;  // the line is a span of its own
 };
 
 }  // namespace corvane

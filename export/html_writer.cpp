@@ -1,6 +1,7 @@
 #include "export/html_writer.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -223,13 +224,46 @@ void TOstrelExporter::OpenAttribute(bool backgroundChanged, bool foregroundChang
 }
 
 void TOstrelExporter::CloseLastAttribute() {
+  // With numbered or highlighted lines every line has closed its markup.
+  if (!LinesStandAlone()) CloseOpenMarkup();
+}
+
+void TOstrelExporter::CloseOpenMarkup() {
   openStyles_ = LastStyle();
   CloseStyles();
   if (FontColorOpen()) Out().Append("</font>");
   if (SpanOpen()) Out().Append("</span>");
 }
 
+void TOstrelExporter::StartLine() {
+  Output& out = Out();
+  if (NumbersLines()) {
+    char number[32];
+    char* end = std::to_chars(number, number + sizeof number, LineNumber()).ptr;
+    const auto digits = static_cast<std::size_t>(end - number);
+    out.Append("<font color=\"#808080\">");
+    if (digits < 7) out.Append(std::string_view("       ", 7 - digits));
+    out.Append(std::string_view(number, digits));
+    out.Append(" </font>");
+  }
+  highlightOpen_ = LineHighlighted();
+  if (highlightOpen_) {
+    char color[9];
+    WriteColorText(HighlightColor(), color);
+    out.Append("<span style=\"display:inline-block;min-width:100%;background-color: ");
+    out.Append(std::string_view(color + 1, 8));
+    out.Append(">");
+  }
+  // The line's first token opens its markup afresh.
+  RestartTracking();
+}
+
 void TOstrelExporter::WriteLineBreak() {
+  if (LinesStandAlone()) {
+    if (AnyTokenTracked()) CloseOpenMarkup();
+    if (highlightOpen_) Out().Append("</span>");
+    highlightOpen_ = false;
+  }
   Out().Append("\r\n");
 }
 

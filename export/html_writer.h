@@ -41,8 +41,16 @@ class TOstrelExporter : public TCustomExporter {
   void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
                           TFontStyles styles) override;
   void WriteLineBreak() override;
+  // Numbered or highlighted lines each stand alone: a line closes at its
+  // end the markup it has open and the next opens its first token's after
+  // its number (grey, in a gutter of 8 columns, one tab stop, so the code's
+  // tabs stay in their columns) and its highlight (a box at least as wide
+  // as the block, on the highlight colour). Without them nothing changes.
+  void StartLine() override;
 
  private:
+  bool LinesStandAlone() const { return NumbersLines() || HighlightsLines(); }
+  void CloseOpenMarkup();
   void OpenSpan();
   void OpenFontColor();
   void OpenStyles(TFontStyles styles);
@@ -57,6 +65,7 @@ class TOstrelExporter : public TCustomExporter {
   // Style elements open now, innermost last; always in the order b, i, u,
   // strike, so closing in reverse keeps the markup balanced.
   TFontStyles openStyles_ = 0;
+  bool highlightOpen_ = false;  // the line is in its highlight box
 };
 
 // The face list of the block's <font> element: the font's face with

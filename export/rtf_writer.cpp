@@ -122,6 +122,12 @@ void AppendTitle(std::string_view title, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+constexpr TColor kLineNumberColor = 0x808080;
+
+}  // namespace
+
 TRtfWriter::TRtfWriter() {
   const auto& escapes = AsciiEscapes();
   for (std::size_t c = 0; c < escapes.size(); ++c)
@@ -147,6 +153,10 @@ void TRtfWriter::Prepare() {
       if (have == rgb) return;
     colors_.push_back(rgb);
   };
+  // The lines' own colours come first, at the same places whatever the
+  // scanner.
+  if (NumbersLines()) add(kLineNumberColor);
+  if (HighlightsLines()) add(HighlightColor());
   if (const TCustomScanner* scanner = Highlighter()) {
     for (int i = 0; i < scanner->AttributeCount(); ++i) {
       const TTokenAttributes* a = scanner->AttributeAt(i);
@@ -276,6 +286,37 @@ void TRtfWriter::OpenAttribute(bool backgroundChanged, bool foregroundChanged, T
   if (foregroundChanged) WriteForeground();
   WriteStyles(added, true);
   EndControlWords();
+}
+
+void TRtfWriter::StartLine() {
+  if (colors_.empty()) Prepare();
+  Output& out = Out();
+  char number[32];
+  if (HighlightsLines()) {
+    // Every line sets its paragraph's shading, so any line stands alone.
+    out.Append("\\pard");
+    if (LineHighlighted()) {
+      out.Append("\\cbpat");
+      out.Append(std::string_view(
+          number, static_cast<std::size_t>(
+                      std::to_chars(number, number + sizeof number, IndexOf(HighlightColor())).ptr -
+                      number)));
+    }
+    out.Append(" ");
+  }
+  if (NumbersLines()) {
+    // In a group of its own, in plain grey whatever the tokens have open;
+    // the tab after it puts the code on a tab stop, so its tabs line up.
+    out.Append("{\\b0\\i0\\ul0\\strike0\\chcbpat0\\cb0\\cf");
+    char* end = std::to_chars(number, number + sizeof number, IndexOf(kLineNumberColor)).ptr;
+    out.Append(std::string_view(number, static_cast<std::size_t>(end - number)));
+    out.Append(" ");
+    end = std::to_chars(number, number + sizeof number, LineNumber()).ptr;
+    const auto digits = static_cast<std::size_t>(end - number);
+    if (digits < 5) out.Append(std::string_view("     ", 5 - digits));
+    out.Append(std::string_view(number, digits));
+    out.Append("\\tab}");
+  }
 }
 
 void TRtfWriter::WriteLineBreak() {

@@ -34,6 +34,10 @@ class TRtfWriter : public TCustomExporter {
   void OpenFirstAttribute(bool backgroundDiffers, bool foregroundDiffers,
                           TFontStyles styles) override;
   void WriteLineBreak() override;
+  // A line number: grey, right-aligned in 5 digits, and a tab, in a group
+  // of its own. A highlighted line: its paragraph shaded in the highlight
+  // colour, to the right margin.
+  void StartLine() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
 
  private:

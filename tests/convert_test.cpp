@@ -218,6 +218,14 @@ TEST(ConvertToHtml, RefusesOptionValuesOutOfRange) {
        }},
       {"options.tabWidth", "-1", [](ConvertOptions& o) { o.options.tabWidth = -1; }},
       {"options.tabWidth", "65", [](ConvertOptions& o) { o.options.tabWidth = 65; }},
+      {"options.lines", "5:2",
+       [](ConvertOptions& o) {
+         o.options.lines = {{1, 3}, {5, 2}};
+       }},
+      {"options.highlightLines", "0:4",
+       [](ConvertOptions& o) {
+         o.options.highlightLines = {{0, 4}};
+       }},
   };
   for (const Case& c : refused) {
     ConvertOptions options;

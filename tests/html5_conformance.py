@@ -27,8 +27,9 @@ from web_safety import SEED, languages, random_source  # noqa: E402
 
 RANDOM_FILES = 2  # per language
 ELEMENTS = {"html", "head", "meta", "title", "style", "body", "pre", "code", "span"}
-ATTRIBUTES = {"class", "style", "charset", "lang", "aria-hidden"}
-CLASS = re.compile(r"corvane|cv-[a-z0-9]+(-[a-z0-9]+)*")
+ATTRIBUTES = {"class", "style", "charset", "lang", "aria-hidden", "id"}
+CLASS = re.compile(r"(corvane|cv-[a-z0-9]+(-[a-z0-9]+)*)( cv-[a-z0-9]+(-[a-z0-9]+)*)*")
+LINE_ID = re.compile(r"L[1-9][0-9]*")
 STYLE = re.compile(r"[a-z-]+:[^;\"<>]+(;[a-z-]+:[^;\"<>]+)*")
 TITLE = "<t> & \"quoted\" 'x' </title><script>"
 # What a reader must not get raw: C0 controls but tab and line feed, DEL,
@@ -118,6 +119,7 @@ def check(output, source, encoding, document):
         return [f"parse error: {e}"]
     problems = []
     blocks = []
+    ids = set()
     for element in tree.iter():
         if element is tree and not document:
             continue  # the fragment's container
@@ -131,6 +133,10 @@ def check(output, source, encoding, document):
                 problems.append(f"class={value!r}")
             elif name == "style" and not STYLE.fullmatch(value):
                 problems.append(f"style={value!r}")
+            elif name == "id":
+                if not LINE_ID.fullmatch(value) or value in ids:
+                    problems.append(f"id={value!r}")
+                ids.add(value)
         if tag == "code":
             blocks.append(element)
         if tag == "title" and element.text != TITLE:
@@ -179,7 +185,8 @@ def main():
         for encoding in ("utf-8", "shift_jis"):
             for document in (False, True):
                 for shape in ([], ["--inline-styles"], ["--line-numbers"],
-                              ["--inline-styles", "--line-numbers", "--tab-width", "4"]):
+                              ["--inline-styles", "--line-numbers", "--tab-width", "4",
+                               "--highlight-lines", "2:3,5"]):
                     out = Path(tmp) / f"out{runs}"
                     args = [corvane, "convert", "--format", "html5", "--encoding", encoding,
                             "-j", "2", "-o", str(out)] + shape
