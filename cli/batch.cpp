@@ -221,7 +221,19 @@ class Runner {
                                              : std::string_view(item.below).substr(0, slash);
     const Descriptor folder(OpenOutputFolder(outDir_, request_.outDir, folderBelow));
     ConvertOutput output(folder.get(), item.below.substr(slash + 1), item.output, policy_);
-    ConvertLines(catalogue, *scanner, request_.look, encoding, input, output);
+    // Each page is titled by its own file, unless --title names them all.
+    const OutputLook* look = &request_.look;
+    std::optional<OutputLook> titled;
+    if (!look->title) {
+      titled.emplace(*look);
+      titled->title = TitleOfInput(item.input);
+      look = &*titled;
+    }
+    Transcoder transcoder(encoding, request_.outputEncoding,
+                          [&output](std::string_view bytes) { output.Write(bytes); });
+    ConvertLines(catalogue, *scanner, *look, encoding, input,
+                 [&transcoder](std::string_view bytes) { transcoder.Write(bytes); });
+    transcoder.Finish();
     output.Commit();
   }
 

@@ -23,9 +23,10 @@ namespace corvane {
 struct BatchRequest {
   std::vector<std::string> paths;
   std::string outDir;
-  std::optional<std::string> instance;  // --lang as an instance name
-  std::optional<Encoding> encoding;     // forced; else detected per file
-  ConvertInputOptions input;            // how each input is read
+  std::optional<std::string> instance;     // --lang as an instance name
+  std::optional<Encoding> encoding;        // forced; else detected per file
+  std::optional<Encoding> outputEncoding;  // the text turned to it (ansi on a UTF-8 terminal)
+  ConvertInputOptions input;               // how each input is read
   std::string settingsFolder;
   SyntaxLevel syntax = SyntaxLevel::Classic;
   OutputLook look;

@@ -27,6 +27,7 @@
 #include "app/catalogue.h"
 #include "app/convert.h"
 #include "app/languages.h"
+#include "app/resolve.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
 #include "cli/batch.h"
@@ -195,78 +196,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // input or output could not be used
 constexpr int kExitUsage = 2;    // the command line is wrong
 
-// The extension of a file name with its dot, as the last "." after the last "/".
-std::string_view ExtensionOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
-TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::string& name) {
-  TCustomScanner* scanner = FindLanguage(catalogue, name);
-  if (!scanner)
-    throw UsageError{"unknown language \"" + name + "\"; valid names are:",
-                     LanguageList(catalogue)};
-  return *scanner;
-}
-
-// The settings folder; a folder the user named that is not there is
-// warned about, since its colours would silently not apply.
-std::string SettingsFolder(const ScanOptions& o) {
-  const std::string folder = ResolveSettingsFolder(o.settingsDir);
-  struct stat st;
-  if (o.settingsDir && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-    Warn(Format("the settings folder \"%s\" is not a folder; the built-in colours are used",
-                {folder}));
-  return folder;
-}
-
-// --syntax: classic unless current is asked for.
-SyntaxLevel SyntaxOf(const ScanOptions& o) {
-  if (!o.syntax || *o.syntax == "classic") return SyntaxLevel::Classic;
-  if (*o.syntax == "current") return SyntaxLevel::Current;
-  throw UsageError{"--syntax takes classic or current, not \"" + *o.syntax + "\"", {}};
-}
-
-// The configured scanner for the one input (open as input), with its
-// settings file applied: --lang, else the extension, else the first line.
-TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o,
-                              const ConvertInput& input) {
-  const std::string& file = o.paths.front();
-  TCustomScanner* scanner = nullptr;
-  if (o.lang) {
-    scanner = &OfferedScanner(catalogue, *o.lang);
-  } else {
-    if (file != "-") scanner = FindByExtension(&catalogue.ByLanguage(), ExtensionOf(file));
-    if (!scanner)
-      if (const auto instance = InstanceByFirstLine(input.fd()))
-        scanner = catalogue.Instance(*instance);
-    if (!scanner && file == "-")
-      throw UsageError{
-          "no language claims standard input by its first line; choose one with "
-          "--lang NAME:",
-          LanguageList(catalogue)};
-    if (!scanner)
-      throw UsageError{"no language claims the file \"" + file +
-                           "\" by its extension or its first line; choose one with --lang NAME:",
-                       LanguageList(catalogue)};
-  }
-  scanner->SetSyntax(SyntaxOf(o));
-  const std::string settings = SettingsFileOf(SettingsFolder(o), *scanner);
-  if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
-  scanner->LoadSettings(settings);
-  return *scanner;
-}
-
-// The encoding --encoding forces; empty for auto. Checked before any file
-// is touched.
-std::optional<Encoding> ForcedEncoding(const ScanOptions& o) {
-  if (!o.encoding || *o.encoding == "auto") return std::nullopt;
-  if (auto e = ParseEncoding(*o.encoding)) return *e;
-  throw UsageError{"unknown encoding \"" + *o.encoding + "\" (use auto, utf-8 or shift_jis)", {}};
-}
-
 // --spool-limit: a number of bytes, with K, M, G or T for powers of 1024.
 ConvertInputOptions InputOptionsOf(const ScanOptions& o) {
   ConvertInputOptions options;
@@ -295,13 +224,6 @@ ConvertInputOptions InputOptionsOf(const ScanOptions& o) {
   return options;
 }
 
-// A missing input is said as such, before any talk of languages.
-void CheckInputExists(const std::string& path) {
-  struct stat st;
-  if (path != "-" && ::stat(path.c_str(), &st) != 0)
-    throw Error(Format("Cannot open file \"%s\". %s", {path, std::strerror(errno)}));
-}
-
 int CommandLanguages(const std::vector<std::string_view>& args) {
   if (args.size() == 1 && IsHelpOption(args[0])) {
     WriteOut(HelpOf("languages"));
@@ -322,23 +244,82 @@ int CommandLanguages(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
+// The terminal's character set, when the text can be turned to it: UTF-8
+// by the locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them).
+std::optional<Encoding> TerminalEncoding() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    std::string v = value;
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos)
+      return Encoding::Utf8;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// What the user said, for the one resolve step.
+ConversionRequest RequestOf(const ScanOptions& o) {
+  ConversionRequest r;
+  if (!o.paths.empty()) r.file = o.paths.front();
+  r.language = o.lang;
+  r.syntax = o.syntax;
+  r.theme = o.theme;
+  r.format = o.format;
+  r.classic = o.classic;
+  r.full = o.full;
+  r.fragment = o.fragment;
+  r.title = o.title;
+  r.size = o.size;
+  r.font = o.font;
+  r.noBackground = o.noBackground;
+  r.formatOptions = [&o](OutputFormat format) { return FormatOptionsOf(o, format); };
+  r.encoding = o.encoding;
+  r.settingsDir = o.settingsDir;
+  r.jobs = o.jobs;
+  r.out = o.out;
+  r.paging = o.paging;
+  r.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  r.terminalEncoding = TerminalEncoding();
+  return r;
+}
+
+// Resolves the request, telling its warnings.
+ResolvedConversion Resolve(const ConversionRequest& request, const TScannerCatalogue& catalogue) {
+  ResolvedConversion ready = ResolveConversion(request, catalogue);
+  for (const std::string& warning : ready.warnings) Warn(warning);
+  return ready;
+}
+
 int CommandTokens(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, kTokensCommand);
   if (o.help) {
     WriteOut(HelpOf("tokens"));
     return kExitOk;
   }
-  const std::optional<Encoding> forced = ForcedEncoding(o);
-  SyntaxOf(o);  // a wrong level is refused before any file is read
   const ConvertInputOptions inputOptions = InputOptionsOf(o);
-  CheckInputExists(o.paths.front());
   const TScannerCatalogue catalogue;
-  if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
   // Read as convert reads: text holding a NUL is refused, never cut.
-  ConvertInput input(o.paths.front(), inputOptions);
-  TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
-  const bool utf8 = input.CheckAndDetectUtf8();
-  scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
+  std::optional<ConvertInput> input;
+  ConversionRequest request = RequestOf(o);
+  request.format = "html5";  // no output but the dump; the look is not asked
+  request.classic = false;
+  if (o.classic) request.syntax = o.syntax ? *o.syntax : "classic";
+  if (o.classic && *request.syntax != "classic")
+    throw UsageError{"--classic is the classic syntax; leave out --syntax current", {}};
+  request.firstLineInstance = [&]() -> std::optional<std::string> {
+    if (!input) input.emplace(o.paths.front(), inputOptions);
+    if (auto instance = InstanceByFirstLine(input->fd())) return std::string(*instance);
+    return std::nullopt;
+  };
+  const ResolvedConversion ready = Resolve(request, catalogue);
+  if (!input) input.emplace(o.paths.front(), inputOptions);
+  TCustomScanner& scanner = *ready.scanner;
+  const bool utf8 = input->CheckAndDetectUtf8();
+  scanner.SetTextEncoding(ready.encoding ? *ready.encoding
+                          : utf8         ? Encoding::Utf8
+                                         : Encoding::ShiftJis);
   scanner.ResetRange();
   std::string out;
   // Written a chunk at a time, the middle of a long line included.
@@ -348,7 +329,7 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   };
   int number = 0;
   ForEachCheckedLine(
-      input, [&](std::string_view line) { DumpLine(scanner, line.data(), ++number, out, flush); });
+      *input, [&](std::string_view line) { DumpLine(scanner, line.data(), ++number, out, flush); });
   WriteOut(out);
   return kExitOk;
 }
@@ -454,14 +435,6 @@ int CommandTheme(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
-// The theme or pair of --theme; without it, the format's own default.
-void SetTheme(OutputLook& look, const ScanOptions& o) {
-  std::optional<ThemeChoice> choice = ThemeOf(o);
-  if (!choice) return;
-  look.theme = std::move(choice->theme);
-  look.darkTheme = std::move(choice->dark);
-}
-
 int CommandStylesheet(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, kStylesheetCommand);
   if (o.help) {
@@ -470,77 +443,41 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   }
   if (!o.lang) throw UsageError{"stylesheet needs --lang NAME", {}};
   const TScannerCatalogue catalogue;
-  TCustomScanner& scanner = OfferedScanner(catalogue, *o.lang);
-  scanner.SetSyntax(SyntaxOf(o));
-  const std::string settings = SettingsFileOf(SettingsFolder(o), scanner);
-  if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
-  scanner.LoadSettings(settings);
-  // As convert writes it by default: with the background.
-  OutputLook look;
-  look.format = OutputFormat::Html5;
-  SetTheme(look, o);
+  // As convert writes it by default: html5, with the background.
+  ConversionRequest request = RequestOf(o);
+  request.format = "html5";
+  const ResolvedConversion ready = Resolve(request, catalogue);
   std::unique_ptr<TCustomExporter> own;
-  PrepareConversion(catalogue, scanner, look, Encoding::Utf8, own);
+  PrepareConversion(catalogue, *ready.scanner, ready.look, Encoding::Utf8, own);
   WriteOut(static_cast<THtml5Writer&>(*own).Stylesheet());
   return kExitOk;
 }
 
-THTMLFontSize ParseSize(const std::optional<std::string>& size) {
-  if (!size) return fs02;
-  if (*size == "default") return fsDefault;
-  if (size->size() == 1 && (*size)[0] >= '1' && (*size)[0] <= '7')
-    return static_cast<THTMLFontSize>((*size)[0] - '1');
-  throw UsageError{"--size takes 1 to 7 or default, not \"" + *size + "\"", {}};
-}
-
-OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
-  OutputLook look;
-  look.format = ParseFormatOption(o.format);
-  look.options = FormatOptionsOf(o, look.format);
-  look.size = size;
-  look.full = o.full;
-  look.noBackground = o.noBackground;
-  look.title = o.title;
-  look.font = o.font;
-  SetTheme(look, o);
-  return look;
-}
-
-// -j: 1 to 1024 threads; by default one per processor.
-unsigned ParseJobs(const std::optional<std::string>& jobs) {
-  if (!jobs) return UsableProcessors();
-  unsigned n = 0;
-  for (const char c : *jobs) {
-    if (c < '0' || c > '9' || n > 1024) {
-      n = 0;
-      break;
-    }
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n < 1 || n > 1024)
-    throw UsageError{"-j takes a number from 1 to 1024, not \"" + *jobs + "\"", {}};
-  return n;
-}
-
 // Several paths, or a folder: every file into the output folder.
-int CommandConvertBatch(const ScanOptions& o, const OutputLook& look) {
-  if (!o.out) throw UsageError{"converting several files or a folder needs -o OUTDIR", {}};
+int CommandConvertBatch(const ScanOptions& o) {
+  if (!o.out || *o.out == "-")
+    throw UsageError{"converting several files or a folder needs -o OUTDIR", {}};
   for (const std::string& path : o.paths)
     if (path == "-") throw UsageError{"standard input can only be converted on its own", {}};
+  ConversionRequest conversion = RequestOf(o);
+  conversion.file.clear();  // each file is its own
+  conversion.needScanner = false;
+  const ConvertInputOptions inputOptions = InputOptionsOf(o);
+  const TScannerCatalogue catalogue;
+  const ResolvedConversion ready = ResolveConversion(conversion, catalogue);
   BatchRequest request;
   request.paths = o.paths;
-  request.outDir = *o.out;
-  request.look = look;
-  request.jobs = ParseJobs(o.jobs);
-  request.encoding = ForcedEncoding(o);
-  request.input = InputOptionsOf(o);
+  request.outDir = ready.output.path;
+  request.look = ready.look;
+  request.jobs = ready.threads;
+  request.encoding = ready.encoding;
+  request.outputEncoding = ready.outputEncoding;
+  request.input = inputOptions;
   request.force = o.force;
-  if (o.lang) {
-    const TScannerCatalogue catalogue;
-    request.instance = OfferedScanner(catalogue, *o.lang).Name();
-  }
-  request.settingsFolder = SettingsFolder(o);
-  request.syntax = SyntaxOf(o);
+  if (o.lang) request.instance = FindLanguage(catalogue, *o.lang)->Name();
+  request.settingsFolder = ready.settingsFolder;
+  for (const std::string& warning : ready.warnings) Warn(warning);
+  request.syntax = ready.syntax;
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   return RunBatch(request);
 }
@@ -564,30 +501,44 @@ int CommandConvert(const std::vector<std::string_view>& args) {
     WriteOut(HelpOf("convert"));
     return kExitOk;
   }
-  const OutputLook look = LookOf(o, ParseSize(o.size));
-  SyntaxOf(o);  // a wrong level is refused before any file is read
   const std::string& file = o.paths.front();
-  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
-  const unsigned jobs = ParseJobs(o.jobs);
-  const std::optional<Encoding> forced = ForcedEncoding(o);
+  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o);
   const ConvertInputOptions inputOptions = InputOptionsOf(o);
-  CheckInputExists(file);
   const TScannerCatalogue catalogue;
-  if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
-  CheckOutputIsNotInput(file, o.out);
+  std::optional<ConvertInput> input;
+  ConversionRequest request = RequestOf(o);
+  request.firstLineInstance = [&]() -> std::optional<std::string> {
+    if (!input) input.emplace(file, inputOptions);
+    if (auto instance = InstanceByFirstLine(input->fd())) return std::string(*instance);
+    return std::nullopt;
+  };
+  const ResolvedConversion ready = Resolve(request, catalogue);
+  const bool toFile = ready.output.kind == ResolvedOutput::Kind::File;
+  CheckOutputIsNotInput(file, toFile ? std::optional(ready.output.path) : std::nullopt);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
-  ConvertInput input(file, inputOptions);
-  TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
-  const bool utf8 = input.CheckAndDetectUtf8();
-  const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
+  if (!input) input.emplace(file, inputOptions);
+  const bool utf8 = input->CheckAndDetectUtf8();
+  const Encoding encoding = ready.encoding ? *ready.encoding
+                            : utf8         ? Encoding::Utf8
+                                           : Encoding::ShiftJis;
   OutputPolicy policy;
   policy.umask = ConvertOutput::CurrentUmask();
   policy.force = o.force;
   std::unique_ptr<ConvertOutput> output =
-      o.out ? std::make_unique<ConvertOutput>(*o.out, policy) : std::make_unique<ConvertOutput>();
-  ConvertLines(catalogue, scanner, look, encoding, input, *output, jobs);
+      toFile ? std::make_unique<ConvertOutput>(ready.output.path, policy)
+             : std::make_unique<ConvertOutput>();
+  // A terminal is paged when the output is taller than the screen.
+  const bool terminal = !toFile && ::isatty(STDOUT_FILENO) == 1;
+  Pager pager(terminal ? ready.paging : Paging::Never, *output);
+  Transcoder transcoder(encoding, ready.outputEncoding,
+                        [&pager](std::string_view bytes) { pager.Write(bytes); });
+  ConvertLines(
+      catalogue, *ready.scanner, ready.look, encoding, *input,
+      [&transcoder](std::string_view bytes) { transcoder.Write(bytes); }, ready.threads);
+  transcoder.Finish();
+  pager.Finish();
   output->Commit();
-  return kExitOk;
+  return pager.Wait();
 }
 
 int Dispatch(std::string_view command, const std::vector<std::string_view>& args) {
@@ -608,6 +559,16 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
   throw UsageError{"unknown command " + std::string(command), {}};
 }
 
+// One line for what is wrong, then where to read more: the whole usage
+// would push the line off the screen.
+void ReportUsage(std::string_view command, std::string_view message, std::string_view detail) {
+  Report(message);
+  if (!detail.empty()) WriteErr(detail);
+  const bool known = command == "languages" || command == "tokens" || command == "convert" ||
+                     command == "stylesheet" || command == "themes" || command == "theme";
+  WriteErr("Try 'corvane " + (known ? std::string(command) + " " : std::string()) + "--help'.\n");
+}
+
 int Run(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) {
@@ -624,9 +585,12 @@ int Run(int argc, char** argv) {
   try {
     return Dispatch(command, args);
   } catch (const UsageError& e) {
-    Report(e.message);
-    if (!e.detail.empty()) WriteErr(e.detail);
-    if (e.detail.empty()) WriteErr("\n" + HelpOf(command));
+    ReportUsage(command, e.message, e.detail);
+  } catch (const RequestError& e) {
+    ReportUsage(command, e.what(), e.detail());
+  } catch (const PagerClosed&) {
+    // The reader quit the pager: nothing is wrong.
+    return kExitOk;
   } catch (const Error& e) {
     Report(e.what());
     return kExitFailure;

@@ -25,7 +25,7 @@ struct ScanOptions {
   std::optional<std::string> settingsDir;
   std::optional<std::string> spoolLimit;
   std::optional<std::string> syntax;  // tokens, convert and stylesheet
-  std::vector<std::string> paths;  // every file or folder given, in order
+  std::vector<std::string> paths;     // every file or folder given, in order
   // convert only
   std::optional<std::string> jobs;
   std::optional<std::string> out;
@@ -42,6 +42,9 @@ struct ScanOptions {
   bool full = false;
   bool noBackground = false;
   bool force = false;
+  bool classic = false;   // tokens and convert
+  bool fragment = false;  // convert
+  std::optional<std::string> paging;
   bool help = false;  // -h or --help: nothing after it counts
 };
 

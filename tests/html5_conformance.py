@@ -181,10 +181,12 @@ def main():
                 for shape in ([], ["--inline-styles"], ["--line-numbers"],
                               ["--inline-styles", "--line-numbers", "--tab-width", "4"]):
                     out = Path(tmp) / f"out{runs}"
-                    args = [corvane, "convert", "--format", "html5", "--encoding", encoding,
-                            "-j", "2", "-o", str(out)] + shape
+                    args = [corvane, "convert", "--format", "html5", "--syntax", "classic",
+                            "--encoding", encoding, "-j", "2", "-o", str(out)] + shape
                     if document:
                         args += ["--full", "--title", TITLE]
+                    else:
+                        args += ["--fragment"]
                     done = subprocess.run(args + [str(src)], capture_output=True)
                     runs += 1
                     what = " ".join([encoding, "document" if document else "fragment"] + shape)
