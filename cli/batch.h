@@ -32,6 +32,10 @@ struct BatchRequest {
   OutputLook look;
   unsigned jobs = 1;
   bool force = false;  // replace read-only outputs
+  // Write OUTDIR/index.html: links to the outputs, as a tree of folders,
+  // and every file not converted with why. Replaced only when an earlier
+  // run wrote it; a file of the user's by that name is left as it is.
+  bool index = true;
 };
 
 // True when a path names a folder (following symbolic links).

@@ -485,6 +485,7 @@ int CommandConvertBatch(const ScanOptions& o) {
   request.settingsFolder = ready.settingsFolder;
   for (const std::string& warning : ready.warnings) Warn(warning);
   request.syntax = ready.syntax;
+  request.index = !o.classic;  // --classic writes the outputs and nothing else
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   return RunBatch(request);
 }
