@@ -163,6 +163,41 @@ TEST(CliDefaults, FolderPagesAreTitledByTheirFile) {
   }
 }
 
+TEST(CliDefaults, AFolderRunWritesAnIndexOfWhatItDid) {
+  test::TempDir dir;
+  fs::create_directories(dir / "src/sub");
+  test::WriteFile(dir / "src/a.pas", "begin end;\n");
+  test::WriteFile(dir / "src/sub/<b>&c.ini", "[s]\n");
+  test::WriteFile(dir / "src/notes.txt", "x\n");
+  ASSERT_EQ(::mkfifo((dir / "src/pipe").c_str(), 0600), 0);
+  Result r = RunCorvane({"convert", "-o", dir / "out", dir / "src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string index = test::ReadFile(dir / "out/index.html");
+  for (const std::string& part :
+       {std::string("<title>") + (dir / "out") + "</title>",
+        std::string("<h1>2 files converted</h1>"),
+        std::string("<li>src/\n<ul>\n<li><a href=\"src/a.pas.html\">a.pas</a></li>\n"
+                    "<li>sub/\n<ul>\n<li><a href=\"src/sub/%3Cb%3E%26c.ini.html\">"
+                    "&lt;b&gt;&amp;c.ini</a></li>\n</ul></li>\n</ul></li>"),
+        (dir / "src/notes.txt") + " <span class=\"why\">(no language claims it)</span>",
+        (dir / "src/pipe") + " <span class=\"why\">(a named pipe, not followed)</span>"})
+    EXPECT_NE(index.find(part), std::string::npos) << part << "\n" << index;
+  // Its own index is replaced by the next run; one of the user's is kept.
+  r = RunCorvane({"convert", "-o", dir / "out", dir / "src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir / "out/index.html"), index);
+  fs::create_directory(dir / "mine");
+  test::WriteFile(dir / "mine/index.html", "my own");
+  r = RunCorvane({"convert", "-o", dir / "mine", dir / "src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("is not one this program wrote"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(dir / "mine/index.html"), "my own");
+  // --classic writes the outputs and nothing else.
+  r = RunCorvane({"convert", "--classic", "-o", dir / "classic", dir / "src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "classic/index.html"));
+}
+
 // Runs corvane on a terminal of rows lines; returns what the terminal got.
 struct TerminalRun {
   std::string screen;
