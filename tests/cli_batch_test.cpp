@@ -161,7 +161,8 @@ TEST(CliBatch, ThreadCountDoesNotChangeTheOutput) {
   std::map<std::string, std::string> first;
   for (const std::string jobs : {"1", "4"}) {
     const std::string out = "out" + jobs;
-    const Result r = RunIn(dir.path(), {"convert", "--classic", "-j", jobs, "-o", out, "src", "extra.ini"});
+    const Result r =
+        RunIn(dir.path(), {"convert", "--classic", "-j", jobs, "-o", out, "src", "extra.ini"});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto tree = ReadTree(dir.path() / out);
     EXPECT_EQ(tree.size(), kExpectedOutputs.size());
@@ -214,8 +215,8 @@ TEST(CliBatch, FailuresAreReportedInInputOrderAndTheRestIsWritten) {
   Put(d / "src/nul.pas", std::string("a\nb\0c\n", 6));
   Put(d / "src/ok.pas", "begin end;");
   Put(d / "out/src/blocked", "a file where a folder must go");
-  const Result r = RunIn(
-      d, {"convert", "--classic", "-j", "2", "-o", "out", "missing.pas", "src", "src/ok.pas", "src/ok.pas"});
+  const Result r = RunIn(d, {"convert", "--classic", "-j", "2", "-o", "out", "missing.pas", "src",
+                             "src/ok.pas", "src/ok.pas"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: Cannot open file \"missing.pas\". No such file or directory\n"
@@ -265,10 +266,12 @@ TEST(CliBatch, LangForcesOneLanguageForEveryFile) {
   test::TempDir dir;
   Put(dir.path() / "src/notes.txt", "begin end;");
   Put(dir.path() / "src/a.ini", "begin end;");
-  const Result r = RunIn(dir.path(), {"convert", "--classic", "--lang", "PASCAL", "-o", "out", "src"});
+  const Result r =
+      RunIn(dir.path(), {"convert", "--classic", "--lang", "PASCAL", "-o", "out", "src"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string single = RunIn(dir.path(), {"convert", "--classic", "--lang", "PASCAL", "src/a.ini"}).out;
+  const std::string single =
+      RunIn(dir.path(), {"convert", "--classic", "--lang", "PASCAL", "src/a.ini"}).out;
   EXPECT_NE(single.find("<b>begin end</b>"), std::string::npos) << single;
   EXPECT_EQ(test::ReadFile(dir / "out/src/notes.txt.htm"), single);
   EXPECT_EQ(test::ReadFile(dir / "out/src/a.ini.htm"), single);
@@ -390,9 +393,9 @@ TEST(CliBatch, AnInputReplacedAfterPlanningByAPipeOrADeviceIsRefused) {
     int err[2];
     ASSERT_EQ(::pipe(err), 0);
     const int devnull = ::open("/dev/null", O_WRONLY);
-    const pid_t pid =
-        Start(d, {"convert", "--classic", "-j", "1", "--lang", "PASCAL", "-o", "out", "gate", "b.pas"}, devnull,
-              err[1]);
+    const pid_t pid = Start(
+        d, {"convert", "--classic", "-j", "1", "--lang", "PASCAL", "-o", "out", "gate", "b.pas"},
+        devnull, err[1]);
     ::close(devnull);
     ::close(err[1]);
     const int gate = OpenWhenRead(d / "gate");
@@ -427,8 +430,8 @@ TEST(CliBatch, StoppedRunLeavesOnlyCompleteOutputs) {
 
   for (const int delayMs : {0, 50, 200}) {
     const int devnull = ::open("/dev/null", O_WRONLY);
-    const pid_t pid =
-        Start(dir.path(), {"convert", "--classic", "-j", "2", "-o", "cut", "src"}, devnull, devnull);
+    const pid_t pid = Start(dir.path(), {"convert", "--classic", "-j", "2", "-o", "cut", "src"},
+                            devnull, devnull);
     ::close(devnull);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     ::kill(pid, SIGTERM);
@@ -464,8 +467,8 @@ TEST(CliBatch, RunsStoppedAtRandomMomentsLeaveNoTemporaryFile) {
   for (int run = 0; run < 40; ++run) {
     const int sig = run % 2 ? SIGINT : SIGTERM;
     const int devnull = ::open("/dev/null", O_WRONLY);
-    const pid_t pid =
-        Start(dir.path(), {"convert", "--classic", "-j", "4", "-o", "out", "src"}, devnull, devnull);
+    const pid_t pid = Start(dir.path(), {"convert", "--classic", "-j", "4", "-o", "out", "src"},
+                            devnull, devnull);
     ::close(devnull);
     // Past the planning, which makes no file, into the writing.
     std::this_thread::sleep_for(whole / 4 + whole * (random() % 700) / 1000);

@@ -70,12 +70,17 @@ TEST(CliSafety, AnOutputThatIsTheInputIsRefused) {
     bool stdinIsInput = false;
   };
   const Case cases[] = {
-      {{"convert", "--classic", "a.pas", "-o", "a.pas"}, "the output \"a.pas\" is the input \"a.pas\""},
-      {{"convert", "--classic", "a.pas", "-o", "link.pas"}, "the output \"link.pas\" is the input \"a.pas\""},
-      {{"convert", "--classic", "a.pas", "-o", "hard.pas"}, "the output \"hard.pas\" is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas", "-o", "a.pas"},
+       "the output \"a.pas\" is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas", "-o", "link.pas"},
+       "the output \"link.pas\" is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas", "-o", "hard.pas"},
+       "the output \"hard.pas\" is the input \"a.pas\""},
       {{"convert", "--classic", "a.pas", "-o", "./sub/../a.pas"}, "is the input \"a.pas\""},
       {{"convert", "--classic", "a.pas"}, "standard output is the input \"a.pas\"", true},
-      {{"convert", "--classic", "a.pas", "-o", "/dev/stdout"}, "the output \"/dev/stdout\" is the input", true},
+      {{"convert", "--classic", "a.pas", "-o", "/dev/stdout"},
+       "the output \"/dev/stdout\" is the input",
+       true},
       {{"convert", "--classic", "--lang", "PASCAL", "-", "-o", "a.pas"},
        "the output \"a.pas\" is standard input",
        false,

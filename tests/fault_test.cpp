@@ -311,8 +311,8 @@ TEST(ConvertFaults, AnInterruptedOutputKeepsThePreviousFile) {
   test::WriteFile(dir / "a.pas", source);
   test::WriteFile(dir / "b.pas", source);
   test::WriteFile(dir / "a.htm", "old a");
-  test::Result r =
-      test::RunCorvane({"convert", "--classic", "-o", dir / "a.htm", dir / "a.pas"}, "", LimitFileSize);
+  test::Result r = test::RunCorvane({"convert", "--classic", "-o", dir / "a.htm", dir / "a.pas"},
+                                    "", LimitFileSize);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.err.rfind("corvane: Cannot create file \"" + (dir / "a.htm") + "\". File too large", 0), 0u)
@@ -323,8 +323,9 @@ TEST(ConvertFaults, AnInterruptedOutputKeepsThePreviousFile) {
   fs::create_directory(dir / "out");
   test::WriteFile(dir / "out/a.pas.htm", "old a");
   test::WriteFile(dir / "out/b.pas.htm", "old b");
-  r = test::RunCorvane({"convert", "--classic", "-j", "2", "-o", dir / "out", dir / "a.pas", dir / "b.pas"}, "",
-                       LimitFileSize);
+  r = test::RunCorvane(
+      {"convert", "--classic", "-j", "2", "-o", dir / "out", dir / "a.pas", dir / "b.pas"}, "",
+      LimitFileSize);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dir / "out/a.pas.htm"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(dir / "out/b.pas.htm"), std::string::npos) << r.err;
@@ -337,7 +338,8 @@ TEST(ConvertFaults, AnInterruptedOutputKeepsThePreviousFile) {
 TEST(ConvertFaults, NoTemporaryFileNoOutput) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pas", "begin end;\n");
-  const test::Result r = test::RunCorvane({"convert", "--classic", "-o", "/proc/corvane.htm", dir / "a.pas"});
+  const test::Result r =
+      test::RunCorvane({"convert", "--classic", "-o", "/proc/corvane.htm", dir / "a.pas"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("corvane: Cannot create file \"/proc/corvane.htm\".", 0), 0u) << r.err;
   EXPECT_FALSE(fs::exists("/proc/corvane.htm"));

@@ -517,7 +517,8 @@ TEST(InputPath, PipesAndKernelFilesConvertLikeFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvane: Cannot spool standard input to \"" + missing +
                        "\". No such file or directory\n");
-  r = RunWithEnv({"convert", "--classic", "--lang", "PASCAL", "/dev/stdin"}, source, {"TMPDIR=" + missing});
+  r = RunWithEnv({"convert", "--classic", "--lang", "PASCAL", "/dev/stdin"}, source,
+                 {"TMPDIR=" + missing});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvane: Cannot spool the input \"/dev/stdin\" to \"" + missing +
                        "\". No such file or directory\n");
@@ -614,7 +615,8 @@ TEST(InputPath, SpoolingStopsAtTheFirstNulAndAtTheLimit) {
   }
   // The limit is read as a size.
   for (const std::string bad : {"0", "K", "1x", "1KB", "-1", "16777216T", "99999999999999999999"}) {
-    const Result r = RunCorvane({"convert", "--classic", "--lang", "PASCAL", "--spool-limit", bad, "-"});
+    const Result r =
+        RunCorvane({"convert", "--classic", "--lang", "PASCAL", "--spool-limit", bad, "-"});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("--spool-limit takes a size"), std::string::npos) << r.err;
   }
@@ -783,8 +785,8 @@ TEST(InputPath, HugeLinesConvertInBoundedMemory) {
       ConvertInput input(in, held);
       Convert(input, [&](std::string_view b) { expected.Add(b); });
     });
-    const Measured m =
-        RunMeasured({"convert", "--classic", "--lang", "PASCAL", "--settings-dir", dir / "settings", in});
+    const Measured m = RunMeasured(
+        {"convert", "--classic", "--lang", "PASCAL", "--settings-dir", dir / "settings", in});
     reference.join();
     EXPECT_EQ(m.status, 0) << m.err;
     EXPECT_EQ(m.out.size(), expected.size());
