@@ -26,6 +26,7 @@
 #include "cli/messages.h"
 #include "cli/plan.h"
 #include "cli/progress.h"
+#include "core/encoding.h"
 #include "core/errors.h"
 #include "core/file_io.h"
 #include "core/ini_file.h"
@@ -221,7 +222,19 @@ class Runner {
                                              : std::string_view(item.below).substr(0, slash);
     const Descriptor folder(OpenOutputFolder(outDir_, request_.outDir, folderBelow));
     ConvertOutput output(folder.get(), item.below.substr(slash + 1), item.output, policy_);
-    ConvertLines(catalogue, *scanner, request_.look, encoding, input, output);
+    // Each page is titled by its own file, unless --title names them all.
+    const OutputLook* look = &request_.look;
+    std::optional<OutputLook> titled;
+    if (!look->title) {
+      titled.emplace(*look);
+      titled->title = TitleOfInput(item.input);
+      look = &*titled;
+    }
+    Transcoder transcoder(encoding, request_.outputEncoding,
+                          [&output](std::string_view bytes) { output.Write(bytes); });
+    ConvertLines(catalogue, *scanner, *look, encoding, input,
+                 [&transcoder](std::string_view bytes) { transcoder.Write(bytes); });
+    transcoder.Finish();
     output.Commit();
   }
 
@@ -309,6 +322,149 @@ void WarnAboutSettings(const BatchPlan& plan, const std::string& folder) {
         Warn(problem);
 }
 
+// Text for the page: markup characters as references, bytes that are not
+// UTF-8 (a file name may hold any) as U+FFFD.
+void AppendText(std::string_view text, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        if (const std::size_t n = ValidUtf8Sequence(p + i, text.size() - i);
+            n > 0 && (n > 1 || static_cast<unsigned char>(c) >= 0x20)) {
+          out.append(text.substr(i, n));
+          i += n;
+          continue;
+        }
+        out += "\xEF\xBF\xBD";
+    }
+    ++i;
+  }
+}
+
+// A relative link to the path, every byte but letters, digits, "-._~" and
+// "/" percent-encoded: it names the file exactly, whatever its bytes.
+void AppendHref(std::string_view path, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+        std::strchr("-._~/", c) != nullptr) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+// The index page of a run: the outputs as a tree of their folders, then
+// what was not converted and why.
+std::string IndexPage(const BatchPlan& plan, const std::string& outDir,
+                      std::string_view extension) {
+  std::vector<const BatchItem*> done;
+  for (const BatchItem& item : plan.items)
+    if (item.failure.empty()) done.push_back(&item);
+  std::stable_sort(done.begin(), done.end(),
+                   [](const BatchItem* a, const BatchItem* b) { return a->below < b->below; });
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  AppendText(outDir, page);
+  page +=
+      "</title>\n<style>\n"
+      "body{font-family:sans-serif}\n"
+      "ul{list-style:none;padding-left:1.5em}\n"
+      ".why{color:#666}\n"
+      "@media (prefers-color-scheme:dark){body{background:#1e1e1e;color:#ddd}a{color:#8ab4f8}"
+      ".why{color:#999}}\n"
+      "</style>\n</head>\n<body>\n<h1>";
+  page += Count(static_cast<long long>(done.size()), "file", "files") + " converted</h1>\n<ul>\n";
+  std::vector<std::string> open;  // the folders of the list now open
+  for (const BatchItem* item : done) {
+    std::vector<std::string_view> parts;
+    std::string_view rest = item->below;
+    for (std::size_t slash; (slash = rest.find('/')) != std::string_view::npos;) {
+      parts.push_back(rest.substr(0, slash));
+      rest.remove_prefix(slash + 1);
+    }
+    std::size_t same = 0;
+    while (same < open.size() && same < parts.size() && open[same] == parts[same]) ++same;
+    for (; open.size() > same; open.pop_back()) page += "</ul></li>\n";
+    for (; open.size() < parts.size(); open.emplace_back(parts[open.size()])) {
+      page += "<li>";
+      AppendText(parts[open.size()], page);
+      page += "/\n<ul>\n";
+    }
+    page += "<li><a href=\"";
+    AppendHref(item->below, page);
+    page += "\">";
+    // The input's name: the output's without the extension added.
+    AppendText(rest.substr(0, rest.size() - std::min(rest.size(), extension.size())), page);
+    page += "</a></li>\n";
+  }
+  for (; !open.empty(); open.pop_back()) page += "</ul></li>\n";
+  page += "</ul>\n";
+  std::vector<std::pair<std::string, std::string>> left;
+  for (const BatchItem& item : plan.items)
+    if (!item.failure.empty()) left.emplace_back(item.input, item.failure);
+  left.insert(left.end(), plan.skipped.begin(), plan.skipped.end());
+  if (!left.empty()) {
+    page += "<h2>Not converted</h2>\n<ul>\n";
+    for (const auto& [path, why] : left) {
+      page += "<li>";
+      AppendText(path, page);
+      page += " <span class=\"why\">(";
+      AppendText(why, page);
+      page += ")</span></li>\n";
+    }
+    page += "</ul>\n";
+  }
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+// Writes the index page, as safely as any output; an index.html that is
+// not one this program wrote, or that is an output itself, stays.
+void WriteIndex(const BatchPlan& plan, int outDir, const std::string& outDirPath,
+                std::string_view extension) {
+  const std::string shown =
+      outDirPath + (outDirPath.empty() || outDirPath.back() == '/' ? "" : "/") + "index.html";
+  for (const BatchItem& item : plan.items)
+    if (item.below == "index.html") {
+      Report(Format("no index page: \"%s\" is the output of \"%s\"", {shown, item.input}));
+      return;
+    }
+  struct stat st;
+  if (::fstatat(outDir, "index.html", &st, AT_SYMLINK_NOFOLLOW) == 0 && !IsTaggedOutput(shown)) {
+    Report(Format("no index page: \"%s\" is not one this program wrote, so it is left as it is",
+                  {shown}));
+    return;
+  }
+  try {
+    const OutputPolicy policy{ConvertOutput::CurrentUmask(), false, false, true};
+    ConvertOutput output(outDir, "index.html", shown, policy);
+    output.Write(IndexPage(plan, outDirPath, extension));
+    output.Commit();
+  } catch (const Error& e) {
+    Report(e.what());
+  }
+}
+
 }  // namespace
 
 bool IsFolder(const std::string& path) {
@@ -340,6 +496,8 @@ int RunBatch(const BatchRequest& request) {
   Runner runner(request, plan.items, outDir.get(), terminal);
   const long long failed = runner.Run(start);
   const long long converted = static_cast<long long>(plan.items.size()) - failed;
+  if (request.index && converted > 0)
+    WriteIndex(plan, outDir.get(), request.outDir, FormatExtension(request.look.format));
   const bool synced = converted == 0 || SyncOutputs(outDir.get(), request.outDir, terminal);
 
   const long long skipped =

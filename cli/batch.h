@@ -24,15 +24,20 @@ namespace corvane {
 struct BatchRequest {
   std::vector<std::string> paths;
   std::string outDir;
-  std::optional<std::string> instance;  // --lang as an instance name
-  FileTypeMap types;                    // --map-ext
-  std::optional<Encoding> encoding;     // forced; else detected per file
-  ConvertInputOptions input;            // how each input is read
+  std::optional<std::string> instance;     // --lang as an instance name
+  FileTypeMap types;                       // --map-ext
+  std::optional<Encoding> encoding;        // forced; else detected per file
+  std::optional<Encoding> outputEncoding;  // the text turned to it (ansi on a UTF-8 terminal)
+  ConvertInputOptions input;               // how each input is read
   std::string settingsFolder;
   SyntaxLevel syntax = SyntaxLevel::Classic;
   OutputLook look;
   unsigned jobs = 1;
   bool force = false;  // replace read-only outputs
+  // Write OUTDIR/index.html: links to the outputs, as a tree of folders,
+  // and every file not converted with why. Replaced only when an earlier
+  // run wrote it; a file of the user's by that name is left as it is.
+  bool index = true;
 };
 
 // True when a path names a folder (following symbolic links).

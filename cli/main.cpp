@@ -27,12 +27,14 @@
 
 #include "app/catalogue.h"
 #include "app/convert.h"
+#include "app/file_types.h"
 #include "app/languages.h"
+#include "app/resolve.h"
 #include "app/settings_location.h"
 #include "app/token_dump.h"
 #include "cli/batch.h"
-#include "cli/config.h"
 #include "cli/blocks.h"
+#include "cli/config.h"
 #include "cli/convert_io.h"
 #include "cli/format_options.h"
 #include "cli/languages.h"
@@ -64,12 +66,13 @@ constexpr std::string_view kGeneralIntro =
     "  languages             list the offered languages: index, language name,\n"
     "                        instance name, file patterns, other names, first lines\n"
     "  tokens FILE           print the tokens of FILE (\"-\" reads standard input)\n"
-    "  convert FILE          convert FILE to HTML or another --format (\"-\" reads\n"
-    "                        standard input)\n"
+    "  convert FILE          convert FILE to an html5 page (on a terminal: colours,\n"
+    "                        paged) or another --format; --classic: the desktop\n"
+    "                        program's font-tag HTML (\"-\" reads standard input)\n"
     "  convert -o OUTDIR PATH...\n"
     "                        convert files and folders (walked recursively, entries\n"
-    "                        starting with \".\" left out) to OUTDIR/<path>.htm\n"
-    "                        (.html, .ansi, .rtf by format); files no language\n"
+    "                        starting with \".\" left out) to OUTDIR/<path>.html\n"
+    "                        (.htm, .ansi, .rtf by format); files no language\n"
     "                        claims are skipped\n"
     "  stylesheet --lang NAME\n"
     "                        print the stylesheet of --format html5 for the\n"
@@ -100,11 +103,11 @@ constexpr std::string_view kGeneralOutro =
     "(~/.config/corvane).\n"
     "\n"
     "Formats, one example each:\n"
-    "  corvane convert a.pas > a.htm              html: font tags (the default)\n"
-    "  corvane convert --format html5 --full -o a.html a.pas\n"
-    "                                             html5: classes and a stylesheet\n"
-    "  corvane convert --format ansi a.pas | less -R\n"
-    "                                             ansi: colours in a terminal\n"
+    "  corvane convert -o a.html a.pas            html5: a page with its stylesheet\n"
+    "                                             (the default)\n"
+    "  corvane convert a.pas                      on a terminal: ansi colours, paged\n"
+    "  corvane convert --classic a.pas > a.htm    html: the desktop program's font\n"
+    "                                             tags, byte for byte\n"
     "  corvane convert --format rtf -o a.rtf a.pas\n"
     "                                             rtf: for word processors\n"
     "\n"
@@ -132,10 +135,16 @@ constexpr std::string_view kTokensIntro =
 constexpr std::string_view kConvertIntro =
     "Usage: corvane convert [OPTIONS] FILE\n"
     "       corvane convert [OPTIONS] -o OUTDIR PATH...\n"
-    "Converts FILE (\"-\" reads standard input, then --lang is needed) to\n"
-    "syntax-coloured HTML (or --format html5, ansi, rtf), on standard output or\n"
-    "into -o OUT. Given several paths or a folder, converts every file into\n"
-    "OUTDIR/<path>.htm (.html, .ansi or .rtf by format): folders are walked\n"
+    "Converts FILE (\"-\" reads standard input, then --lang is needed) to a\n"
+    "complete html5 page titled by its name, in the current syntax (--fragment:\n"
+    "the bare block; or --format html, ansi, rtf), on standard output or into\n"
+    "-o OUT (a folder: OUT/<name>.html; \"-\": standard output). On a terminal\n"
+    "it shows ansi colours, paged when taller than the screen. --classic writes\n"
+    "the desktop program's font-tag HTML byte for byte. Examples:\n"
+    "  corvane convert -o a.html a.pas\n"
+    "  corvane convert --classic --full --title A a.pas > a.htm\n"
+    "Given several paths or a folder, converts every file into\n"
+    "OUTDIR/<path>.html (.htm, .ansi or .rtf by format): folders are walked\n"
     "recursively, entries starting with \".\" left out, and files no language\n"
     "claims skipped.\n"
     "\n"
@@ -226,69 +235,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // input or output could not be used
 constexpr int kExitUsage = 2;    // the command line is wrong
 
-TCustomScanner& OfferedScanner(const TScannerCatalogue& catalogue, const std::string& name) {
-  TCustomScanner* scanner = FindLanguage(catalogue, name);
-  if (!scanner)
-    throw UsageError{"unknown language \"" + name + "\"; valid names are:",
-                     LanguageList(catalogue)};
-  return *scanner;
-}
-
-// The settings folder; a folder the user named that is not there is
-// warned about, since its colours would silently not apply.
-std::string SettingsFolder(const ScanOptions& o) {
-  const std::string folder = ResolveSettingsFolder(o.settingsDir);
-  struct stat st;
-  if (o.settingsDir && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-    Warn(Format("the settings folder \"%s\" is not a folder; the built-in colours are used",
-                {folder}));
-  return folder;
-}
-
-// --syntax: classic unless current is asked for.
-SyntaxLevel SyntaxOf(const ScanOptions& o) {
-  if (!o.syntax || *o.syntax == "classic") return SyntaxLevel::Classic;
-  if (*o.syntax == "current") return SyntaxLevel::Current;
-  throw UsageError{"--syntax takes classic or current, not \"" + *o.syntax + "\"", {}};
-}
-
-// The configured scanner for the one input (open as input), with its
-// settings file applied: --lang, else the extension, else the first line.
-TCustomScanner& ChooseScanner(const TScannerCatalogue& catalogue, const ScanOptions& o,
-                              const ConvertInput& input) {
-  const std::string& file = o.paths.front();
-  TCustomScanner* scanner = nullptr;
-  if (o.lang) {
-    scanner = &OfferedScanner(catalogue, *o.lang);
-  } else {
-    if (const auto instance = InstanceForFile(catalogue, file == "-" ? "" : file, input.fd(),
-                                              FileTypeMapOf(catalogue, o.mapExt)))
-      scanner = catalogue.Instance(*instance);
-    if (!scanner && file == "-")
-      throw UsageError{
-          "no language claims standard input by its first line; choose one with "
-          "--lang NAME:",
-          LanguageList(catalogue)};
-    if (!scanner)
-      throw UsageError{"no language claims the file \"" + file +
-                           "\" by its extension or its first line; choose one with --lang NAME:",
-                       LanguageList(catalogue)};
-  }
-  scanner->SetSyntax(SyntaxOf(o));
-  const std::string settings = SettingsFileOf(SettingsFolder(o), *scanner);
-  if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
-  scanner->LoadSettings(settings);
-  return *scanner;
-}
-
-// The encoding --encoding forces; empty for auto. Checked before any file
-// is touched.
-std::optional<Encoding> ForcedEncoding(const ScanOptions& o) {
-  if (!o.encoding || *o.encoding == "auto") return std::nullopt;
-  if (auto e = ParseEncoding(*o.encoding)) return *e;
-  throw UsageError{"unknown encoding \"" + *o.encoding + "\" (use auto, utf-8 or shift_jis)", {}};
-}
-
 // --spool-limit: a number of bytes, with K, M, G or T for powers of 1024.
 ConvertInputOptions InputOptionsOf(const ScanOptions& o) {
   ConvertInputOptions options;
@@ -317,13 +263,6 @@ ConvertInputOptions InputOptionsOf(const ScanOptions& o) {
   return options;
 }
 
-// A missing input is said as such, before any talk of languages.
-void CheckInputExists(const std::string& path) {
-  struct stat st;
-  if (path != "-" && ::stat(path.c_str(), &st) != 0)
-    throw Error(Format("Cannot open file \"%s\". %s", {path, std::strerror(errno)}));
-}
-
 int CommandLanguages(const std::vector<std::string_view>& args) {
   if (args.size() == 1 && IsHelpOption(args[0])) {
     WriteOut(HelpOf("languages"));
@@ -334,23 +273,97 @@ int CommandLanguages(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
+// The terminal's character set, when the text can be turned to it: UTF-8
+// by the locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them).
+std::optional<Encoding> TerminalEncoding() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    std::string v = value;
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos)
+      return Encoding::Utf8;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// What the user said, for the one resolve step.
+ConversionRequest RequestOf(const ScanOptions& o) {
+  ConversionRequest r;
+  if (!o.paths.empty()) r.file = o.paths.front();
+  r.language = o.lang;
+  r.syntax = o.syntax;
+  r.theme = o.theme;
+  r.format = o.format;
+  r.classic = o.classic;
+  r.full = o.full;
+  r.fragment = o.fragment;
+  r.title = o.title;
+  r.size = o.size;
+  r.font = o.font;
+  r.noBackground = o.noBackground;
+  r.formatOptions = [&o](OutputFormat format) { return FormatOptionsOf(o, format); };
+  r.encoding = o.encoding;
+  r.settingsDir = o.settingsDir;
+  r.jobs = o.jobs;
+  r.out = o.out;
+  r.paging = o.paging;
+  r.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  r.terminalEncoding = TerminalEncoding();
+  return r;
+}
+
+// The language of the one input by the file-type rules (--map-ext, the
+// usual names, then its first bytes), for the resolve step; the input is
+// opened only when its name does not decide.
+void ChooseByFileType(ConversionRequest& request, const TScannerCatalogue& catalogue,
+                      const ScanOptions& o, const std::string& file,
+                      std::optional<ConvertInput>& input, const ConvertInputOptions& inputOptions) {
+  auto types = std::make_shared<FileTypeMap>(FileTypeMapOf(catalogue, o.mapExt));
+  if (file != "-")
+    if (const auto byName = LanguageByName(catalogue, file, *types))
+      request.chosenLanguage = std::string(*byName);
+  request.firstLineInstance = [&catalogue, &input, &inputOptions, file,
+                               types]() -> std::optional<std::string> {
+    if (!input) input.emplace(file, inputOptions);
+    if (const auto byContent = LanguageForFile(catalogue, {}, FirstBytesOf(input->fd()), *types))
+      return std::string(*byContent);
+    return std::nullopt;
+  };
+}
+
+// Resolves the request, telling its warnings.
+ResolvedConversion Resolve(const ConversionRequest& request, const TScannerCatalogue& catalogue) {
+  ResolvedConversion ready = ResolveConversion(request, catalogue);
+  for (const std::string& warning : ready.warnings) Warn(warning);
+  return ready;
+}
+
 int CommandTokens(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, kTokensCommand);
   if (o.help) {
     WriteOut(HelpOf("tokens"));
     return kExitOk;
   }
-  const std::optional<Encoding> forced = ForcedEncoding(o);
-  SyntaxOf(o);  // a wrong level is refused before any file is read
   const ConvertInputOptions inputOptions = InputOptionsOf(o);
-  CheckInputExists(o.paths.front());
   const TScannerCatalogue catalogue;
-  if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
   // Read as convert reads: text holding a NUL is refused, never cut.
-  ConvertInput input(o.paths.front(), inputOptions);
-  TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
-  const bool utf8 = input.CheckAndDetectUtf8();
-  scanner.SetTextEncoding(forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis);
+  std::optional<ConvertInput> input;
+  ConversionRequest request = RequestOf(o);
+  request.format = "html5";  // no output but the dump; the look is not asked
+  request.classic = false;
+  if (o.classic) request.syntax = o.syntax ? *o.syntax : "classic";
+  if (o.classic && *request.syntax != "classic")
+    throw UsageError{"--classic is the classic syntax; leave out --syntax current", {}};
+  ChooseByFileType(request, catalogue, o, o.paths.front(), input, inputOptions);
+  const ResolvedConversion ready = Resolve(request, catalogue);
+  if (!input) input.emplace(o.paths.front(), inputOptions);
+  TCustomScanner& scanner = *ready.scanner;
+  const bool utf8 = input->CheckAndDetectUtf8();
+  scanner.SetTextEncoding(ready.encoding ? *ready.encoding
+                          : utf8         ? Encoding::Utf8
+                                         : Encoding::ShiftJis);
   scanner.ResetRange();
   std::string out;
   // Written a chunk at a time, the middle of a long line included.
@@ -360,7 +373,7 @@ int CommandTokens(const std::vector<std::string_view>& args) {
   };
   int number = 0;
   ForEachCheckedLine(
-      input, [&](std::string_view line) { DumpLine(scanner, line.data(), ++number, out, flush); });
+      *input, [&](std::string_view line) { DumpLine(scanner, line.data(), ++number, out, flush); });
   WriteOut(out);
   return kExitOk;
 }
@@ -466,14 +479,6 @@ int CommandTheme(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
-// The theme or pair of --theme; without it, the format's own default.
-void SetTheme(OutputLook& look, const ScanOptions& o) {
-  std::optional<ThemeChoice> choice = ThemeOf(o);
-  if (!choice) return;
-  look.theme = std::move(choice->theme);
-  look.darkTheme = std::move(choice->dark);
-}
-
 int CommandStylesheet(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, kStylesheetCommand);
   if (o.help) {
@@ -482,17 +487,12 @@ int CommandStylesheet(const std::vector<std::string_view>& args) {
   }
   if (!o.lang) throw UsageError{"stylesheet needs --lang NAME", {}};
   const TScannerCatalogue catalogue;
-  TCustomScanner& scanner = OfferedScanner(catalogue, *o.lang);
-  scanner.SetSyntax(SyntaxOf(o));
-  const std::string settings = SettingsFileOf(SettingsFolder(o), scanner);
-  if (const std::string problem = SettingsFileProblem(settings); !problem.empty()) Warn(problem);
-  scanner.LoadSettings(settings);
-  // As convert writes it by default: with the background.
-  OutputLook look;
-  look.format = OutputFormat::Html5;
-  SetTheme(look, o);
+  // As convert writes it by default: html5, with the background.
+  ConversionRequest request = RequestOf(o);
+  request.format = "html5";
+  const ResolvedConversion ready = Resolve(request, catalogue);
   std::unique_ptr<TCustomExporter> own;
-  PrepareConversion(catalogue, scanner, look, Encoding::Utf8, own);
+  PrepareConversion(catalogue, *ready.scanner, ready.look, Encoding::Utf8, own);
   WriteOut(static_cast<THtml5Writer&>(*own).Stylesheet());
   return kExitOk;
 }
@@ -503,71 +503,47 @@ int CommandBlocks(const std::vector<std::string_view>& args) {
     WriteOut(HelpOf("blocks"));
     return kExitOk;
   }
+  ConversionRequest request = RequestOf(o);
+  request.needScanner = false;
+  request.format = "html5";
+  request.out.reset();
+  const TScannerCatalogue catalogue;
+  const ResolvedConversion ready = Resolve(request, catalogue);
   ConvertOptions options;
-  options.syntax = o.syntax ? SyntaxOf(o) : SyntaxLevel::Current;
-  options.settingsFolder = SettingsFolder(o);
-  if (std::optional<ThemeChoice> choice = ThemeOf(o)) {
-    options.theme = std::move(choice->theme);
-    options.darkTheme = std::move(choice->dark);
-  }
+  options.syntax = ready.syntax;
+  options.settingsFolder = ready.settingsFolder;
+  options.theme = ready.look.theme;
+  options.darkTheme = ready.look.darkTheme;
   return ColourPages(o.paths, options, o.dryRun);
 }
 
-THTMLFontSize ParseSize(const std::optional<std::string>& size) {
-  if (!size) return fs02;
-  if (*size == "default") return fsDefault;
-  if (size->size() == 1 && (*size)[0] >= '1' && (*size)[0] <= '7')
-    return static_cast<THTMLFontSize>((*size)[0] - '1');
-  throw UsageError{"--size takes 1 to 7 or default, not \"" + *size + "\"", {}};
-}
-
-OutputLook LookOf(const ScanOptions& o, THTMLFontSize size) {
-  OutputLook look;
-  look.format = ParseFormatOption(o.format);
-  look.options = FormatOptionsOf(o, look.format);
-  look.size = size;
-  look.full = o.full;
-  look.noBackground = o.noBackground;
-  look.title = o.title;
-  look.font = o.font;
-  SetTheme(look, o);
-  return look;
-}
-
-// -j: 1 to 1024 threads; by default one per processor.
-unsigned ParseJobs(const std::optional<std::string>& jobs) {
-  if (!jobs) return UsableProcessors();
-  unsigned n = 0;
-  for (const char c : *jobs) {
-    if (c < '0' || c > '9' || n > 1024) {
-      n = 0;
-      break;
-    }
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n < 1 || n > 1024)
-    throw UsageError{"-j takes a number from 1 to 1024, not \"" + *jobs + "\"", {}};
-  return n;
-}
-
 // Several paths, or a folder: every file into the output folder.
-int CommandConvertBatch(const ScanOptions& o, const OutputLook& look) {
-  if (!o.out) throw UsageError{"converting several files or a folder needs -o OUTDIR", {}};
+int CommandConvertBatch(const ScanOptions& o) {
+  if (!o.out || *o.out == "-")
+    throw UsageError{"converting several files or a folder needs -o OUTDIR", {}};
   for (const std::string& path : o.paths)
     if (path == "-") throw UsageError{"standard input can only be converted on its own", {}};
+  ConversionRequest conversion = RequestOf(o);
+  conversion.file.clear();  // each file is its own
+  conversion.needScanner = false;
+  const ConvertInputOptions inputOptions = InputOptionsOf(o);
+  const TScannerCatalogue catalogue;
+  const ResolvedConversion ready = ResolveConversion(conversion, catalogue);
   BatchRequest request;
   request.paths = o.paths;
-  request.outDir = *o.out;
-  request.look = look;
-  request.jobs = ParseJobs(o.jobs);
-  request.encoding = ForcedEncoding(o);
-  request.input = InputOptionsOf(o);
+  request.outDir = ready.output.path;
+  request.look = ready.look;
+  request.jobs = ready.threads;
+  request.encoding = ready.encoding;
+  request.outputEncoding = ready.outputEncoding;
+  request.input = inputOptions;
   request.force = o.force;
-  const TScannerCatalogue catalogue;
-  if (o.lang) request.instance = OfferedScanner(catalogue, *o.lang).Name();
+  if (o.lang) request.instance = FindLanguage(catalogue, *o.lang)->Name();
   request.types = FileTypeMapOf(catalogue, o.mapExt);
-  request.settingsFolder = SettingsFolder(o);
-  request.syntax = SyntaxOf(o);
+  request.settingsFolder = ready.settingsFolder;
+  for (const std::string& warning : ready.warnings) Warn(warning);
+  request.syntax = ready.syntax;
+  request.index = !o.classic;  // --classic writes the outputs and nothing else
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   return RunBatch(request);
 }
@@ -591,30 +567,40 @@ int CommandConvert(const std::vector<std::string_view>& args) {
     WriteOut(HelpOf("convert"));
     return kExitOk;
   }
-  const OutputLook look = LookOf(o, ParseSize(o.size));
-  SyntaxOf(o);  // a wrong level is refused before any file is read
   const std::string& file = o.paths.front();
-  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
-  const unsigned jobs = ParseJobs(o.jobs);
-  const std::optional<Encoding> forced = ForcedEncoding(o);
+  if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o);
   const ConvertInputOptions inputOptions = InputOptionsOf(o);
-  CheckInputExists(file);
   const TScannerCatalogue catalogue;
-  if (o.lang) OfferedScanner(catalogue, *o.lang);  // a wrong name reads nothing
-  CheckOutputIsNotInput(file, o.out);
+  std::optional<ConvertInput> input;
+  ConversionRequest request = RequestOf(o);
+  ChooseByFileType(request, catalogue, o, file, input, inputOptions);
+  const ResolvedConversion ready = Resolve(request, catalogue);
+  const bool toFile = ready.output.kind == ResolvedOutput::Kind::File;
+  CheckOutputIsNotInput(file, toFile ? std::optional(ready.output.path) : std::nullopt);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
-  ConvertInput input(file, inputOptions);
-  TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
-  const bool utf8 = input.CheckAndDetectUtf8();
-  const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
+  if (!input) input.emplace(file, inputOptions);
+  const bool utf8 = input->CheckAndDetectUtf8();
+  const Encoding encoding = ready.encoding ? *ready.encoding
+                            : utf8         ? Encoding::Utf8
+                                           : Encoding::ShiftJis;
   OutputPolicy policy;
   policy.umask = ConvertOutput::CurrentUmask();
   policy.force = o.force;
   std::unique_ptr<ConvertOutput> output =
-      o.out ? std::make_unique<ConvertOutput>(*o.out, policy) : std::make_unique<ConvertOutput>();
-  ConvertLines(catalogue, scanner, look, encoding, input, *output, jobs);
+      toFile ? std::make_unique<ConvertOutput>(ready.output.path, policy)
+             : std::make_unique<ConvertOutput>();
+  // A terminal is paged when the output is taller than the screen.
+  const bool terminal = !toFile && ::isatty(STDOUT_FILENO) == 1;
+  Pager pager(terminal ? ready.paging : Paging::Never, *output);
+  Transcoder transcoder(encoding, ready.outputEncoding,
+                        [&pager](std::string_view bytes) { pager.Write(bytes); });
+  ConvertLines(
+      catalogue, *ready.scanner, ready.look, encoding, *input,
+      [&transcoder](std::string_view bytes) { transcoder.Write(bytes); }, ready.threads);
+  transcoder.Finish();
+  pager.Finish();
   output->Commit();
-  return kExitOk;
+  return pager.Wait();
 }
 
 int Dispatch(std::string_view command, const std::vector<std::string_view>& args) {
@@ -635,12 +621,27 @@ int Dispatch(std::string_view command, const std::vector<std::string_view>& args
   } catch (UsageError& e) {
     withConfig.Explain(e);
     throw;
+  } catch (const RequestError& e) {
+    // A value the resolve step refuses may have come from the file too.
+    UsageError usage{e.what(), e.detail()};
+    withConfig.Explain(usage);
+    throw usage;
   }
   if (command == "stylesheet") return CommandStylesheet(args);
   if (command == "themes") return CommandThemes(args);
   if (command == "theme") return CommandTheme(args);
   if (command == "blocks") return CommandBlocks(args);
   throw UsageError{"unknown command " + std::string(command), {}};
+}
+
+// One line for what is wrong, then where to read more: the whole usage
+// would push the line off the screen.
+void ReportUsage(std::string_view command, std::string_view message, std::string_view detail) {
+  Report(message);
+  if (!detail.empty()) WriteErr(detail);
+  const bool known = command == "languages" || command == "tokens" || command == "convert" ||
+                     command == "stylesheet" || command == "themes" || command == "theme";
+  WriteErr("Try 'corvane " + (known ? std::string(command) + " " : std::string()) + "--help'.\n");
 }
 
 int Run(int argc, char** argv) {
@@ -659,9 +660,12 @@ int Run(int argc, char** argv) {
   try {
     return Dispatch(command, args);
   } catch (const UsageError& e) {
-    Report(e.message);
-    if (!e.detail.empty()) WriteErr(e.detail);
-    if (e.detail.empty()) WriteErr("\n" + HelpOf(command));
+    ReportUsage(command, e.message, e.detail);
+  } catch (const RequestError& e) {
+    ReportUsage(command, e.what(), e.detail());
+  } catch (const PagerClosed&) {
+    // The reader quit the pager: nothing is wrong.
+    return kExitOk;
   } catch (const Error& e) {
     Report(e.what());
     return kExitFailure;

@@ -40,8 +40,8 @@ constexpr OptionRow kOptions[] = {
      "pipe or device before converting it (default 1G)",
      &ScanOptions::spoolLimit},
     {"", "--syntax", "LEVEL", kBoth,
-     "classic (default: the language as first written) or\n"
-     "current (as written today, where a scanner knows it)",
+     "current (default: as written today, where a scanner\n"
+     "knows it) or classic (the language as first written)",
      &ScanOptions::syntax},
     {"", "--map-ext", ".EXT=LANG", kBoth,
      "files ending in .EXT are in LANG (a --lang name), before\n"
@@ -49,15 +49,23 @@ constexpr OptionRow kOptions[] = {
      nullptr, nullptr, &ScanOptions::mapExt},
     {"", "--no-config", "", kBoth, "ignore the configuration file (corvane config --path)", nullptr,
      &ScanOptions::noConfig},
+    {"", "--classic", "", kBoth,
+     "the desktop program's output exactly: --format html\n"
+     "--theme classic --syntax classic, a fragment unless\n"
+     "--full (tokens: --syntax classic)",
+     nullptr, &ScanOptions::classic},
     {"", "--", "", kBoth, "end of options: every later argument is a file"},
     {"-o", "", "OUT", kConvertCommand,
      "write the output to OUT (replaced only when complete);\n"
-     "with several paths or a folder, the output folder",
+     "into OUT/<name>.<ext> when OUT is a folder; \"-\" is\n"
+     "standard output; with several paths or a folder, the\n"
+     "output folder",
      &ScanOptions::out},
     {"", "--format", "F", kConvertCommand,
-     "html (default: font tags, as the desktop program),\n"
-     "html5 (classes and a stylesheet), ansi (terminal\n"
-     "colours) or rtf (word processors)",
+     "html5 (default: classes and a stylesheet; ansi when\n"
+     "standard output is a terminal), html (font tags, as\n"
+     "the desktop program), ansi (terminal colours) or rtf\n"
+     "(word processors)",
      &ScanOptions::format},
     {"-j", "", "N", kConvertCommand,
      "use N threads: N files at a time, or a file of 512 KB\n"
@@ -72,9 +80,15 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::theme},
     {"", "--force", "", kConvertCommand, "replace outputs that are read-only", nullptr,
      &ScanOptions::force},
-    {"", "--full", "", kConvertCommand, "a complete HTML document instead of a fragment", nullptr,
-     &ScanOptions::full},
-    {"", "--title", "TEXT", kConvertCommand, "title of a complete document (default Untitled)",
+    {"", "--full", "", kConvertCommand,
+     "a complete HTML document instead of a fragment (the\n"
+     "default of html5)",
+     nullptr, &ScanOptions::full},
+    {"", "--fragment", "", kConvertCommand, "html5: the bare <pre> block, no document around it",
+     nullptr, &ScanOptions::fragment},
+    {"", "--title", "TEXT", kConvertCommand,
+     "title of a complete document (default: the file's name;\n"
+     "Untitled for standard input and with --classic)",
      &ScanOptions::title},
     {"", "--size", "1..7|default", kConvertCommand, "HTML font size (default 2)",
      &ScanOptions::size},
@@ -101,6 +115,11 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::tabWidth},
     {"", "--colors", "N", kConvertCommand, "ansi: 24bit (default), 256 or 16 colours",
      &ScanOptions::colors},
+    {"", "--paging", "WHEN", kConvertCommand,
+     "on a terminal, show the output through $CORVANE_PAGER,\n"
+     "else $PAGER, else less -R: auto (default: when taller\n"
+     "than the screen), always or never",
+     &ScanOptions::paging},
     {"", "--background", "BG", kConvertCommand,
      "ansi: dark or light, the terminal's background\n"
      "(default: from COLORFGBG, else light)",
@@ -112,8 +131,8 @@ constexpr OptionRow kOptions[] = {
     {"", "--settings-dir", "DIR", kStylesheetCommand,
      "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
     {"", "--syntax", "LEVEL", kStylesheetCommand,
-     "classic (default) or current: the classes of the\n"
-     "current syntax's own kinds too",
+     "current (default, as convert: the classes of the\n"
+     "current syntax's own kinds too) or classic",
      &ScanOptions::syntax},
     {"", "--theme", "NAME|FILE", kStylesheetCommand,
      "the colours of a theme or pair (as convert --theme;\n"

@@ -52,6 +52,9 @@ struct ScanOptions {
   bool noBackground = false;
   bool force = false;
   bool dryRun = false;  // blocks: report, write nothing
+  bool classic = false;   // tokens and convert
+  bool fragment = false;  // convert
+  std::optional<std::string> paging;
   bool help = false;  // -h or --help: nothing after it counts
 };
 

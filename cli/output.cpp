@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "cli/signals.h"
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "core/text_codec.h"
 
 namespace corvane {
 
@@ -331,6 +334,162 @@ void ConvertOutput::Fail(int err) {
 void ConvertOutput::FailWith(const std::string& message) {
   Discard();  // a failed output leaves no temporary file behind
   throw Error(message);
+}
+
+std::string Pager::Command() {
+  for (const char* name : {"CORVANE_PAGER", "PAGER"})
+    if (const char* value = std::getenv(name)) {
+      std::string command = value;
+      // less shows escapes as text without -R.
+      if (command == "less") command += " -R";
+      return command;
+    }
+  return "less -R";
+}
+
+Pager::Pager(Paging paging, ConvertOutput& output) : paging_(paging), output_(output) {
+  if (paging_ == Paging::Never) return;
+  if (Command().empty()) {
+    paging_ = Paging::Never;
+    return;
+  }
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+    screenLines_ = size.ws_row;
+    screenBytes_ = static_cast<std::size_t>(size.ws_row) * std::max<unsigned>(size.ws_col, 1) * 4;
+  } else {
+    screenLines_ = 24;
+    screenBytes_ = 24 * 80 * 4;
+  }
+  if (paging_ == Paging::Always) Start();
+}
+
+Pager::~Pager() {
+  if (pipe_ >= 0) ::close(pipe_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+}
+
+void Pager::Start() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    paging_ = Paging::Never;  // shown without a pager, nothing lost
+    return;
+  }
+  const std::string command = Command();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[0], STDIN_FILENO);
+    // The pager takes the keys and signals of a program of its own.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT}) ::signal(sig, SIG_DFL);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  if (pid < 0) {
+    ::close(fds[1]);
+    paging_ = Paging::Never;
+    return;
+  }
+  pid_ = pid;
+  pipe_ = fds[1];
+}
+
+void Pager::Write(std::string_view bytes) {
+  if (pipe_ >= 0) {
+    if (const int err = WriteAll(pipe_, bytes)) {
+      if (err == EPIPE) throw PagerClosed{};
+      throw Error(std::string("Cannot write the output. ") + std::strerror(err));
+    }
+    return;
+  }
+  if (paging_ != Paging::Auto) {
+    output_.Write(bytes);
+    return;
+  }
+  held_.append(bytes);
+  heldLines_ += std::count(bytes.begin(), bytes.end(), '\n');
+  if (heldLines_ < screenLines_ && held_.size() < screenBytes_) return;
+  // Taller than the screen: from here on through the pager.
+  paging_ = Paging::Never;
+  Start();
+  std::string held = std::exchange(held_, {});
+  Write(held);
+}
+
+void Pager::Finish() {
+  if (held_.empty()) return;
+  std::string held = std::exchange(held_, {});
+  if (pipe_ >= 0)
+    Write(held);
+  else
+    output_.Write(held);
+}
+
+int Pager::Wait() {
+  if (pipe_ >= 0) ::close(std::exchange(pipe_, -1));
+  if (pid_ <= 0) return 0;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return 0;
+}
+
+Transcoder::Transcoder(Encoding from, std::optional<Encoding> to,
+                       std::function<void(std::string_view)> write)
+    : active_(to && *to == Encoding::Utf8 && from == Encoding::ShiftJis), write_(std::move(write)) {
+  if (!active_) return;
+  from_ = std::make_unique<TextCodec>(Encoding::ShiftJis);
+  to_ = std::make_unique<TextCodec>(Encoding::Utf8);
+}
+
+void Transcoder::Convert(std::string_view whole) {
+  try {
+    out_ = to_->Encode(from_->Decode(whole));
+  } catch (const Error&) {
+    // A byte the converter cannot take in one go: a character at a time,
+    // and one it cannot take at all shown as the replacement character.
+    out_.clear();
+    for (std::size_t i = 0; i < whole.size();) {
+      const std::size_t n =
+          IsShiftJisLead(static_cast<unsigned char>(whole[i])) && i + 1 < whole.size() ? 2 : 1;
+      try {
+        out_ += to_->Encode(from_->Decode(whole.substr(i, n)));
+      } catch (const Error&) {
+        out_ += "\xef\xbf\xbd";
+      }
+      i += n;
+    }
+  }
+}
+
+void Transcoder::Write(std::string_view bytes) {
+  if (!active_) {
+    write_(bytes);
+    return;
+  }
+  pending_.append(bytes);
+  // Up to the last whole character; a lead byte at the very end waits.
+  std::size_t whole = 0;
+  for (std::size_t i = 0; i < pending_.size();) {
+    const std::size_t n = IsShiftJisLead(static_cast<unsigned char>(pending_[i])) ? 2 : 1;
+    if (i + n > pending_.size()) break;
+    i += n;
+    whole = i;
+  }
+  Convert(std::string_view(pending_).substr(0, whole));
+  pending_.erase(0, whole);
+  write_(out_);
+}
+
+void Transcoder::Finish() {
+  if (!active_ || pending_.empty()) return;
+  Convert(pending_);
+  pending_.clear();
+  write_(out_);
 }
 
 }  // namespace corvane

@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "app/resolve.h"
+#include "core/encoding.h"
+#include "core/text_codec.h"
 
 namespace corvane {
 
@@ -70,6 +76,68 @@ class ConvertOutput {
   std::string name_, tmp_, tmpFolder_;
   bool syncEach_ = true;
   bool direct_ = false;  // written in place
+};
+
+// The reader quit the pager before the output was all written.
+struct PagerClosed {};
+
+// Standard output through a pager, as a terminal reader wants it: with
+// Paging::Auto the output is held back until it is taller than the screen
+// and only then handed to the pager (less is run with -R, for the colours);
+// a shorter output goes to standard output itself.
+class Pager {
+ public:
+  // paging Never: everything goes to output.
+  Pager(Paging paging, ConvertOutput& output);
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  // Throws PagerClosed when the pager has ended.
+  void Write(std::string_view bytes);
+  // Writes what is held back.
+  void Finish();
+  // Waits for the reader to quit the pager; the exit status of the run.
+  int Wait();
+
+  // The pager's command: $CORVANE_PAGER, else $PAGER, else "less -R" (a
+  // bare "less" gets -R); empty when it is set empty.
+  static std::string Command();
+
+ private:
+  void Start();
+
+  Paging paging_;
+  ConvertOutput& output_;
+  std::string held_;
+  long long heldLines_ = 0;
+  long long screenLines_ = 0;
+  std::size_t screenBytes_ = 0;
+  int pipe_ = -1;
+  pid_t pid_ = -1;
+};
+
+// Turns the text of a stream from one encoding to another on its way to
+// write (Shift-JIS to UTF-8, for a UTF-8 terminal); else passes it as it is.
+// The writer keeps a lead byte with its trail byte, but a stream's pieces
+// may part them: a lead byte at the end of a piece waits for the next.
+class Transcoder {
+ public:
+  Transcoder(Encoding from, std::optional<Encoding> to,
+             std::function<void(std::string_view)> write);
+  void Write(std::string_view bytes);
+  void Finish();
+
+ private:
+  // Whole characters of the text, in the terminal's encoding, to out_.
+  void Convert(std::string_view whole);
+
+  bool active_ = false;
+  std::function<void(std::string_view)> write_;
+  // A codec of its own: iconv's state is not for two threads at once.
+  std::unique_ptr<TextCodec> from_, to_;
+  std::string pending_;
+  std::string out_;
 };
 
 }  // namespace corvane

@@ -183,13 +183,14 @@ class Planner {
       } else if (S_ISREG(st.st_mode)) {
         AddFile(path, below, st);
       } else if (!S_ISLNK(st.st_mode)) {
-        LeaveOut(st.st_mode, false);
+        LeaveOut(st.st_mode, false, path);
       } else if (struct stat target; ::stat(path.c_str(), &target) != 0) {
         AddFile(path, below, st);  // a broken link: fails when it is opened
       } else if (S_ISREG(target.st_mode)) {
         AddFile(path, below, target);
       } else {
-        LeaveOut(target.st_mode, true);  // a link to a folder is not followed, so no walk can loop
+        LeaveOut(target.st_mode, true,
+                 path);  // a link to a folder is not followed, so no walk can loop
       }
     }
   }
@@ -206,6 +207,7 @@ class Planner {
     } else {
       ++plan.unclaimed[LowerAscii(ext)];
       plan.unclaimedFiles.push_back(path);
+      plan.skipped.emplace_back(path, "no language claims it");
       return;
     }
     const std::size_t index = plan.items.size();
@@ -226,7 +228,7 @@ class Planner {
   }
 
   // Counts a device, pipe or socket, or a link to one or to a folder.
-  void LeaveOut(mode_t mode, bool link) {
+  void LeaveOut(mode_t mode, bool link, const std::string& path) {
     const LeftOut kind = S_ISDIR(mode)    ? LeftOut::FolderLink
                          : S_ISFIFO(mode) ? (link ? LeftOut::PipeLink : LeftOut::Pipe)
                          : S_ISCHR(mode) || S_ISBLK(mode)
@@ -234,6 +236,14 @@ class Planner {
                              : (link ? LeftOut::SocketLink : LeftOut::Socket);
     ++plan.leftOut[static_cast<std::size_t>(kind)];
     ++plan.notFollowed;
+    static constexpr const char* kWhy[] = {"a named pipe, not followed",
+                                           "a device, not followed",
+                                           "a socket, not followed",
+                                           "a link to a folder, not followed",
+                                           "a link to a named pipe, not followed",
+                                           "a link to a device, not followed",
+                                           "a link to a socket, not followed"};
+    plan.skipped.emplace_back(path, kWhy[static_cast<std::size_t>(kind)]);
   }
 
   void AddFailure(const std::string& path, std::string message) {

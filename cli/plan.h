@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/file_types.h"
@@ -53,7 +54,9 @@ struct BatchPlan {
   std::vector<std::string> unclaimedFiles;     // the same files, in walk order
   long long notFollowed = 0;                   // links to folders, special files
   std::array<long long, static_cast<std::size_t>(LeftOut::Count)> leftOut{};  // the same by kind
-  long long earlierOutputs = 0;    // files an earlier run wrote
+  long long earlierOutputs = 0;  // files an earlier run wrote
+  // Every file left out, by path, with why (for the index page).
+  std::vector<std::pair<std::string, std::string>> skipped;
   std::vector<std::string> notes;  // said before the run starts
 };
 

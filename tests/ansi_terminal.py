@@ -7,6 +7,8 @@ colours tmux took for a few tokens must be the ones configured: a comment
 colour set through --settings-dir, in 24-bit and 256 colours, the default
 bold keywords, and nothing for plain identifiers. A themed conversion in 16
 colours on a dark terminal shows every coloured token readably on black.
+Without --format the same file, taller than the pane, shows in colour
+through less -R.
 
     ansi_terminal.py CORVANE REPO_ROOT
 
@@ -76,6 +78,32 @@ def run_in_pane(tmux, corvane, args, source, env, title=None):
             return screen[:screen.index(next(l for l in screen if DONE in l))]
         time.sleep(0.1)
     fail("the conversion did not finish in the pane: %r" % capture(tmux, name))
+
+
+def paged_in_pane(tmux, corvane, source, env):
+    """Runs `corvane convert SOURCE` (no --format, no pipe) in a fresh
+    window: on a terminal it shows colours through less -R when taller than
+    the screen. Returns the screen while less shows it, then quits less."""
+    name = "p%d" % time.monotonic_ns()
+    command = "%s convert %s; echo %s; sleep 600" % (corvane, source, DONE)
+    subprocess.run(tmux + ["new-window", "-d", "-n", name, "sh", "-c", command],
+                   check=True, env=env)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        screen = capture(tmux, name)
+        filled = [l for l in screen if l.strip()]
+        if filled and SGR.sub("", filled[-1]).strip() == ":":
+            subprocess.run(tmux + ["send-keys", "-t", name, "q"], check=True)
+            while time.monotonic() < deadline:
+                if any(DONE in line for line in capture(tmux, name)):
+                    subprocess.run(tmux + ["kill-window", "-t", name], check=True)
+                    return screen
+                time.sleep(0.1)
+            fail("corvane did not end after less was quit: %r" % capture(tmux, name))
+        if any(DONE in line for line in screen):
+            fail("the output was not paged: %r" % screen)
+        time.sleep(0.1)
+    fail("less did not show the output: %r" % capture(tmux, name))
 
 
 def apply_sgr(state, params):
@@ -191,6 +219,8 @@ def main():
             }
             title = []
             hostile_screen = run_in_pane(tmux, corvane, "", hostile, env, title)
+            pager_env = {k: v for k, v in env.items() if k not in ("PAGER", "CORVANE_PAGER")}
+            paged = paged_in_pane(tmux, corvane, source, pager_env)
         finally:
             subprocess.run(tmux + ["kill-server"], check=False)
 
@@ -202,6 +232,13 @@ def main():
     if title and "owned" in title[0]:
         fail("the source set the pane's title: %r" % title[0])
     print("hostile source: %r" % shown)
+
+    # Without --format a terminal gets colours, paged by less -R: the first
+    # screen is the example's first lines, in colour, not HTML.
+    shown = [SGR.sub("", line).rstrip() for line in paged]
+    if shown[:LINES] != [line.rstrip() for line in expected] or not SGR.search(paged[1]):
+        fail("paged: the screen shows %r" % paged[:5])
+    print("paged through less -R: %d lines in colour, then its prompt" % (HEIGHT - 1))
 
     for palette, screen in screens.items():
         text = [SGR.sub("", line).rstrip() for line in screen]

@@ -93,7 +93,7 @@ def main():
         src = os.path.join(work, "columns.pas")
         with open(src, "w", encoding="utf-8") as f:
             f.write(SOURCE)
-        html_text = subprocess.run([corvane, "convert", "--full", src], capture_output=True,
+        html_text = subprocess.run([corvane, "convert", "--classic", "--full", src], capture_output=True,
                                    check=True).stdout.decode("utf-8")
         if 'face="ＭＳ ゴシック,monospace"' not in html_text:
             failures.append("the face list does not end in monospace")

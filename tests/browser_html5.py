@@ -81,7 +81,7 @@ def main():
         script = SCRIPT.replace("WANTED", json.dumps(list(EXPECTED)))
         for shape in (["--line-numbers"], ["--inline-styles", "--line-numbers"]):
             page_text = subprocess.run(
-                [corvane, "convert", "--format", "html5", "--full", "--theme", "classic",
+                [corvane, "convert", "--format", "html5", "--syntax", "classic", "--full", "--theme", "classic",
                  "--settings-dir", work]
                 + shape + [src], capture_output=True, check=True).stdout.decode("utf-8")
             page = os.path.join(work, "page.html")

@@ -178,7 +178,7 @@ def main():
             src = os.path.join(work, name)
             with open(src, "w", encoding="utf-8") as f:
                 f.write(source)
-            page_text = subprocess.run([corvane, "convert", "--format", "html5", "--full", src],
+            page_text = subprocess.run([corvane, "convert", "--format", "html5", "--syntax", "classic", "--full", src],
                                        capture_output=True, check=True).stdout.decode("utf-8")
             script = SCRIPT.replace("CLASS_NAMES", json.dumps(list(CLASSES))).replace(
                 "WANTED", json.dumps(list(tokens))).replace(
@@ -212,7 +212,7 @@ def main():
         # The examples: every class of the list the file has, unmarked.
         for language, name in EXAMPLES.items():
             src = os.path.join(root, "examples", name)
-            page_text = subprocess.run([corvane, "convert", "--format", "html5", "--full", src],
+            page_text = subprocess.run([corvane, "convert", "--format", "html5", "--syntax", "classic", "--full", src],
                                        capture_output=True, check=True).stdout.decode("utf-8")
             script = SCRIPT.replace("CLASS_NAMES", json.dumps(list(CLASSES))).replace("WANTED", "[]").replace("STATES", "[[null, null]]")
             page = os.path.join(work, name + ".html")

@@ -129,7 +129,7 @@ TEST(CliBatch, EveryOutputEqualsTheSingleFileConversion) {
   MakeSourceTree(dir.path());
   const std::vector<std::vector<std::string>> optionSets = {{}, {"--full", "--title", "T"}};
   for (const auto& options : optionSets) {
-    std::vector<std::string> args = {"convert", "-j", "2"};
+    std::vector<std::string> args = {"convert", "--classic", "-j", "2"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"-o", "out", "src", "extra.ini"});
     const Result r = RunIn(dir.path(), args);
@@ -146,7 +146,7 @@ TEST(CliBatch, EveryOutputEqualsTheSingleFileConversion) {
     EXPECT_EQ(names, kExpectedOutputs);
     for (const auto& [name, bytes] : tree) {
       std::string input = name.substr(0, name.size() - 4);
-      std::vector<std::string> single = {"convert"};
+      std::vector<std::string> single = {"convert", "--classic"};
       single.insert(single.end(), options.begin(), options.end());
       single.push_back(input);
       const Result one = RunIn(dir.path(), single);
@@ -163,7 +163,8 @@ TEST(CliBatch, ThreadCountDoesNotChangeTheOutput) {
   std::map<std::string, std::string> first;
   for (const std::string jobs : {"1", "4"}) {
     const std::string out = "out" + jobs;
-    const Result r = RunIn(dir.path(), {"convert", "-j", jobs, "-o", out, "src", "extra.ini"});
+    const Result r =
+        RunIn(dir.path(), {"convert", "--classic", "-j", jobs, "-o", out, "src", "extra.ini"});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto tree = ReadTree(dir.path() / out);
     EXPECT_EQ(tree.size(), kExpectedOutputs.size());
@@ -178,7 +179,7 @@ TEST(CliBatch, OutputFolderInsideTheInputIsLeftOut) {
   test::TempDir dir;
   Put(dir.path() / "src/a.ini", "[a]");
   for (int run = 0; run < 2; ++run) {  // the second run walks past the first's output
-    const Result r = RunIn(dir.path(), {"convert", "-o", "src/html", "src"});
+    const Result r = RunIn(dir.path(), {"convert", "--classic", "-o", "src/html", "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
   }
@@ -193,19 +194,19 @@ TEST(CliBatch, ARunThatConvertsNothingSaysSo) {
   test::TempDir dir;
   Put(dir.path() / "src/a.pas", "x");
   Put(dir.path() / "docs/notes.txt", "x");
-  Result r = RunIn(dir.path(), {"convert", "-o", "src", "src"});
+  Result r = RunIn(dir.path(), {"convert", "--classic", "-o", "src", "src"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: \"src\" is the output folder, so nothing in it is converted\n"
             "corvane: no file was converted\n");
-  r = RunIn(dir.path(), {"convert", "-o", "out", "docs"});
+  r = RunIn(dir.path(), {"convert", "--classic", "-o", "out", "docs"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: skipped 1 file that no language claims: .txt 1\n"
             "corvane:   \"docs/notes.txt\"\n"
             "corvane: no file was converted\n");
   // One file converted is a success, the output folder named or not.
-  r = RunIn(dir.path(), {"convert", "-o", "src", "src", "docs", "src/a.pas"});
+  r = RunIn(dir.path(), {"convert", "--classic", "-o", "src", "src", "docs", "src/a.pas"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir.path() / "src/a.pas.htm"));
 }
@@ -217,8 +218,8 @@ TEST(CliBatch, FailuresAreReportedInInputOrderAndTheRestIsWritten) {
   Put(d / "src/nul.pas", std::string("a\nb\0c\n", 6));
   Put(d / "src/ok.pas", "begin end;");
   Put(d / "out/src/blocked", "a file where a folder must go");
-  const Result r = RunIn(
-      d, {"convert", "-j", "2", "-o", "out", "missing.pas", "src", "src/ok.pas", "src/ok.pas"});
+  const Result r = RunIn(d, {"convert", "--classic", "-j", "2", "-o", "out", "missing.pas", "src",
+                             "src/ok.pas", "src/ok.pas"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: Cannot open file \"missing.pas\". No such file or directory\n"
@@ -233,7 +234,7 @@ TEST(CliBatch, FailuresAreReportedInInputOrderAndTheRestIsWritten) {
   EXPECT_EQ(names, (std::vector<std::string>{"ok.pas.htm", "src/blocked", "src/ok.pas.htm"}));
 
   // An output folder that cannot be made stops the run before it starts.
-  const Result blocked = RunIn(d, {"convert", "-o", "out/src/blocked", "src"});
+  const Result blocked = RunIn(d, {"convert", "--classic", "-o", "out/src/blocked", "src"});
   EXPECT_EQ(blocked.status, 1);
   EXPECT_EQ(blocked.err, "corvane: Cannot create folder \"out/src/blocked\". File exists\n");
 }
@@ -247,14 +248,14 @@ TEST(CliBatch, UsageErrorsConvertNothing) {
     std::string errPart;
   };
   const Case cases[] = {
-      {{"convert", "src/a.pas", "b.pas"}, "needs -o OUTDIR"},
-      {{"convert", "src"}, "needs -o OUTDIR"},
-      {{"convert", "-o", "out", "b.pas", "-"}, "standard input"},
-      {{"convert", "-j", "0", "-o", "out", "src"}, "-j takes"},
-      {{"convert", "-j", "two", "-o", "out", "src"}, "-j takes"},
-      {{"convert", "--lang", "cobol", "-o", "out", "src"}, "unknown language"},
-      {{"convert", "--encoding", "latin1", "-o", "out", "src"}, "unknown encoding"},
-      {{"convert", "--size", "9", "-o", "out", "src"}, "--size"},
+      {{"convert", "--classic", "src/a.pas", "b.pas"}, "needs -o OUTDIR"},
+      {{"convert", "--classic", "src"}, "needs -o OUTDIR"},
+      {{"convert", "--classic", "-o", "out", "b.pas", "-"}, "standard input"},
+      {{"convert", "--classic", "-j", "0", "-o", "out", "src"}, "-j takes"},
+      {{"convert", "--classic", "-j", "two", "-o", "out", "src"}, "-j takes"},
+      {{"convert", "--classic", "--lang", "cobol", "-o", "out", "src"}, "unknown language"},
+      {{"convert", "--classic", "--encoding", "latin1", "-o", "out", "src"}, "unknown encoding"},
+      {{"convert", "--classic", "--size", "9", "-o", "out", "src"}, "--size"},
   };
   for (const Case& c : cases) {
     const Result r = RunIn(dir.path(), c.args);
@@ -268,10 +269,12 @@ TEST(CliBatch, LangForcesOneLanguageForEveryFile) {
   test::TempDir dir;
   Put(dir.path() / "src/notes.txt", "begin end;");
   Put(dir.path() / "src/a.ini", "begin end;");
-  const Result r = RunIn(dir.path(), {"convert", "--lang", "PASCAL", "-o", "out", "src"});
+  const Result r =
+      RunIn(dir.path(), {"convert", "--classic", "--lang", "PASCAL", "-o", "out", "src"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string single = RunIn(dir.path(), {"convert", "--lang", "PASCAL", "src/a.ini"}).out;
+  const std::string single =
+      RunIn(dir.path(), {"convert", "--classic", "--lang", "PASCAL", "src/a.ini"}).out;
   EXPECT_NE(single.find("<b>begin end</b>"), std::string::npos) << single;
   EXPECT_EQ(test::ReadFile(dir / "out/src/notes.txt.htm"), single);
   EXPECT_EQ(test::ReadFile(dir / "out/src/a.ini.htm"), single);
@@ -289,7 +292,7 @@ TEST(CliBatch, TerminalShowsProgressAndASummary) {
   const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   const int devnull = ::open("/dev/null", O_WRONLY);
-  const pid_t pid = Start(dir.path(), {"convert", "-o", "out", "src"}, devnull, slave);
+  const pid_t pid = Start(dir.path(), {"convert", "--classic", "-o", "out", "src"}, devnull, slave);
   ::close(slave);
   ::close(devnull);
   const std::string err = Drain(master);  // ends with EIO once the child is gone
@@ -327,7 +330,7 @@ TEST(CliBatch, SkippedSpecialFilesAreNamedByTheirKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.add();
-    const Result r = RunIn(dir.path(), {"convert", "-o", "out", "src"});
+    const Result r = RunIn(dir.path(), {"convert", "--classic", "-o", "out", "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "corvane: " + c.message + "\n");
   }
@@ -393,9 +396,9 @@ TEST(CliBatch, AnInputReplacedAfterPlanningByAPipeOrADeviceIsRefused) {
     int err[2];
     ASSERT_EQ(::pipe(err), 0);
     const int devnull = ::open("/dev/null", O_WRONLY);
-    const pid_t pid =
-        Start(d, {"convert", "-j", "1", "--lang", "PASCAL", "-o", "out", "gate", "b.pas"}, devnull,
-              err[1]);
+    const pid_t pid = Start(
+        d, {"convert", "--classic", "-j", "1", "--lang", "PASCAL", "-o", "out", "gate", "b.pas"},
+        devnull, err[1]);
     ::close(devnull);
     ::close(err[1]);
     const int gate = OpenWhenRead(d / "gate");
@@ -425,13 +428,13 @@ TEST(CliBatch, StoppedRunLeavesOnlyCompleteOutputs) {
   for (const char* name : {"a.pas", "b.pas", "c.pas"}) Put(dir.path() / "src" / name, big);
   for (int i = 0; i < 20; ++i)
     Put(dir.path() / "src" / ("s" + std::to_string(i) + ".pas"), example);
-  ASSERT_EQ(RunIn(dir.path(), {"convert", "-j", "2", "-o", "whole", "src"}).status, 0);
+  ASSERT_EQ(RunIn(dir.path(), {"convert", "--classic", "-j", "2", "-o", "whole", "src"}).status, 0);
   const auto whole = ReadTree(dir.path() / "whole");
 
   for (const int delayMs : {0, 50, 200}) {
     const int devnull = ::open("/dev/null", O_WRONLY);
-    const pid_t pid =
-        Start(dir.path(), {"convert", "-j", "2", "-o", "cut", "src"}, devnull, devnull);
+    const pid_t pid = Start(dir.path(), {"convert", "--classic", "-j", "2", "-o", "cut", "src"},
+                            devnull, devnull);
     ::close(devnull);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     ::kill(pid, SIGTERM);
@@ -458,7 +461,7 @@ TEST(CliBatch, RunsStoppedAtRandomMomentsLeaveNoTemporaryFile) {
     Put(dir.path() / "src" / ("f" + std::to_string(i) + ".pas"),
         "begin x := " + std::to_string(i) + "; end;\n");
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunIn(dir.path(), {"convert", "-j", "4", "-o", "out", "src"}).status, 0);
+  ASSERT_EQ(RunIn(dir.path(), {"convert", "--classic", "-j", "4", "-o", "out", "src"}).status, 0);
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - start);
   fs::remove_all(dir.path() / "out");
@@ -467,8 +470,8 @@ TEST(CliBatch, RunsStoppedAtRandomMomentsLeaveNoTemporaryFile) {
   for (int run = 0; run < 40; ++run) {
     const int sig = run % 2 ? SIGINT : SIGTERM;
     const int devnull = ::open("/dev/null", O_WRONLY);
-    const pid_t pid =
-        Start(dir.path(), {"convert", "-j", "4", "-o", "out", "src"}, devnull, devnull);
+    const pid_t pid = Start(dir.path(), {"convert", "--classic", "-j", "4", "-o", "out", "src"},
+                            devnull, devnull);
     ::close(devnull);
     // Past the planning, which makes no file, into the writing.
     std::this_thread::sleep_for(whole / 4 + whole * (random() % 700) / 1000);

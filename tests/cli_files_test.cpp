@@ -90,7 +90,7 @@ TEST(CliFiles, MapExtPutsAnExtensionInALanguage) {
   r = RunWith(
       dir, {"convert", "--map-ext", ".zz=PASCAL", "-o", dir / "out", dir / "a.zz", dir / "b.inc"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/a.zz.htm"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/a.zz.html"));
   for (const char* wrong : {"zz", ".zz=nolanguage", "a/b=PASCAL"}) {
     r = RunWith(dir, {"convert", "--map-ext", wrong, dir / "a.zz"});
     EXPECT_EQ(r.status, 2) << wrong;
@@ -116,7 +116,7 @@ TEST(CliFiles, ABatchNamesEverySkippedFile) {
                 "corvane:   \"" +
                 dir / "src/run" + "\"\n");
   for (const char* out :
-       {"out/src/vector.htm", "out/src/unit.service.htm", "out/src/unit.service.d/10-x.conf.htm"})
+       {"out/src/vector.html", "out/src/unit.service.html", "out/src/unit.service.d/10-x.conf.html"})
     EXPECT_TRUE(std::filesystem::exists(dir.path() / out)) << out;
 }
 
@@ -145,7 +145,7 @@ TEST(CliFiles, TheConfigurationFileGivesDefaultsTheCommandLineWins) {
   r = RunWith(dir, {"convert", "--no-config", dir / "a.pas"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("\x1b["), std::string::npos);
-  EXPECT_NE(r.out.find("<font"), std::string::npos);
+  EXPECT_NE(r.out.find("<!DOCTYPE html>"), std::string::npos) << r.out;
   r = RunWith(dir, {"tokens", "--no-config", dir / "a.zz"});
   EXPECT_EQ(r.status, 2);
   // CORVANE_CONFIG names another file.

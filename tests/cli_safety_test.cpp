@@ -70,13 +70,18 @@ TEST(CliSafety, AnOutputThatIsTheInputIsRefused) {
     bool stdinIsInput = false;
   };
   const Case cases[] = {
-      {{"convert", "a.pas", "-o", "a.pas"}, "the output \"a.pas\" is the input \"a.pas\""},
-      {{"convert", "a.pas", "-o", "link.pas"}, "the output \"link.pas\" is the input \"a.pas\""},
-      {{"convert", "a.pas", "-o", "hard.pas"}, "the output \"hard.pas\" is the input \"a.pas\""},
-      {{"convert", "a.pas", "-o", "./sub/../a.pas"}, "is the input \"a.pas\""},
-      {{"convert", "a.pas"}, "standard output is the input \"a.pas\"", true},
-      {{"convert", "a.pas", "-o", "/dev/stdout"}, "the output \"/dev/stdout\" is the input", true},
-      {{"convert", "--lang", "PASCAL", "-", "-o", "a.pas"},
+      {{"convert", "--classic", "a.pas", "-o", "a.pas"},
+       "the output \"a.pas\" is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas", "-o", "link.pas"},
+       "the output \"link.pas\" is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas", "-o", "hard.pas"},
+       "the output \"hard.pas\" is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas", "-o", "./sub/../a.pas"}, "is the input \"a.pas\""},
+      {{"convert", "--classic", "a.pas"}, "standard output is the input \"a.pas\"", true},
+      {{"convert", "--classic", "a.pas", "-o", "/dev/stdout"},
+       "the output \"/dev/stdout\" is the input",
+       true},
+      {{"convert", "--classic", "--lang", "PASCAL", "-", "-o", "a.pas"},
        "the output \"a.pas\" is standard input",
        false,
        true},
@@ -105,7 +110,7 @@ TEST(CliSafety, AFolderConversionNeverWritesOverAnInput) {
   const fs::path d = dir.path();
   test::WriteFile(dir / "a.pas", kSource);
   test::WriteFile(dir / "a.pas.htm", "<p>mine</p>");
-  Result r = RunIn(d, {"convert", "-o", ".", "a.pas", "a.pas.htm"});
+  Result r = RunIn(d, {"convert", "--classic", "-o", ".", "a.pas", "a.pas.htm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: \"a.pas\" is not converted: its output \"./a.pas.htm\" is the input "
@@ -117,7 +122,7 @@ TEST(CliSafety, AFolderConversionNeverWritesOverAnInput) {
   fs::create_directory(d / "src");
   test::WriteFile(dir / "src/index", "<p>index</p>");
   test::WriteFile(dir / "src/index.htm", "<p>user's page</p>");
-  r = RunIn(d, {"convert", "--lang", "HTML", "-o", ".", "src"});
+  r = RunIn(d, {"convert", "--classic", "--lang", "HTML", "-o", ".", "src"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("\"src/index\" is not converted: its output \"./src/index.htm\" is the "
                        "input \"src/index.htm\""),
@@ -131,7 +136,7 @@ TEST(CliSafety, AFolderConversionNeverWritesOverAnInput) {
   fs::create_directory(d / "lib");
   test::WriteFile(dir / "lib/u.pas", kSource);
   for (int run = 0; run < 3; ++run) {
-    r = RunIn(d, {"convert", "-o", ".", "lib"});
+    r = RunIn(d, {"convert", "--classic", "-o", ".", "lib"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Entries(d / "lib"), (std::vector<std::string>{"u.pas", "u.pas.htm"}));
@@ -143,11 +148,11 @@ TEST(CliSafety, AFolderConversionNeverWritesOverAnInput) {
 TEST(CliSafety, StreamNamesAreWrittenInPlace) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pas", kSource);
-  const std::string html = RunIn(dir.path(), {"convert", "a.pas"}).out;
+  const std::string html = RunIn(dir.path(), {"convert", "--classic", "a.pas"}).out;
   ASSERT_NE(html, "");
   for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/fd/5"}) {
     test::WriteFile(dir / "log.html", "kept\n");
-    const Result appended = RunCorvane({"convert", "a.pas", "-o", name}, "", [&] {
+    const Result appended = RunCorvane({"convert", "--classic", "a.pas", "-o", name}, "", [&] {
       if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
       const int log = ::open("log.html", O_WRONLY | O_APPEND);
       ::dup2(log, name == "/dev/fd/5" ? 5 : 1);
@@ -157,7 +162,7 @@ TEST(CliSafety, StreamNamesAreWrittenInPlace) {
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.pas", "log.html"})) << name;
   }
   // A descriptor that is not open is an error, not a file of that name.
-  const Result closed = RunIn(dir.path(), {"convert", "a.pas", "-o", "/dev/fd/9"});
+  const Result closed = RunIn(dir.path(), {"convert", "--classic", "a.pas", "-o", "/dev/fd/9"});
   EXPECT_EQ(closed.status, 1);
   EXPECT_NE(closed.err.find("\"/dev/fd/9\""), std::string::npos) << closed.err;
 }
@@ -175,7 +180,7 @@ TEST(CliSafety, LinksInsideTheOutputFolderAreNotFollowed) {
   test::WriteFile(dir / "victim/notes.txt", "notes");
   fs::create_directories(d / "out/src");
   fs::create_symlink("../../victim/notes.txt", d / "out/src/x.pas.htm");
-  Result r = RunIn(d, {"convert", "-o", "out", "src"});
+  Result r = RunIn(d, {"convert", "--classic", "-o", "out", "src"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::ReadFile(dir / "victim/notes.txt"), "notes");
   EXPECT_TRUE(S_ISREG(ModeOf(dir / "out/src/x.pas.htm")));
@@ -184,7 +189,7 @@ TEST(CliSafety, LinksInsideTheOutputFolderAreNotFollowed) {
   fs::remove_all(d / "out");
   fs::create_directories(d / "out");
   fs::create_directory_symlink("../victim", d / "out/src");
-  r = RunIn(d, {"convert", "-o", "out", "src"});
+  r = RunIn(d, {"convert", "--classic", "-o", "out", "src"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "corvane: \"out/src\" is a symbolic link inside the output folder; no output "
@@ -192,7 +197,7 @@ TEST(CliSafety, LinksInsideTheOutputFolderAreNotFollowed) {
   EXPECT_EQ(Entries(d / "victim"), std::vector<std::string>{"notes.txt"});
 
   fs::create_symlink("victim/notes.txt", d / "chosen.htm");
-  r = RunIn(d, {"convert", "src/x.pas", "-o", "chosen.htm"});
+  r = RunIn(d, {"convert", "--classic", "src/x.pas", "-o", "chosen.htm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(d / "chosen.htm"));
   EXPECT_NE(test::ReadFile(dir / "victim/notes.txt").find("<b>begin"), std::string::npos);
@@ -211,8 +216,8 @@ TEST(CliSafety, ProtectionsOfAnExistingOutputAreKept) {
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      {"single.htm", {"convert", "src/a.pas", "-o", "single.htm"}},
-      {"out/src/a.pas.htm", {"convert", "-o", "out", "src"}},
+      {"single.htm", {"convert", "--classic", "src/a.pas", "-o", "single.htm"}},
+      {"out/src/a.pas.htm", {"convert", "--classic", "-o", "out", "src"}},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.out);
@@ -250,7 +255,7 @@ pid_t StartLongConversion(const fs::path& dir) {
     const struct rlimit noCore = {0, 0};  // SIGQUIT dumps no core here
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::signal(SIGPIPE, SIG_DFL);  // the test program ignores it
-    ::execl(CORVANE_CLI, CORVANE_CLI, "convert", "in.pas", "-o", "out.htm", nullptr);
+    ::execl(CORVANE_CLI, CORVANE_CLI, "convert", "--classic", "in.pas", "-o", "out.htm", nullptr);
     ::_exit(127);
   }
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -287,7 +292,7 @@ TEST(CliSafety, AStoppedRunLeavesNoTemporaryFile) {
     EXPECT_EQ(HasTemporaryFile(d), sig == SIGKILL);
   }
   test::WriteFile(dir / "small.pas", kSource);
-  const Result r = RunIn(d, {"convert", "small.pas", "-o", "small.htm"});
+  const Result r = RunIn(d, {"convert", "--classic", "small.pas", "-o", "small.htm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(HasTemporaryFile(d));
   EXPECT_EQ(test::ReadFile(dir / "out.htm"), "old");
@@ -312,13 +317,13 @@ TEST(CliSafety, AFileSizeLimitIsReportedAndCleanedUp) {
     bool toStdout = false;
   };
   const Case cases[] = {
-      {{"convert", "in.pas", "-o", "out.htm"},
+      {{"convert", "--classic", "in.pas", "-o", "out.htm"},
        "out.htm",
        "corvane: Cannot create file \"out.htm\". File too large\n"},
-      {{"convert", "-o", "out", "src"},
+      {{"convert", "--classic", "-o", "out", "src"},
        "out/src/in.pas.htm",
        "corvane: Cannot create file \"out/src/in.pas.htm\". File too large\n"},
-      {{"convert", "in.pas"},
+      {{"convert", "--classic", "in.pas"},
        "stdout.htm",
        "corvane: Cannot write the output. File too large\n",
        true},
@@ -359,7 +364,7 @@ TEST(CliSafety, APipeNobodyReadsEndsTheRunQuietly) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::execl(CORVANE_CLI, CORVANE_CLI, "convert", "in.pas", nullptr);
+    ::execl(CORVANE_CLI, CORVANE_CLI, "convert", "--classic", "in.pas", nullptr);
     ::_exit(127);
   }
   ::close(out[1]);
@@ -386,7 +391,7 @@ TEST(CliSafety, OutOfMemoryIsReportedAndCleanedUp) {
   test::TempDir dir;
   test::WriteFile(dir / "in.pas", std::string(48u << 20, 'x'));  // one long line
   test::WriteFile(dir / "out.htm", "old");
-  const Result r = RunCorvane({"convert", "in.pas", "-o", "out.htm"}, "", [&] {
+  const Result r = RunCorvane({"convert", "--classic", "in.pas", "-o", "out.htm"}, "", [&] {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
     const struct rlimit limit = {24u << 20, 24u << 20};
     ::setrlimit(RLIMIT_AS, &limit);

@@ -49,7 +49,7 @@ TEST(Cli, VersionAndHelp) {
       EXPECT_EQ(r.err, "");
     }
   }
-  r = RunCli({"convert", "--size", "9", "--help"});
+  r = RunCli({"convert", "--classic", "--size", "9", "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: corvane convert", 0), 0u) << r.err;
 }
@@ -60,7 +60,7 @@ TEST(Cli, FormatOptionsAreCheckedBeforeAnythingIsRead) {
     const char* message;
   } cases[] = {
       {{"--format", "pdf"}, "--format takes html, html5, ansi or rtf, not \"pdf\""},
-      {{"--inline-styles"}, "--inline-styles is an option of --format html5"},
+      {{"--classic", "--inline-styles"}, "--inline-styles is an option of --format html5"},
       {{"--lines", "5:2"},
        "--lines takes line ranges such as 10:20, 30:, :5 or 7, "
        "comma-separated, not \"5:2\" (\"5:2\" ends before it starts)"},
@@ -139,12 +139,12 @@ TEST(Cli, LanguageByAliasOrFirstLine) {
   std::filesystem::create_directory(dir.path() / "src");
   test::WriteFile(dir / "src/tool", "#!/usr/bin/perl\n" + source);
   test::WriteFile(dir / "src/page.ini", "<?php\n");
-  const Result batch = RunCli({"convert", "-o", dir / "out", dir / "src"});
+  const Result batch = RunCli({"convert", "--classic", "-o", dir / "out", dir / "src"});
   EXPECT_EQ(batch.status, 0) << batch.err;
   EXPECT_EQ(test::ReadFile(dir / "out/src/tool.htm"),
-            RunCli({"convert", "--lang", "pl", dir / "src/tool"}).out);
+            RunCli({"convert", "--classic", "--lang", "pl", dir / "src/tool"}).out);
   EXPECT_EQ(test::ReadFile(dir / "out/src/page.ini.htm"),
-            RunCli({"convert", "--lang", "INI", dir / "src/page.ini"}).out);
+            RunCli({"convert", "--classic", "--lang", "INI", dir / "src/page.ini"}).out);
 }
 
 TEST(Cli, TokensWritesALineForEachTokenAndEachLineEnd) {
@@ -215,8 +215,10 @@ TEST(Cli, FailuresExitWithTheirStatusAndSayWhatFailed) {
   const Case cases[] = {
       {{"tokens", missing}, 1, noSuchFile},
       // A missing file or folder is said to be missing, whatever its name.
-      {{"convert", missing}, 1, noSuchFile},
-      {{"convert", "-o", dir / "html", dir / "nosuch/"}, 1, "\". No such file or directory"},
+      {{"convert", "--classic", missing}, 1, noSuchFile},
+      {{"convert", "--classic", "-o", dir / "html", dir / "nosuch/"},
+       1,
+       "\". No such file or directory"},
       {{"tokens", dir / "nosuch.txt"}, 1, "\". No such file or directory"},
       // A NUL would cut the token dump's line as it cuts the conversion's.
       {{"tokens", dir / "nul.pas"}, 1, "holds a NUL byte in line 2"},
@@ -224,10 +226,13 @@ TEST(Cli, FailuresExitWithTheirStatusAndSayWhatFailed) {
       {{"tokens", "--lang", "cobol", dir / "notes.txt"}, 2, "PASCAL (ObjectPascal)"},
       {{"tokens", dir / "notes.txt"}, 2, "--lang"},
       {{"tokens", "-"}, 2, "--lang"},
-      {{"tokens", "--bogus", "x.pas"}, 2, "Usage:"},
+      // One line for the fault and where to read more, not the whole usage.
+      {{"tokens", "--bogus", "x.pas"},
+       2,
+       "corvane: unknown option --bogus\nTry 'corvane tokens --help'.\n"},
       {{"tokens", "--encoding", "latin1", "--lang", "INI", "-"}, 2, "unknown encoding"},
       {{"tokens"}, 2, "no file"},
-      {{"frobnicate"}, 2, "Usage:"},
+      {{"frobnicate"}, 2, "corvane: unknown command frobnicate\nTry 'corvane --help'.\n"},
       {{}, 2, "Usage:"},
   };
   for (const Case& c : cases) {
@@ -235,6 +240,9 @@ TEST(Cli, FailuresExitWithTheirStatusAndSayWhatFailed) {
     EXPECT_EQ(r.status, c.status) << c.args.size() << " " << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+    if (c.status == 2 && !c.args.empty()) {
+      EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << r.err;
+    }
     if (c.status == 1) {
       EXPECT_EQ(r.err.find("language"), std::string::npos) << r.err;
     }
@@ -248,7 +256,7 @@ TEST(Cli, UnusableSettingsAreWarnedAboutNotWaitedFor) {
   std::filesystem::create_directories(dir.path() / "Settings");
   std::filesystem::create_directories(dir.path() / "src");
   test::WriteFile(dir / "src/a.pas", "{ c } begin end;");
-  const std::string expected = RunCli({"convert", dir / "src/a.pas"}).out;
+  const std::string expected = RunCli({"convert", "--classic", dir / "src/a.pas"}).out;
   ASSERT_NE(expected, "");
   const std::string fifo = dir / "Settings/PASCAL.ini";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -257,11 +265,13 @@ TEST(Cli, UnusableSettingsAreWarnedAboutNotWaitedFor) {
   const auto limited = [](std::vector<std::string> args) {
     return test::RunCorvane(std::move(args), "", [] { ::alarm(20); });  // a hang ends the run
   };
-  Result r = limited({"convert", "--settings-dir", dir.path().string(), dir / "src/a.pas"});
+  Result r =
+      limited({"convert", "--classic", "--settings-dir", dir.path().string(), dir / "src/a.pas"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, warning);
   EXPECT_EQ(r.out, expected);
-  r = limited({"convert", "--settings-dir", dir.path().string(), "-o", dir / "out", dir / "src"});
+  r = limited({"convert", "--classic", "--settings-dir", dir.path().string(), "-o", dir / "out",
+               dir / "src"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, warning);
   EXPECT_EQ(test::ReadFile(dir / "out/src/a.pas.htm"), expected);
@@ -282,15 +292,15 @@ TEST(Cli, ControlCharactersInNamesAreEscaped) {
   test::WriteFile(dir / "a.ini", "[a]");
   const std::string shown = "x\\033[2J\\2331m\\302\\205\\nforged: ok\\\\.pas";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"convert", dir / name},
-        {"convert", "-o", dir / "out", dir / name, dir / "a.ini"}}) {
+       {std::vector<std::string>{"convert", "--classic", dir / name},
+        {"convert", "--classic", "-o", dir / "out", dir / name, dir / "a.ini"}}) {
     const Result r = RunCli(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "corvane: Cannot open file \"" + (dir / shown) + "\". No such file or directory\n");
   }
   // UTF-8 names stay readable.
-  const Result r = RunCli({"convert", dir / "設定.pas"});
+  const Result r = RunCli({"convert", "--classic", dir / "設定.pas"});
   EXPECT_NE(r.err.find("設定.pas"), std::string::npos) << r.err;
 }
 
@@ -299,20 +309,22 @@ TEST(Cli, ControlCharactersInNamesAreEscaped) {
 TEST(Cli, OptionValuesMayBeAttached) {
   test::TempDir dir;
   test::WriteFile(dir / "a.ini", "[s]\nk=v\n");
-  const Result separate = RunCli({"convert", "--lang", "PASCAL", "--size", "3", "--title", "T",
-                                  "--full", "-j", "1", "-o", dir / "one.htm", dir / "a.ini"});
+  const Result separate =
+      RunCli({"convert", "--classic", "--lang", "PASCAL", "--size", "3", "--title", "T", "--full",
+              "-j", "1", "-o", dir / "one.htm", dir / "a.ini"});
   ASSERT_EQ(separate.status, 0) << separate.err;
-  const Result attached = RunCli({"convert", "--lang=PASCAL", "--size=3", "--title=T", "--full",
-                                  "-j1", "-o" + (dir / "two.htm"), dir / "a.ini"});
+  const Result attached = RunCli({"convert", "--classic", "--lang=PASCAL", "--size=3", "--title=T",
+                                  "--full", "-j1", "-o" + (dir / "two.htm"), dir / "a.ini"});
   ASSERT_EQ(attached.status, 0) << attached.err;
   EXPECT_EQ(test::ReadFile(dir / "two.htm"), test::ReadFile(dir / "one.htm"));
   EXPECT_NE(test::ReadFile(dir / "one.htm").find("<title>T</title>"), std::string::npos);
   // Short flags share an argument with a value at the end.
   EXPECT_EQ(RunCli({"tokens", "--lang=INI", "-h"}).status, 0);
-  const Result flagValue = RunCli({"convert", "--full=yes", dir / "a.ini"});
+  const Result flagValue = RunCli({"convert", "--classic", "--full=yes", dir / "a.ini"});
   EXPECT_EQ(flagValue.status, 2);
   EXPECT_NE(flagValue.err.find("option --full takes no value"), std::string::npos);
-  EXPECT_NE(RunCli({"convert", "-j"}).err.find("option -j needs a value"), std::string::npos);
+  EXPECT_NE(RunCli({"convert", "--classic", "-j"}).err.find("option -j needs a value"),
+            std::string::npos);
 }
 
 // A file of several parts converts on several threads to the bytes of one
@@ -325,13 +337,15 @@ TEST(Cli, OneLargeFileOnSeveralThreadsGivesTheSameBytes) {
   test::WriteFile(dir / "big.cpp", text);
   for (const char* format : {"html", "rtf"}) {
     SCOPED_TRACE(format);
-    const Result one = RunCli({"convert", "--format", format, "-j", "1", dir / "big.cpp"});
+    const Result one =
+        RunCli({"convert", "--format", format, "--title", "T", "-j", "1", dir / "big.cpp"});
     ASSERT_EQ(one.status, 0) << one.err;
-    const Result three = RunCli(
-        {"convert", "--format", format, "-j", "3", "-o", dir / "three.out", dir / "big.cpp"});
+    const Result three = RunCli({"convert", "--format", format, "--title", "T", "-j", "3", "-o",
+                                 dir / "three.out", dir / "big.cpp"});
     ASSERT_EQ(three.status, 0) << three.err;
     EXPECT_TRUE(test::ReadFile(dir / "three.out") == one.out);
-    const Result piped = RunCli({"convert", "--lang", "CPP", "--format", format, "-j2", "-"}, text);
+    const Result piped =
+        RunCli({"convert", "--lang", "CPP", "--format", format, "--title", "T", "-j2", "-"}, text);
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == one.out);
   }
@@ -387,7 +401,7 @@ TEST(Cli, DocumentedFiguresAreThoseOfTheCode) {
   };
   const Doc docs[] = {
       {"convert --help",
-       Words(RunCli({"convert", "--help"}).out),
+       Words(RunCli({"convert", "--classic", "--help"}).out),
        {"a file of " + from + " or more in parts", "(default " + spool + "G)"}},
       {"README.md",
        Words(test::ReadFile(source + "/README.md")),
@@ -411,9 +425,9 @@ TEST(Cli, WriteErrorsOnStandardOutputAreReported) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"languages"},
                                                {"--help"},
                                                {"--version"},
-                                               {"convert", "--help"},
+                                               {"convert", "--classic", "--help"},
                                                {"tokens", dir / "a.pas"},
-                                               {"convert", dir / "a.pas"}}) {
+                                               {"convert", "--classic", dir / "a.pas"}}) {
     const Result r = test::RunCorvane(args, "", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, "corvane: Cannot write the output. No space left on device\n") << args[0];
@@ -428,7 +442,7 @@ TEST(Cli, ConvertMatchesTheGoldenHtml) {
     if (instance == "SEHTML") continue;  // colours the HTML page; not offered to convert
     std::filesystem::path html = e.path();
     html.replace_extension(".html");
-    const Result r = RunCli({"convert", "--lang", instance, e.path().string()});
+    const Result r = RunCli({"convert", "--classic", "--lang", instance, e.path().string()});
     if (test::ReadFile(e.path().string()).find('\0') != std::string::npos) {
       EXPECT_EQ(r.status, 1) << e.path();  // refused: a NUL would cut its line short
       EXPECT_EQ(r.out, "");
@@ -472,7 +486,7 @@ TEST(Cli, ConvertOptions) {
            foot},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"convert", "--lang", "INI"};
+    std::vector<std::string> args = {"convert", "--classic", "--lang", "INI"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("-");
     const Result r = RunCli(args, c.input);
@@ -483,8 +497,8 @@ TEST(Cli, ConvertOptions) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "Settings");
   test::WriteFile(dir / "Settings/INI.ini", "[Key]\nBackground=65535\n");
-  const std::vector<std::string> base = {"convert", "--lang", "INI", "--settings-dir",
-                                         dir.path().string()};
+  const std::vector<std::string> base = {"convert", "--classic",      "--lang",
+                                         "INI",     "--settings-dir", dir.path().string()};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = base;
     args.insert(args.end(), extra.begin(), extra.end());
@@ -522,7 +536,7 @@ TEST(Cli, EncodingAndNulChecksSpanBlocks) {
   };
   for (const Case& c : cases) {
     test::WriteFile(in, c.text);
-    const Result r = RunCli({"convert", in});
+    const Result r = RunCli({"convert", "--classic", in});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find(utf8Face) != std::string::npos, c.utf8) << c.text.size();
   }
@@ -530,7 +544,7 @@ TEST(Cli, EncodingAndNulChecksSpanBlocks) {
   for (int i = 0; i < 40000; ++i) nul += "key=value\r\n";
   nul += std::string("x\0y\n", 4);
   test::WriteFile(in, nul);
-  const Result r = RunCli({"convert", in});
+  const Result r = RunCli({"convert", "--classic", in});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("line 40001;"), std::string::npos) << r.err;
 }
@@ -540,7 +554,7 @@ TEST(Cli, ConvertWritesOutOnlyWhenComplete) {
   const std::string in = dir / "a.pas";
   const std::string out = dir / "a.htm";
   test::WriteFile(in, "begin end;");
-  Result r = RunCli({"convert", "-o", out, in});
+  Result r = RunCli({"convert", "--classic", "-o", out, in});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(test::ReadFile(out).find("<b>begin end</b>;"), std::string::npos);
@@ -548,19 +562,19 @@ TEST(Cli, ConvertWritesOutOnlyWhenComplete) {
   // A NUL byte is refused, naming its line; the old output stays.
   test::WriteFile(out, "old");
   test::WriteFile(in, std::string("a\nb\nc\0d\n", 8));
-  r = RunCli({"convert", "-o", out, in});
+  r = RunCli({"convert", "--classic", "-o", out, in});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
   EXPECT_EQ(test::ReadFile(out), "old");
-  r = RunCli({"convert", "--lang", "PASCAL", "-"}, std::string("x\0", 2));
+  r = RunCli({"convert", "--classic", "--lang", "PASCAL", "-"}, std::string("x\0", 2));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
 
   // Unwritable places fail with the file's name and leave nothing behind.
   test::WriteFile(in, "x");
-  for (const std::string& bad : {dir / "a.htm/x.htm", dir / "no/x.htm", dir.path().string()}) {
-    r = RunCli({"convert", "-o", bad, in});
+  for (const std::string& bad : {dir / "a.htm/x.htm", dir / "no/x.htm"}) {
+    r = RunCli({"convert", "--classic", "-o", bad, in});
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.err.find("Cannot create file \"" + bad + "\""), std::string::npos) << r.err;
   }
@@ -569,8 +583,8 @@ TEST(Cli, ConvertWritesOutOnlyWhenComplete) {
   EXPECT_EQ(entries, 2);  // a.pas and a.htm only
   EXPECT_EQ(test::ReadFile(out), "old");
   // Bad option values.
-  EXPECT_EQ(RunCli({"convert", "--size", "8", in}).status, 2);
-  EXPECT_EQ(RunCli({"convert", "--full", "--bogus", in}).status, 2);
+  EXPECT_EQ(RunCli({"convert", "--classic", "--size", "8", in}).status, 2);
+  EXPECT_EQ(RunCli({"convert", "--classic", "--full", "--bogus", in}).status, 2);
 }
 
 }  // namespace

@@ -142,6 +142,16 @@ TEST(ConvertToHtml, MatchesTheCommandLine) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"convert", "--lang", "PASCAL"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    // The library keeps the desktop program's defaults; the command line
+    // is told them.
+    const auto has = [&](const char* a) {
+      return std::find(args.begin(), args.end(), a) != args.end();
+    };
+    if (!has("--format"))
+      args.push_back("--classic");
+    else
+      args.insert(args.end(), {"--syntax", "classic"});
+    if (has("html5") && !has("--full")) args.push_back("--fragment");
     args.push_back("-");
     // No settings but those asked for; no terminal background guessed.
     const test::Result cli = test::RunCorvane(args, c.text, [&dir] {

@@ -278,10 +278,10 @@ TEST(ConvertFaults, ADeviceAsOutputIsWrittenNotReplaced) {
   if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0 ||
       ::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
     GTEST_SKIP() << "cannot make device nodes here (" << std::strerror(errno) << ")";
-  test::Result r = test::RunCorvane({"convert", "-o", full, dir / "a.pas"});
+  test::Result r = test::RunCorvane({"convert", "--classic", "-o", full, dir / "a.pas"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvane: Cannot create file \"" + full + "\". No space left on device\n");
-  r = test::RunCorvane({"convert", "-o", null, dir / "a.pas"});
+  r = test::RunCorvane({"convert", "--classic", "-o", null, dir / "a.pas"});
   EXPECT_EQ(r.status, 0) << r.err;
   for (const std::string& device : {full, null}) {
     struct stat st;
@@ -295,10 +295,10 @@ TEST(ConvertFaults, ADeviceAsOutputIsWrittenNotReplaced) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string piped;
   std::thread reader([&] { piped = ReadPipe(fifo); });
-  r = test::RunCorvane({"convert", "-o", fifo, dir / "a.pas"});
+  r = test::RunCorvane({"convert", "--classic", "-o", fifo, dir / "a.pas"});
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(piped, test::RunCorvane({"convert", dir / "a.pas"}).out);
+  EXPECT_EQ(piped, test::RunCorvane({"convert", "--classic", dir / "a.pas"}).out);
 }
 
 // The output stops part way (file size limit, as on a full disk): the run
@@ -311,8 +311,8 @@ TEST(ConvertFaults, AnInterruptedOutputKeepsThePreviousFile) {
   test::WriteFile(dir / "a.pas", source);
   test::WriteFile(dir / "b.pas", source);
   test::WriteFile(dir / "a.htm", "old a");
-  test::Result r =
-      test::RunCorvane({"convert", "-o", dir / "a.htm", dir / "a.pas"}, "", LimitFileSize);
+  test::Result r = test::RunCorvane({"convert", "--classic", "-o", dir / "a.htm", dir / "a.pas"},
+                                    "", LimitFileSize);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.err.rfind("corvane: Cannot create file \"" + (dir / "a.htm") + "\". File too large", 0), 0u)
@@ -323,8 +323,9 @@ TEST(ConvertFaults, AnInterruptedOutputKeepsThePreviousFile) {
   fs::create_directory(dir / "out");
   test::WriteFile(dir / "out/a.pas.htm", "old a");
   test::WriteFile(dir / "out/b.pas.htm", "old b");
-  r = test::RunCorvane({"convert", "-j", "2", "-o", dir / "out", dir / "a.pas", dir / "b.pas"}, "",
-                       LimitFileSize);
+  r = test::RunCorvane(
+      {"convert", "--classic", "-j", "2", "-o", dir / "out", dir / "a.pas", dir / "b.pas"}, "",
+      LimitFileSize);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dir / "out/a.pas.htm"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(dir / "out/b.pas.htm"), std::string::npos) << r.err;
@@ -337,7 +338,8 @@ TEST(ConvertFaults, AnInterruptedOutputKeepsThePreviousFile) {
 TEST(ConvertFaults, NoTemporaryFileNoOutput) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pas", "begin end;\n");
-  const test::Result r = test::RunCorvane({"convert", "-o", "/proc/corvane.htm", dir / "a.pas"});
+  const test::Result r =
+      test::RunCorvane({"convert", "--classic", "-o", "/proc/corvane.htm", dir / "a.pas"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("corvane: Cannot create file \"/proc/corvane.htm\".", 0), 0u) << r.err;
   EXPECT_FALSE(fs::exists("/proc/corvane.htm"));
@@ -361,7 +363,7 @@ TEST(ConvertFaults, FullAndReadOnlyDisksKeepThePreviousOutput) {
     } else {
       m.Fill();
     }
-    const test::Result r = test::RunCorvane({"convert", "-o", out, dir / "a.pas"});
+    const test::Result r = test::RunCorvane({"convert", "--classic", "-o", out, dir / "a.pas"});
     EXPECT_EQ(r.status, 1);
     const std::string reason = readOnly ? "Read-only file system" : "No space left on device";
     EXPECT_EQ(r.err, "corvane: Cannot create file \"" + out + "\". " + reason + "\n");

@@ -74,7 +74,8 @@ TEST(HostileInput, EveryLanguageConvertsEveryByteOfEveryLine) {
   for (const char* encoding : {"utf-8", "shift_jis"})
     for (const bool full : {false, true}) {
       const std::string out = dir / (std::string(encoding) + (full ? "-full" : ""));
-      std::vector<std::string> args = {"convert", "--encoding", encoding, "-j", "2", "-o", out};
+      std::vector<std::string> args = {"convert", "--classic", "--encoding", encoding,
+                                       "-j",      "2",         "-o",         out};
       if (full) args.insert(args.end(), {"--full", "--title", "<\"&'>"});
       args.push_back(dir / "src");
       const test::Result r = RunCorvane(args);
@@ -90,9 +91,11 @@ TEST(HostileInput, EveryLanguageConvertsEveryByteOfEveryLine) {
     const bool fromFile = n++ % 2 == 0;
     const char* encoding = n % 3 ? "shift_jis" : "auto";
     const test::Result r =
-        fromFile ? RunCorvane({"convert", "--encoding", encoding,
-                               dir / ("src/" + std::string(c.name) + "_PASCAL.pas")})
-                 : RunCorvane({"convert", "--lang", "HTML", "--encoding", encoding, "-"}, c.bytes);
+        fromFile
+            ? RunCorvane({"convert", "--classic", "--encoding", encoding,
+                          dir / ("src/" + std::string(c.name) + "_PASCAL.pas")})
+            : RunCorvane({"convert", "--classic", "--lang", "HTML", "--encoding", encoding, "-"},
+                         c.bytes);
     EXPECT_EQ(r.status, 0) << r.err;
     ExpectComplete(r.out, c.bytes, std::string(fromFile ? "file " : "stdin ") + c.name);
   }
@@ -116,11 +119,11 @@ TEST(HostileInput, NulIsRefusedNeverCut) {
   for (const Case& c : cases) {
     test::WriteFile(out, "old");
     test::WriteFile(dir / "in.pas", c.bytes);
-    test::Result r = RunCorvane({"convert", "-o", out, dir / "in.pas"});
+    test::Result r = RunCorvane({"convert", "--classic", "-o", out, dir / "in.pas"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadFile(out), "old");
-    r = RunCorvane({"convert", "--lang", "CPP", "-"}, c.bytes);
+    r = RunCorvane({"convert", "--classic", "--lang", "CPP", "-"}, c.bytes);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
@@ -154,7 +157,8 @@ TEST(HostileInput, HugeInputsConvertWhole) {
     const auto start = std::chrono::steady_clock::now();
     test::WriteFile(dir / "in.txt", c.bytes);
     const std::string out = dir / "out.htm";
-    const test::Result r = RunCorvane({"convert", "--lang", c.lang, "-o", out, dir / "in.txt"});
+    const test::Result r =
+        RunCorvane({"convert", "--classic", "--lang", c.lang, "-o", out, dir / "in.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ExpectComplete(test::ReadFile(out), c.bytes, std::string(c.what) + " " + c.lang);
@@ -183,7 +187,8 @@ TEST(HostileInput, FileNamesOfEveryKindWork) {
       "back\\slash*?[x].pas",
   };
   const std::string source = "begin x := '<&>'; end;\n";
-  const std::string expected = RunCorvane({"convert", "--lang", "PASCAL", "-"}, source).out;
+  const std::string expected =
+      RunCorvane({"convert", "--classic", "--lang", "PASCAL", "-"}, source).out;
   const std::string tokens = RunCorvane({"tokens", "--lang", "PASCAL", "-"}, source).out;
   ASSERT_FALSE(expected.empty());
   fs::create_directory(dir / "src");
@@ -195,20 +200,21 @@ TEST(HostileInput, FileNamesOfEveryKindWork) {
     test::Result r = RunCorvane({"tokens", "--", name});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, tokens);
-    r = RunCorvane({"convert", "-o", "../" + name + ".htm", "--", name});
+    r = RunCorvane({"convert", "--classic", "-o", "../" + name + ".htm", "--", name});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::ReadFile(dir / (name + ".htm")), expected);
     if (name[0] != '-') {  // without "--" as well
-      r = RunCorvane({"convert", name});
+      r = RunCorvane({"convert", "--classic", name});
       EXPECT_EQ(r.out, expected) << r.err;
     }
   }
   // A leading dash without "--" is an unknown option, not a file.
   EXPECT_EQ(RunCorvane({"tokens", "-dash.pas"}).status, 2);
   // The batch: the folder, and the dashed names after "--".
-  test::Result r = RunCorvane({"convert", "-o", dir / "out", dir / "src"});
+  test::Result r = RunCorvane({"convert", "--classic", "-o", dir / "out", dir / "src"});
   EXPECT_EQ(r.status, 0) << r.err;
-  r = RunCorvane({"convert", "-o", "../named", "--", "-dash.pas", "--lang.pas", "a b.pas"});
+  r = RunCorvane(
+      {"convert", "--classic", "-o", "../named", "--", "-dash.pas", "--lang.pas", "a b.pas"});
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(::chdir("/"), 0);
   for (const std::string& name : names) {

@@ -188,10 +188,12 @@ def main():
                               ["--inline-styles", "--line-numbers", "--tab-width", "4",
                                "--highlight-lines", "2:3,5"]):
                     out = Path(tmp) / f"out{runs}"
-                    args = [corvane, "convert", "--format", "html5", "--encoding", encoding,
-                            "-j", "2", "-o", str(out)] + shape
+                    args = [corvane, "convert", "--format", "html5", "--syntax", "classic",
+                            "--encoding", encoding, "-j", "2", "-o", str(out)] + shape
                     if document:
                         args += ["--full", "--title", TITLE]
+                    else:
+                        args += ["--fragment"]
                     done = subprocess.run(args + [str(src)], capture_output=True)
                     runs += 1
                     what = " ".join([encoding, "document" if document else "fragment"] + shape)

@@ -409,7 +409,7 @@ TEST(InputPath, TheProgramFailsWhenTheFileChangesBetweenThePasses) {
   std::string source;
   for (int i = 0; i < 200000; ++i) source += "begin x := 'a<b'; end;\n";
   test::WriteFile(in, source);
-  const std::string expected = RunCorvane({"convert", in}).out;
+  const std::string expected = RunCorvane({"convert", "--classic", in}).out;
   ASSERT_GT(expected.size(), std::size_t{4} << 20);
   struct Case {
     const char* what;
@@ -435,7 +435,7 @@ TEST(InputPath, TheProgramFailsWhenTheFileChangesBetweenThePasses) {
     Result r;
     std::atomic<bool> finished = false;
     std::thread program([&] {
-      r = RunCorvane({"convert", in, "-o", fifo});
+      r = RunCorvane({"convert", "--classic", in, "-o", fifo});
       finished = true;
     });
     std::string out;
@@ -475,7 +475,7 @@ TEST(InputPath, PipesAndKernelFilesConvertLikeFiles) {
   std::string source;
   for (int i = 0; i < 20000; ++i) source += "begin x := 'a<b'; end; { \xE6\x97\xA5 }\n";
   test::WriteFile(dir / "in.pas", source);
-  const std::string expected = RunCorvane({"convert", dir / "in.pas"}).out;
+  const std::string expected = RunCorvane({"convert", "--classic", dir / "in.pas"}).out;
   ASSERT_NE(expected.find("<b>begin"), std::string::npos);
 
   const std::string fifo = dir / "fifo.pas";
@@ -497,32 +497,33 @@ TEST(InputPath, PipesAndKernelFilesConvertLikeFiles) {
     }
     ::close(fd);
   });
-  Result r = RunCorvane({"convert", fifo});
+  Result r = RunCorvane({"convert", "--classic", fifo});
   writer.join();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == expected);
 
-  r = RunCorvane({"convert", "--lang", "PASCAL", "/dev/stdin"}, source);
+  r = RunCorvane({"convert", "--classic", "--lang", "PASCAL", "/dev/stdin"}, source);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == expected);
 
   const std::string version = test::ReadFile("/proc/version");
   ASSERT_FALSE(version.empty());
-  EXPECT_EQ(RunCorvane({"convert", "--lang", "INI", "/proc/version"}).out,
-            RunCorvane({"convert", "--lang", "INI", "-"}, version).out);
+  EXPECT_EQ(RunCorvane({"convert", "--classic", "--lang", "INI", "/proc/version"}).out,
+            RunCorvane({"convert", "--classic", "--lang", "INI", "-"}, version).out);
 
   // No spool folder: the message names it.
   const std::string missing = dir / "missing";
-  r = RunWithEnv({"convert", "--lang", "PASCAL", "-"}, source, {"TMPDIR=" + missing});
+  r = RunWithEnv({"convert", "--classic", "--lang", "PASCAL", "-"}, source, {"TMPDIR=" + missing});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvane: Cannot spool standard input to \"" + missing +
                        "\". No such file or directory\n");
-  r = RunWithEnv({"convert", "--lang", "PASCAL", "/dev/stdin"}, source, {"TMPDIR=" + missing});
+  r = RunWithEnv({"convert", "--classic", "--lang", "PASCAL", "/dev/stdin"}, source,
+                 {"TMPDIR=" + missing});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvane: Cannot spool the input \"/dev/stdin\" to \"" + missing +
                        "\". No such file or directory\n");
   // A regular file needs no spool folder.
-  r = RunWithEnv({"convert", dir / "in.pas"}, "", {"TMPDIR=" + missing});
+  r = RunWithEnv({"convert", "--classic", dir / "in.pas"}, "", {"TMPDIR=" + missing});
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -581,7 +582,7 @@ TEST(InputPath, SpoolingStopsAtTheFirstNulAndAtTheLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"convert", "--lang", "PASCAL"};
+    std::vector<std::string> args = {"convert", "--classic", "--lang", "PASCAL"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = RunCorvane(args, c.input, [&] {
       ::setenv("TMPDIR", spool.c_str(), 1);
@@ -614,7 +615,8 @@ TEST(InputPath, SpoolingStopsAtTheFirstNulAndAtTheLimit) {
   }
   // The limit is read as a size.
   for (const std::string bad : {"0", "K", "1x", "1KB", "-1", "16777216T", "99999999999999999999"}) {
-    const Result r = RunCorvane({"convert", "--lang", "PASCAL", "--spool-limit", bad, "-"});
+    const Result r =
+        RunCorvane({"convert", "--classic", "--lang", "PASCAL", "--spool-limit", bad, "-"});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("--spool-limit takes a size"), std::string::npos) << r.err;
   }
@@ -633,10 +635,10 @@ TEST(InputPath, TheBatchMapsLongLinesOnEveryThread) {
     names.push_back("f" + std::to_string(i) + ".pas");
     test::WriteFile(dir / ("src/" + names.back()), text);
   }
-  const Result r = RunCorvane({"convert", "-j", "4", "-o", dir / "out", dir / "src"});
+  const Result r = RunCorvane({"convert", "--classic", "-j", "4", "-o", dir / "out", dir / "src"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const std::string& name : names) {
-    const Result one = RunCorvane({"convert", dir / ("src/" + name)});
+    const Result one = RunCorvane({"convert", "--classic", dir / ("src/" + name)});
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_TRUE(test::ReadFile(dir / ("out/src/" + name + ".htm")) == one.out) << name;
   }
@@ -783,8 +785,8 @@ TEST(InputPath, HugeLinesConvertInBoundedMemory) {
       ConvertInput input(in, held);
       Convert(input, [&](std::string_view b) { expected.Add(b); });
     });
-    const Measured m =
-        RunMeasured({"convert", "--lang", "PASCAL", "--settings-dir", dir / "settings", in});
+    const Measured m = RunMeasured(
+        {"convert", "--classic", "--lang", "PASCAL", "--settings-dir", dir / "settings", in});
     reference.join();
     EXPECT_EQ(m.status, 0) << m.err;
     EXPECT_EQ(m.out.size(), expected.size());
@@ -858,8 +860,8 @@ TEST(InputPath, ThreadsOfOneFileAreCappedByItsPartsAndTheProcessors) {
       }
     ::sched_setaffinity(0, sizeof two, &two);
   };
-  const Measured single = RunMeasured({"convert", "-j", "1", in});
-  const Measured many = RunMeasured({"convert", "-j", "1024", in}, twoProcessors);
+  const Measured single = RunMeasured({"convert", "--classic", "-j", "1", in});
+  const Measured many = RunMeasured({"convert", "--classic", "-j", "1024", in}, twoProcessors);
   EXPECT_EQ(single.status, 0) << single.err;
   EXPECT_EQ(many.status, 0) << many.err;
   EXPECT_TRUE(many.out == single.out);

@@ -488,15 +488,10 @@ TEST(ThemeConvert, ClassicOnTheCommandLineIsNoTheme) {
         FindByExtension(&catalogue.ByLanguage(), e.path().extension().string());
     ASSERT_NE(scanner, nullptr) << e.path();
     for (const std::string format : {"html", "html5", "ansi", "rtf"}) {
-      const std::vector<std::string> args = {"convert",
-                                             "--settings-dir",
-                                             settings.path().string(),
-                                             "--format",
-                                             format,
-                                             "--full",
-                                             "--title",
-                                             "T",
-                                             e.path().string()};
+      const std::vector<std::string> args = {
+          "convert",        "--syntax", "classic", "--settings-dir", settings.path().string(),
+          "--format",       format,     "--full",  "--title",        "T",
+          e.path().string()};
       std::vector<std::string> themed = args;
       themed.insert(themed.begin() + 1, {"--theme", "classic"});
       const test::Result a = RunCorvane(args), b = RunCorvane(themed);

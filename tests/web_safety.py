@@ -21,6 +21,7 @@ text on the screen is the source's.
 """
 
 import html.parser
+import os
 import random
 import re
 import shutil
@@ -310,17 +311,19 @@ def main():
             add(f"example_{path.name}", path.read_bytes())
 
         # (what, extra options, output extension, check(output, source, encoding))
-        shapes = [("fragment", [], ".htm", lambda out, data, enc: check(out, data, False)),
-                  ("document", ["--full", "--title", TITLE], ".htm",
+        shapes = [("fragment", ["--classic"], ".htm", lambda out, data, enc: check(out, data, False)),
+                  ("document", ["--classic", "--full", "--title", TITLE], ".htm",
                    lambda out, data, enc: check(out, data, True)),
-                  ("ansi", ["--format", "ansi"], ".ansi",
+                  ("ansi", ["--format", "ansi", "--syntax", "classic"], ".ansi",
                    lambda out, data, enc: check_ansi(out, data, enc == "utf-8"))]
         runs = 0
         for encoding in ("utf-8", "shift_jis"):
             for what, options, extension, check_output in shapes:
                 out = Path(tmp) / f"out-{encoding}-{what}"
                 args = [corvane, "convert", "--encoding", encoding, "-j", "2", "-o", str(out)]
-                done = subprocess.run(args + options + [str(src)], capture_output=True)
+                # The text's own bytes: no terminal character set to turn them to.
+                done = subprocess.run(args + options + [str(src)], capture_output=True,
+                                      env=dict(os.environ, LC_ALL="C"))
                 runs += 1
                 if done.returncode != 0:
                     failures.append(f"{' '.join(args[1:] + options)}: exit {done.returncode}: "

@@ -39,6 +39,7 @@
 #include "app/gui/icons.h"
 #include "app/gui/language.h"
 #include "app/load_budget.h"
+#include "app/resolve.h"
 #include "core/errors.h"
 #include "core/file_io.h"
 #include "themes/builtin_themes.h"
@@ -1441,11 +1442,14 @@ void TMainFrm::ChooseAndOpenFile() {
 }
 
 void TMainFrm::OpenFile(const QString& path) {
-  // The scanner claiming the extension, else the first language.
+  // The scanner claiming the extension, else the first language: chosen
+  // by the step the command line takes too, so both read a file alike.
+  ConversionRequest request;
+  request.face = Face::Desktop;
   const QString suffix = QFileInfo(path).suffix();
   // The suffix with its dot: QString appends before the bytes are taken.
-  const std::string ext = suffix.isEmpty() ? std::string() : S(QStringLiteral(".") + suffix);
-  TCustomScanner* found = FindByExtension(&catalogue_->ByLanguage(), ext);
+  request.file = suffix.isEmpty() ? std::string() : S(QStringLiteral("file.") + suffix);
+  TCustomScanner* found = ResolveConversion(request, *catalogue_).scanner;
   SE->SetScanner(found);
   if (found) {
     const TScannerList& list = catalogue_->ByLanguage();

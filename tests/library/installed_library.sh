@@ -57,7 +57,7 @@ beyond=$(printf '%s\n' $headers | grep -vxF -f "$build/public-headers-roots.txt"
 
 cd "$src"
 mkdir "$tmp/no-settings"
-CORVANE_SETTINGS_DIR=$tmp/no-settings "$corvane" convert --full --title examples/example.pas \
+CORVANE_SETTINGS_DIR=$tmp/no-settings "$corvane" convert --classic --full --title examples/example.pas \
   examples/example.pas >"$tmp/cli.html" || fail "corvane convert"
 
 # The example with the CMake package.

@@ -36,7 +36,7 @@ INI_EXTS = ('.ini',)
 # ---------------------------------------------------------------------------
 
 def run_binary(binary, lang, encoding, path=None, data=None):
-    cmd = [binary, 'tokens', '--lang', lang]
+    cmd = [binary, 'tokens', '--classic', '--lang', lang]
     if encoding != 'auto':
         cmd += ['--encoding', encoding]
     cmd.append(path if path is not None else '-')
