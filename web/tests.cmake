@@ -9,9 +9,10 @@ find_program(CORVANE_NODE node)
 find_program(CORVANE_EMCMAKE emcmake)
 if(CORVANE_NODE AND CORVANE_EMCMAKE)
   add_test(NAME WebModuleBuild
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-wasm ${CMAKE_BINARY_DIR}/wasm)
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-wasm)
+  # One module for every native build (it does not depend on their options).
   set_tests_properties(WebModuleBuild PROPERTIES FIXTURES_SETUP web_module TIMEOUT 1200
-                       RUN_SERIAL ON)
+                       SKIP_RETURN_CODE 77)
   add_test(NAME WebModuleMatchesNative
     COMMAND ${CORVANE_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/identity.test.mjs)
   add_test(NAME WebPackage
