@@ -128,5 +128,5 @@ test('languages, themes, stylesheet and languageOf', () => {
 test('npm pack ships the module, the classic script and the types', () => {
   const out = execFileSync('npm', ['pack', '--dry-run', '--json'], { cwd: join(root, 'web'), encoding: 'utf8' });
   const files = JSON.parse(out)[0].files.map((f) => f.path).sort();
-  assert.deepEqual(files, ['dist/corvane.d.ts', 'dist/corvane.js', 'dist/corvane.mjs', 'package.json']);
+  assert.deepEqual(files, ['README.md', 'dist/corvane.d.ts', 'dist/corvane.js', 'dist/corvane.mjs', 'package.json']);
 });
