@@ -73,13 +73,21 @@ export function benchInputs(size) {
     }
     if (total) out.push({ language, name: `bench ${language}`, bytes: cutAtLineEnd(Buffer.concat(parts), size) });
   }
+  // Java: the JDK's own sources, read out of its src.zip by Python's zipfile.
   const zip = ['/usr/lib/jvm/openjdk-17/src.zip', '/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip'].find(existsSync);
   if (zip) {
+    const script = 'import sys, zipfile\n' +
+      'z = zipfile.ZipFile(sys.argv[1]); total = 0\n' +
+      'for n in sorted(x for x in z.namelist() if x.endswith(".java")):\n' +
+      '    b = z.read(n)\n' +
+      '    if 0 in b: continue\n' +
+      '    sys.stdout.buffer.write(b); total += len(b)\n' +
+      '    if total >= int(sys.argv[2]): break\n';
     try {
-      const bytes = execFileSync('unzip', ['-p', zip, 'java.base/java/util/*'], { maxBuffer: 1 << 30 });
-      if (bytes.length && !bytes.includes(0)) out.push({ language: 'JAVA', name: 'bench JAVA', bytes: cutAtLineEnd(bytes, size) });
+      const bytes = execFileSync('python3', ['-c', script, zip, String(size)], { maxBuffer: 1 << 30 });
+      if (bytes.length) out.push({ language: 'JAVA', name: 'bench JAVA', bytes: cutAtLineEnd(bytes, size) });
     } catch {
-      // No unzip: no Java input.
+      // No Python: no Java input.
     }
   }
   return out;
