@@ -140,16 +140,23 @@ class Stream {
       start = i + 1;
     }
     pending_.append(bytes.substr(start));
-    return std::move(out_);
+    return Take();
   }
 
   std::string End() {
     if (!pending_.empty()) Line({});
     EndConversion(*writer_, lines_, firstLineEmpty_);
-    return std::move(out_);
+    return Take();
   }
 
  private:
+  // The output so far, leaving none behind.
+  std::string Take() {
+    std::string out;
+    out.swap(out_);
+    return out;
+  }
+
   // The line that ends here: what is pending before it, then its rest.
   void Line(std::string_view rest) {
     std::string_view line = rest;
