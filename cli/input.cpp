@@ -155,10 +155,14 @@ bool SameTime(const timespec& a, const timespec& b) {
 }  // namespace
 
 void ConvertInput::ExpectUnchanged(const LineReader& secondPass) const {
+  ExpectUnchanged(secondPass.BytesRead(), secondPass.SawNul(), secondPass.Shrank());
+}
+
+void ConvertInput::ExpectUnchanged(std::uint64_t bytesRead, bool sawNul, bool shrank) const {
   // The change time moves with every write and cannot be set back, unlike
   // the modification time; a file put in the input's place is another inode.
   struct stat after, named;
-  if (secondPass.SawNul() || secondPass.Shrank() || secondPass.BytesRead() != size_ ||
+  if (sawNul || shrank || bytesRead != size_ ||
       static_cast<std::uint64_t>(before_.st_size) != size_ || ::fstat(fd_, &after) != 0 ||
       after.st_size != before_.st_size || !SameTime(after.st_mtim, before_.st_mtim) ||
       !SameTime(after.st_ctim, before_.st_ctim) ||

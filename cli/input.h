@@ -59,6 +59,9 @@ class ConvertInput {
   // times are still those it had before the first pass, and its path still
   // names it.
   void ExpectUnchanged(const LineReader& secondPass) const;
+  // The same for a second pass read otherwise: the bytes it read, whether
+  // it saw a NUL, and whether a mapped line read NUL bytes past the end.
+  void ExpectUnchanged(std::uint64_t bytesRead, bool sawNul, bool shrank) const;
   [[noreturn]] void FailChanged() const;
 
  private:
