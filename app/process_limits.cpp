@@ -29,14 +29,9 @@ unsigned ProcessorsOfQuota(long long quota, long long period) {
 // version 1's cfs files.
 unsigned ControlGroupProcessors() {
   unsigned tightest = 0;
-  for (const std::string& folder : ControlGroupFolders()) {
-    std::istringstream max(ReadKernelFile(folder + "/cpu.max"));
-    std::string quota;
-    long long period = 0;
-    if (!(max >> quota >> period) || quota == "max") continue;
-    if (const unsigned n = ProcessorsOfQuota(std::atoll(quota.c_str()), period))
+  for (const std::string& folder : ControlGroupFolders())
+    if (const unsigned n = ProcessorsOfCpuMax(ReadKernelFile(folder + "/cpu.max")))
       tightest = tightest == 0 ? n : std::min(tightest, n);
-  }
   if (tightest > 0) return tightest;
   std::istringstream lines(ReadKernelFile("/proc/self/cgroup"));
   for (std::string line; std::getline(lines, line);) {
@@ -86,12 +81,24 @@ std::vector<std::string> ControlGroupFolders() {
   return folders;
 }
 
+unsigned ProcessorsOfCpuMax(std::string_view text) {
+  std::istringstream max{std::string(text)};
+  std::string quota;
+  long long period = 0;
+  if (!(max >> quota >> period) || quota == "max") return 0;
+  return ProcessorsOfQuota(std::atoll(quota.c_str()), period);
+}
+
+unsigned UsableProcessors(unsigned affinity, unsigned quota) {
+  const unsigned n = std::max(1u, affinity);
+  return quota > 0 ? std::min(n, quota) : n;
+}
+
 unsigned UsableProcessors() {
-  unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  unsigned affinity = std::thread::hardware_concurrency();
   if (cpu_set_t set; ::sched_getaffinity(0, sizeof set, &set) == 0)
-    n = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  if (const unsigned quota = ControlGroupProcessors(); quota > 0) n = std::min(n, quota);
-  return n;
+    affinity = static_cast<unsigned>(CPU_COUNT(&set));
+  return UsableProcessors(affinity, ControlGroupProcessors());
 }
 
 }  // namespace corvane

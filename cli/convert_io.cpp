@@ -97,7 +97,7 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write, unsigned jobs,
                   std::size_t partBytes) {
-  if (!input.Checked()) input.CheckAndDetectUtf8();
+  if (!input.Checked()) CheckInput(input, jobs);
   std::unique_ptr<TCustomExporter> own;
   TCustomExporter& writer = PrepareConversion(catalogue, scanner, look, encoding, own);
   writer.BeginStream(write);

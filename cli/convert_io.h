@@ -3,6 +3,7 @@
 // the chosen format into the output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -38,6 +39,12 @@ void ForEachCheckedLine(ConvertInput& input, Fn&& fn) {
     fn(line);
   }
   input.ExpectUnchanged(reader);
+}
+
+// The first pass over the input (ConvertInput::CheckAndDetectUtf8) on no
+// more threads than the conversion may take: jobs, and the processors.
+inline bool CheckInput(ConvertInput& input, unsigned jobs) {
+  return input.CheckAndDetectUtf8(jobs > 1 ? std::min(jobs, UsableProcessors()) : 1);
 }
 
 // An input is converted on several threads from this many parts on: below

@@ -578,7 +578,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   ConvertInput input(file, inputOptions);
   TCustomScanner& scanner = ChooseScanner(catalogue, o, input);
-  const bool utf8 = input.CheckAndDetectUtf8();
+  const bool utf8 = CheckInput(input, jobs);
   const Encoding encoding = forced ? *forced : utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
   OutputPolicy policy;
   policy.umask = ConvertOutput::CurrentUmask();

@@ -38,18 +38,24 @@ inline std::size_t CountLineBreaks(const char* data, std::size_t size) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    if ((lfs | crs) == 0) continue;
-    // A CR followed by LF ends its line with the LF.
-    const unsigned next = (lfs >> 1) | (data[i + 16] == '\n' ? 0x8000u : 0u);
-    n += static_cast<std::size_t>(__builtin_popcount(lfs) + __builtin_popcount(crs & ~next));
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= size) {
+    // A count per byte lane, summed before any can pass 255.
+    __m128i counts = zero;
+    for (int k = 0; k < 255 && i + 16 <= size; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+      // A CR followed by LF ends its line with the LF.
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(v, lf),
+                       _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr)));
+      counts = _mm_sub_epi8(counts, ends);
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
 #endif
-  for (; i < size; ++i)
-    n += data[i] == '\n' || (data[i] == '\r' && data[i + 1] != '\n');
+  for (; i < size; ++i) n += data[i] == '\n' || (data[i] == '\r' && data[i + 1] != '\n');
   return n;
 }
 

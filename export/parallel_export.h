@@ -102,8 +102,8 @@ class ParallelExport {
   TCustomExporter::LineState firstGuess_;
   TCustomExporter::LineState last_;  // after the lines handed on
   long long lines_ = 0;
-  std::shared_ptr<Part> current_;  // the lines copied so far, or the block read
-  std::size_t heldSize_ = 0;       // bytes of the block read into current_
+  std::shared_ptr<Part> current_;             // the lines copied so far, or the block read
+  std::size_t heldSize_ = 0;                  // bytes of the block read into current_
   std::shared_ptr<Part> previous_;            // the last part submitted
   std::vector<std::shared_ptr<Part>> spare_;  // handed on, to be used again
   bool startKnown_ = true;                    // the next part starts in last_
