@@ -94,6 +94,23 @@ unsigned UsableProcessors(unsigned affinity, unsigned quota) {
   return quota > 0 ? std::min(n, quota) : n;
 }
 
+unsigned BusyProcessors(unsigned usable, unsigned running, unsigned online) {
+  if (running <= 1 || online == 0) return 0;
+  const unsigned long long others = running - 1;
+  return static_cast<unsigned>(
+      std::min<unsigned long long>(usable, (others * usable + online / 2) / online));
+}
+
+unsigned BusyProcessors(unsigned usable) {
+  // "0.50 0.40 0.30 3/250 12345": the fourth field is running/all.
+  std::istringstream load(ReadKernelFile("/proc/loadavg"));
+  std::string a, b, c, tasks;
+  if (!(load >> a >> b >> c >> tasks)) return 0;
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return BusyProcessors(usable, static_cast<unsigned>(std::atol(tasks.c_str())),
+                        online > 0 ? static_cast<unsigned>(online) : usable);
+}
+
 unsigned UsableProcessors() {
   unsigned affinity = std::thread::hardware_concurrency();
   if (cpu_set_t set; ::sched_getaffinity(0, sizeof set, &set) == 0)

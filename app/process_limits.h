@@ -29,4 +29,12 @@ unsigned UsableProcessors(unsigned affinity, unsigned quota);
 // quota.
 unsigned ProcessorsOfCpuMax(std::string_view text);
 
+// Of the usable processors, about how many other work keeps busy now: the
+// tasks the kernel has running or ready (/proc/loadavg) but the caller, as
+// a share of the online processors.
+unsigned BusyProcessors(unsigned usable);
+// The same from the tasks running or ready, the caller included, and the
+// processors online.
+unsigned BusyProcessors(unsigned usable, unsigned running, unsigned online);
+
 }  // namespace corvane

@@ -93,6 +93,20 @@ unsigned ConversionThreadCount(unsigned jobs, std::uint64_t bytes, std::size_t p
       std::max<std::uint64_t>(1, std::min<std::uint64_t>({jobs, parts, processors})));
 }
 
+unsigned DefaultThreadCount(unsigned usable, unsigned busy, std::uint64_t bytes,
+                            std::size_t partBytes) {
+  const unsigned free = usable > busy ? usable - busy : 1;
+  const std::uint64_t byBytes = std::max<std::uint64_t>(1, bytes / kDefaultBytesPerThread);
+  return ConversionThreadCount(static_cast<unsigned>(std::min<std::uint64_t>(free, byBytes)), bytes,
+                               partBytes, usable);
+}
+
+bool CheckInput(ConvertInput& input, unsigned jobs) {
+  const unsigned usable = UsableProcessors();
+  if (jobs == kDefaultJobs) jobs = std::max(1u, usable - BusyProcessors(usable));
+  return input.CheckAndDetectUtf8(std::min(jobs, usable));
+}
+
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write, unsigned jobs,
@@ -103,7 +117,12 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
   writer.BeginStream(write);
   long long lines = 0;
   bool firstLineEmpty = false;
-  if (jobs > 1) jobs = ConversionThreadCount(jobs, input.Size(), partBytes, UsableProcessors());
+  if (jobs == kDefaultJobs) {
+    const unsigned usable = UsableProcessors();
+    jobs = DefaultThreadCount(usable, BusyProcessors(usable), input.Size(), partBytes);
+  } else if (jobs > 1) {
+    jobs = ConversionThreadCount(jobs, input.Size(), partBytes, UsableProcessors());
+  }
   if (jobs > 1) {
     const ConversionThreads threads(jobs, scanner, look, encoding);
     partBytes = std::max<std::size_t>(partBytes, 1);

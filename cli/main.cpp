@@ -568,7 +568,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   SyntaxOf(o);  // a wrong level is refused before any file is read
   const std::string& file = o.paths.front();
   if (o.paths.size() > 1 || (file != "-" && IsFolder(file))) return CommandConvertBatch(o, look);
-  const unsigned jobs = ParseJobs(o.jobs);
+  const unsigned jobs = o.jobs ? ParseJobs(o.jobs) : kDefaultJobs;
   const std::optional<Encoding> forced = ForcedEncoding(o);
   const ConvertInputOptions inputOptions = InputOptionsOf(o);
   CheckInputExists(file);
