@@ -102,12 +102,17 @@ unsigned BusyProcessors(unsigned usable, unsigned running, unsigned online) {
 }
 
 unsigned BusyProcessors(unsigned usable) {
-  // "0.50 0.40 0.30 3/250 12345": the fourth field is running/all.
+  // "0.50 0.40 0.30 3/250 12345": the last minute's average, then the
+  // tasks running now of all. The larger of the two, so that a moment's
+  // lull on a busy machine does not start threads that would wait.
   std::istringstream load(ReadKernelFile("/proc/loadavg"));
-  std::string a, b, c, tasks;
-  if (!(load >> a >> b >> c >> tasks)) return 0;
+  double minute = 0;
+  std::string b, c, tasks;
+  if (!(load >> minute >> b >> c >> tasks)) return 0;
+  const auto now = static_cast<unsigned>(std::atol(tasks.c_str()));
+  const auto recent = static_cast<unsigned>(std::min(minute + 0.5, 1e6)) + 1;
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return BusyProcessors(usable, static_cast<unsigned>(std::atol(tasks.c_str())),
+  return BusyProcessors(usable, std::max(now, recent),
                         online > 0 ? static_cast<unsigned>(online) : usable);
 }
 

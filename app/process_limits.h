@@ -29,9 +29,10 @@ unsigned UsableProcessors(unsigned affinity, unsigned quota);
 // quota.
 unsigned ProcessorsOfCpuMax(std::string_view text);
 
-// Of the usable processors, about how many other work keeps busy now: the
-// tasks the kernel has running or ready (/proc/loadavg) but the caller, as
-// a share of the online processors.
+// Of the usable processors, about how many other work keeps busy: the tasks
+// the kernel has running or ready (/proc/loadavg: now, or on average over
+// the last minute, whichever is more) but the caller, as a share of the
+// online processors.
 unsigned BusyProcessors(unsigned usable);
 // The same from the tasks running or ready, the caller included, and the
 // processors online.
