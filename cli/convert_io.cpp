@@ -70,8 +70,11 @@ void StreamBlocks(ConvertInput& input, ParallelExport& parallel, std::size_t par
       reader.Seek(offset - held.size());
       reader.SetLimit(size);
       parallel.DropHeld();
+      // Read again, the line holds all the bytes it had (but a CR that
+      // ended them, which may be its break), unless the file changed.
+      const std::size_t had = held.size() - (held.back() == '\r' ? 1 : 0);
       std::string_view line;
-      if (!reader.Next(line) || reader.SawNul()) input.FailChanged();
+      if (!reader.Next(line) || reader.SawNul() || line.size() < had) input.FailChanged();
       ++lines;
       parallel.Line(line);
       shrank = shrank || reader.Shrank();
