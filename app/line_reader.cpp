@@ -12,34 +12,12 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/errors.h"
+#include "core/line_breaks.h"
 
 namespace corvane {
 
 namespace {
-
-// Offset of the first CR or LF in data[from, end), or end. Looks at 16
-// bytes at a time: lines are short, so one pass for both bytes beats a
-// library search for each.
-std::size_t FindLineBreak(const char* data, std::size_t from, std::size_t end) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= end; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < end; ++i)
-    if (data[i] == '\n' || data[i] == '\r') return i;
-  return end;
-}
 
 std::size_t PageSize() {
   static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -365,13 +343,17 @@ int LineReader::ReleaseMapping() {
 }
 
 void LineReader::Rewind() {
+  Seek(0);
+}
+
+void LineReader::Seek(std::uint64_t offset) {
   ReleaseMapping();
-  if (::lseek(fd_, 0, SEEK_SET) < 0)
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
     throw Error(std::string("Cannot read the input again. ") + std::strerror(errno));
   size_ = 0;
   pos_ = 0;
   eof_ = false;
-  read_ = 0;
+  read_ = offset;
   sawNul_ = false;
   shrank_ = false;
 }

@@ -43,6 +43,11 @@ class LineReader {
   bool Next(std::string_view& line);
   // Starts again from the beginning of a seekable file.
   void Rewind();
+  // Starts again at that offset of a seekable file, as though the bytes
+  // before it had been read (BytesRead and SetLimit count from the start).
+  void Seek(std::uint64_t offset);
+  // The offset in the file of the first byte not yet handed out in a line.
+  std::uint64_t Offset() const { return read_ - (size_ - pos_); }
   // Reads no more than this many bytes from the start of the input.
   void SetLimit(std::uint64_t bytes) { limit_ = bytes; }
   // Bytes read since the start (or the last Rewind).

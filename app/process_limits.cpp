@@ -29,14 +29,9 @@ unsigned ProcessorsOfQuota(long long quota, long long period) {
 // version 1's cfs files.
 unsigned ControlGroupProcessors() {
   unsigned tightest = 0;
-  for (const std::string& folder : ControlGroupFolders()) {
-    std::istringstream max(ReadKernelFile(folder + "/cpu.max"));
-    std::string quota;
-    long long period = 0;
-    if (!(max >> quota >> period) || quota == "max") continue;
-    if (const unsigned n = ProcessorsOfQuota(std::atoll(quota.c_str()), period))
+  for (const std::string& folder : ControlGroupFolders())
+    if (const unsigned n = ProcessorsOfCpuMax(ReadKernelFile(folder + "/cpu.max")))
       tightest = tightest == 0 ? n : std::min(tightest, n);
-  }
   if (tightest > 0) return tightest;
   std::istringstream lines(ReadKernelFile("/proc/self/cgroup"));
   for (std::string line; std::getline(lines, line);) {
@@ -86,12 +81,46 @@ std::vector<std::string> ControlGroupFolders() {
   return folders;
 }
 
+unsigned ProcessorsOfCpuMax(std::string_view text) {
+  std::istringstream max{std::string(text)};
+  std::string quota;
+  long long period = 0;
+  if (!(max >> quota >> period) || quota == "max") return 0;
+  return ProcessorsOfQuota(std::atoll(quota.c_str()), period);
+}
+
+unsigned UsableProcessors(unsigned affinity, unsigned quota) {
+  const unsigned n = std::max(1u, affinity);
+  return quota > 0 ? std::min(n, quota) : n;
+}
+
+unsigned BusyProcessors(unsigned usable, unsigned running, unsigned online) {
+  if (running <= 1 || online == 0) return 0;
+  const unsigned long long others = running - 1;
+  return static_cast<unsigned>(
+      std::min<unsigned long long>(usable, (others * usable + online / 2) / online));
+}
+
+unsigned BusyProcessors(unsigned usable) {
+  // "0.50 0.40 0.30 3/250 12345": the last minute's average, then the
+  // tasks running now of all. The larger of the two, so that a moment's
+  // lull on a busy machine does not start threads that would wait.
+  std::istringstream load(ReadKernelFile("/proc/loadavg"));
+  double minute = 0;
+  std::string b, c, tasks;
+  if (!(load >> minute >> b >> c >> tasks)) return 0;
+  const auto now = static_cast<unsigned>(std::atol(tasks.c_str()));
+  const auto recent = static_cast<unsigned>(std::min(minute + 0.5, 1e6)) + 1;
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return BusyProcessors(usable, std::max(now, recent),
+                        online > 0 ? static_cast<unsigned>(online) : usable);
+}
+
 unsigned UsableProcessors() {
-  unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  unsigned affinity = std::thread::hardware_concurrency();
   if (cpu_set_t set; ::sched_getaffinity(0, sizeof set, &set) == 0)
-    n = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  if (const unsigned quota = ControlGroupProcessors(); quota > 0) n = std::min(n, quota);
-  return n;
+    affinity = static_cast<unsigned>(CPU_COUNT(&set));
+  return UsableProcessors(affinity, ControlGroupProcessors());
 }
 
 }  // namespace corvane

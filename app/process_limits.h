@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -20,5 +21,21 @@ std::vector<std::string> ControlGroupFolders();
 // The processors this process may run on: those of its affinity mask, no
 // more than its control group's CPU quota allows; at least 1.
 unsigned UsableProcessors();
+// The same from the processors of the affinity mask and those of the quota
+// (0 for none).
+unsigned UsableProcessors(unsigned affinity, unsigned quota);
+// The processors a control group's cpu.max ("max 100000", "150000 100000":
+// microseconds a period) allows, a part of one counting as one; 0 for no
+// quota.
+unsigned ProcessorsOfCpuMax(std::string_view text);
+
+// Of the usable processors, about how many other work keeps busy: the tasks
+// the kernel has running or ready (/proc/loadavg: now, or on average over
+// the last minute, whichever is more) but the caller, as a share of the
+// online processors.
+unsigned BusyProcessors(unsigned usable);
+// The same from the tasks running or ready, the caller included, and the
+// processors online.
+unsigned BusyProcessors(unsigned usable, unsigned running, unsigned online);
 
 }  // namespace corvane

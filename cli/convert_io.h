@@ -3,6 +3,7 @@
 // the chosen format into the output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -40,6 +41,15 @@ void ForEachCheckedLine(ConvertInput& input, Fn&& fn) {
   input.ExpectUnchanged(reader);
 }
 
+// jobs for a conversion when the user asked for no number of threads: as
+// many as gain (DefaultThreadCount).
+inline constexpr unsigned kDefaultJobs = 0;
+
+// The first pass over the input (ConvertInput::CheckAndDetectUtf8) on no
+// more threads than the conversion may take: jobs (or the processors free
+// for the default), and the processors.
+bool CheckInput(ConvertInput& input, unsigned jobs);
+
 // An input is converted on several threads from this many parts on: below
 // it the threads would cost more than they save.
 constexpr std::size_t kParallelFromParts = 4;
@@ -50,12 +60,24 @@ constexpr std::size_t kParallelFromParts = 4;
 unsigned ConversionThreadCount(unsigned jobs, std::uint64_t bytes, std::size_t partBytes,
                                unsigned processors);
 
+// The default takes a thread per this many bytes at most: less would cost
+// more to start than it saves.
+constexpr std::uint64_t kDefaultBytesPerThread = std::uint64_t{1} << 20;
+
+// The threads the default takes for an input of that many bytes: the usable
+// processors that other work does not keep busy (one at least), no more
+// than one per kDefaultBytesPerThread, and ConversionThreadCount's limits;
+// so one for an input under two of those, or on a machine busy already.
+unsigned DefaultThreadCount(unsigned usable, unsigned busy, std::uint64_t bytes,
+                            std::size_t partBytes);
+
 // Configures the format's writer (PrepareConversion) for the scanner, the
 // look and the encoding, then streams the input's lines (from its start) to
 // write, piece by piece. The bytes converted are those the input's first
 // pass read (it is run first when it has not been); throws the input's
 // "changed" error, before the end of the document is written, when the file
-// changed. With jobs above one, an input of kParallelFromParts parts or
+// changed. With jobs kDefaultJobs, DefaultThreadCount decides. With jobs
+// above one, an input of kParallelFromParts parts or
 // more (ParallelExport) is converted on up to that many threads
 // (ConversionThreadCount), to the same bytes.
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,

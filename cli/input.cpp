@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -89,7 +92,100 @@ ConvertInput::~ConvertInput() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ConvertInput::CheckAndDetectUtf8() {
+namespace {
+
+bool IsUtf8Continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Continuation bytes at the start of data[0, n), at most `most`.
+std::size_t LeadingContinuations(const char* data, std::size_t n, std::size_t most) {
+  std::size_t k = 0;
+  while (k < n && k < most && IsUtf8Continuation(data[k])) ++k;
+  return k;
+}
+
+}  // namespace
+
+std::optional<bool> ConvertInput::CheckInSlices(unsigned threads) {
+  // Each slice checks the UTF-8 of the characters that start in it, the
+  // end of the last one included (from the three bytes read past it): cut
+  // where a character starts, valid text gives valid pieces and valid
+  // pieces give valid text, so the answer is the one-pass answer.
+  const auto size = static_cast<std::uint64_t>(before_.st_size);
+  const std::uint64_t slices = (size + kSliceBytes - 1) / kSliceBytes;
+  struct Slice {
+    bool utf8 = true;
+    bool whole = true;  // read as far as the size said
+    std::uint64_t nul = UINT64_MAX;
+    int err = 0;
+  };
+  std::vector<Slice> results(slices);
+  std::atomic<std::uint64_t> next{0};
+  const auto check = [&] {
+    const auto data = std::make_unique_for_overwrite<char[]>(kSliceBytes + 3);
+    for (std::uint64_t s; (s = next.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+      Slice& r = results[s];
+      const std::uint64_t at = s * kSliceBytes;
+      const auto length = static_cast<std::size_t>(std::min(kSliceBytes, size - at));
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length + 3, size - at));
+      std::size_t got = 0;
+      while (got < want) {
+        const ssize_t n = ::pread(fd_, data.get() + got, want - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      if (got < want) {
+        r.err = errno;
+        r.whole = false;
+        continue;
+      }
+      if (const void* nul = std::memchr(data.get(), '\0', length)) {
+        r.nul = at + static_cast<std::size_t>(static_cast<const char*>(nul) - data.get());
+        continue;
+      }
+      // Four continuation bytes in a row start no character anywhere.
+      const std::size_t from = s == 0 ? 0 : LeadingContinuations(data.get(), length, 4);
+      if (from == 4) {
+        r.utf8 = false;
+        continue;
+      }
+      const std::size_t to = length + LeadingContinuations(data.get() + length, want - length, 3);
+      r.utf8 = IsValidUtf8(std::string_view(data.get() + from, to - from));
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(check);
+  } catch (...) {
+    // Fewer threads do the same work.
+  }
+  check();
+  for (std::thread& t : pool) t.join();
+  bool utf8 = true;
+  std::uint64_t nul = UINT64_MAX;
+  for (const Slice& r : results) {
+    if (!r.whole) return std::nullopt;
+    utf8 = utf8 && r.utf8;
+    nul = std::min(nul, r.nul);
+  }
+  // Grown since: the one-pass check reads on and tells.
+  char byte;
+  if (::pread(fd_, &byte, 1, static_cast<off_t>(size)) != 0) return std::nullopt;
+  if (nul != UINT64_MAX) FailOnNul(nul);
+  size_ = size;
+  checked_ = true;
+  return utf8;
+}
+
+bool ConvertInput::CheckAndDetectUtf8(unsigned threads) {
+  if (S_ISREG(before_.st_mode)) {
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(
+        threads, static_cast<std::uint64_t>(before_.st_size) / kSliceBytes));
+    if (threads > 1)
+      if (const std::optional<bool> utf8 = CheckInSlices(threads)) return *utf8;
+  }
   // Whole blocks, not lines: a NUL search and a UTF-8 check over large runs
   // cost far less than per line. The line of a NUL is looked up only when
   // there is one. At most the three bytes of an unfinished character are
@@ -155,10 +251,14 @@ bool SameTime(const timespec& a, const timespec& b) {
 }  // namespace
 
 void ConvertInput::ExpectUnchanged(const LineReader& secondPass) const {
+  ExpectUnchanged(secondPass.BytesRead(), secondPass.SawNul(), secondPass.Shrank());
+}
+
+void ConvertInput::ExpectUnchanged(std::uint64_t bytesRead, bool sawNul, bool shrank) const {
   // The change time moves with every write and cannot be set back, unlike
   // the modification time; a file put in the input's place is another inode.
   struct stat after, named;
-  if (secondPass.SawNul() || secondPass.Shrank() || secondPass.BytesRead() != size_ ||
+  if (sawNul || shrank || bytesRead != size_ ||
       static_cast<std::uint64_t>(before_.st_size) != size_ || ::fstat(fd_, &after) != 0 ||
       after.st_size != before_.st_size || !SameTime(after.st_mtim, before_.st_mtim) ||
       !SameTime(after.st_ctim, before_.st_ctim) ||

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/line_reader.h"
@@ -43,8 +44,11 @@ class ConvertInput {
   ConvertInput& operator=(const ConvertInput&) = delete;
 
   // First pass: refuses a NUL byte, naming its line; tells whether the
-  // bytes are valid UTF-8.
-  bool CheckAndDetectUtf8();
+  // bytes are valid UTF-8. A large file is checked in slices on up to that
+  // many threads, to the same answer.
+  bool CheckAndDetectUtf8(unsigned threads = 1);
+  // Bytes of each slice checked on a thread of its own.
+  static constexpr std::uint64_t kSliceBytes = std::uint64_t{1} << 20;
   bool Checked() const { return checked_; }
   // Bytes the first pass read.
   std::uint64_t Size() const { return size_; }
@@ -59,6 +63,9 @@ class ConvertInput {
   // times are still those it had before the first pass, and its path still
   // names it.
   void ExpectUnchanged(const LineReader& secondPass) const;
+  // The same for a second pass read otherwise: the bytes it read, whether
+  // it saw a NUL, and whether a mapped line read NUL bytes past the end.
+  void ExpectUnchanged(std::uint64_t bytesRead, bool sawNul, bool shrank) const;
   [[noreturn]] void FailChanged() const;
 
  private:
@@ -66,6 +73,10 @@ class ConvertInput {
   [[noreturn]] void FailNotRegular(mode_t mode) const;
   // Throws the NUL refusal naming the line of the NUL at that offset.
   [[noreturn]] void FailOnNul(std::uint64_t offset);
+  // The first pass in slices, each on the thread that takes it; nothing
+  // when the file's size changed under it (the pass is then run again on
+  // one thread, which tells the change).
+  std::optional<bool> CheckInSlices(unsigned threads);
   // Copies what is left to read from the descriptor into an unlinked
   // temporary file, and returns that file, at its start. Stops after a NUL
   // byte; throws when there is more than the spool limit.

@@ -575,11 +575,13 @@ int CommandConvert(const std::vector<std::string_view>& args) {
   ConversionRequest request = RequestOf(o);
   ChooseByFileType(request, catalogue, o, file, input, inputOptions);
   const ResolvedConversion ready = Resolve(request, catalogue);
+  // Without -j the input's size and the free processors decide, once it is open.
+  const unsigned jobs = o.jobs ? ready.threads : kDefaultJobs;
   const bool toFile = ready.output.kind == ResolvedOutput::Kind::File;
   CheckOutputIsNotInput(file, toFile ? std::optional(ready.output.path) : std::nullopt);
   WatchStopSignals(::isatty(STDERR_FILENO) == 1);
   if (!input) input.emplace(file, inputOptions);
-  const bool utf8 = input->CheckAndDetectUtf8();
+  const bool utf8 = CheckInput(*input, jobs);
   const Encoding encoding = ready.encoding ? *ready.encoding
                             : utf8         ? Encoding::Utf8
                                            : Encoding::ShiftJis;
@@ -596,7 +598,7 @@ int CommandConvert(const std::vector<std::string_view>& args) {
                         [&pager](std::string_view bytes) { pager.Write(bytes); });
   ConvertLines(
       catalogue, *ready.scanner, ready.look, encoding, *input,
-      [&transcoder](std::string_view bytes) { transcoder.Write(bytes); }, ready.threads);
+      [&transcoder](std::string_view bytes) { transcoder.Write(bytes); }, jobs);
   transcoder.Finish();
   pager.Finish();
   output->Commit();

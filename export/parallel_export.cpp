@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/line_breaks.h"
 #include "export/byte_buffer.h"
 
 namespace corvane {
@@ -11,10 +12,13 @@ namespace corvane {
 struct ParallelExport::Part {
   // The lines, each followed by a NUL: less than two parts' bytes, since a
   // part ends at the first line that reaches its size and every line is
-  // shorter than that.
+  // shorter than that. Or a block as read, whole lines with their breaks,
+  // which the thread that exports it splits.
   std::unique_ptr<char[]> text;
   std::size_t size = 0;
-  std::vector<std::size_t> ends;  // where each line's NUL is
+  std::vector<std::size_t> ends;  // where each copied line's NUL is
+  std::size_t blockLines = 0;     // lines of a block, 0 for copied lines
+  std::vector<std::string_view> lines;
   long long linesBefore = 0;
   bool startKnown = false;  // known when submitted
   bool startReady = false;  // known now
@@ -78,19 +82,7 @@ void ParallelExport::Line(std::string_view line) {
     startKnown_ = true;
     return;
   }
-  if (!current_) {
-    if (spare_.empty()) {
-      current_ = std::make_shared<Part>();
-      current_->text = std::make_unique_for_overwrite<char[]>(2 * partBytes_);
-      // Room for markup, so that the first export of a part grows its
-      // buffer seldom.
-      current_->out.reserve(4 * partBytes_);
-    } else {
-      current_ = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    current_->linesBefore = lines_;
-  }
+  if (!current_) current_ = NewPart();
   Part& part = *current_;
   char* at = part.text.get() + part.size;
   std::memcpy(at, line.data(), line.size());
@@ -101,6 +93,50 @@ void ParallelExport::Line(std::string_view line) {
   if (part.size >= partBytes_) Submit();
 }
 
+std::shared_ptr<ParallelExport::Part> ParallelExport::NewPart() {
+  if (!spare_.empty()) {
+    std::shared_ptr<Part> part = std::move(spare_.back());
+    spare_.pop_back();
+    return part;
+  }
+  auto part = std::make_shared<Part>();
+  // A NUL after the longest block.
+  part->text = std::make_unique_for_overwrite<char[]>(2 * partBytes_ + 1);
+  // Room for markup, so that the first export of a part grows its buffer
+  // seldom.
+  part->out.reserve(4 * partBytes_);
+  return part;
+}
+
+std::span<char> ParallelExport::Room() {
+  if (!current_) current_ = NewPart();
+  return {current_->text.get() + heldSize_, 2 * partBytes_ - heldSize_};
+}
+
+void ParallelExport::Filled(std::size_t n) {
+  heldSize_ += n;
+  current_->text[heldSize_] = '\0';
+}
+
+std::string_view ParallelExport::Held() const {
+  return current_ ? std::string_view(current_->text.get(), heldSize_) : std::string_view();
+}
+
+void ParallelExport::Lines(std::size_t bytes, std::size_t lines) {
+  if (bytes == 0 || lines == 0) return;
+  // The rest starts the next block.
+  std::shared_ptr<Part> next = NewPart();
+  const std::size_t rest = heldSize_ - bytes;
+  std::memcpy(next->text.get(), current_->text.get() + bytes, rest);
+  current_->size = bytes;
+  current_->text[bytes] = '\0';
+  current_->blockLines = lines;
+  lines_ += static_cast<long long>(lines);
+  Submit();
+  current_ = std::move(next);
+  heldSize_ = rest;
+}
+
 void ParallelExport::Finish() {
   Submit();
   HandOn(true);
@@ -109,8 +145,11 @@ void ParallelExport::Finish() {
 
 void ParallelExport::Submit() {
   if (!current_) return;
+  const std::size_t count = current_->blockLines > 0 ? current_->blockLines : current_->ends.size();
+  if (count == 0) return;
   std::shared_ptr<Part> part = std::move(current_);
   current_.reset();
+  part->linesBefore = lines_ - static_cast<long long>(count);
   ++parts_;
   {
     std::unique_lock lock(mutex_);
@@ -146,6 +185,7 @@ void ParallelExport::HandOn(bool all) {
       // Used again, buffers and all.
       part->size = 0;
       part->ends.clear();
+      part->blockLines = 0;
       part->out.clear();
       part->startKnown = part->startReady = part->stuck = part->done = false;
       part->next = nullptr;
@@ -220,11 +260,25 @@ void ParallelExport::ExportAndFinish(TCustomExporter& writer, Part& part) {
 
 void ParallelExport::Export(TCustomExporter& writer, Part& part) {
   using State = TCustomExporter::LineState;
-  std::vector<std::string_view> lines;
-  lines.reserve(part.ends.size());
-  for (std::size_t start = 0; const std::size_t end : part.ends) {
-    lines.emplace_back(part.text.get() + start, end - start);
-    start = end + 1;
+  std::vector<std::string_view>& lines = part.lines;
+  lines.clear();
+  char* const text = part.text.get();
+  if (part.blockLines > 0) {
+    // Each line's break becomes its NUL.
+    lines.reserve(part.blockLines);
+    for (std::size_t at = 0; at < part.size;) {
+      const std::size_t brk = FindLineBreak(text, at, part.size);
+      const bool crLf = brk + 1 < part.size && text[brk] == '\r' && text[brk + 1] == '\n';
+      lines.emplace_back(text + at, brk - at);
+      text[brk] = '\0';
+      at = brk + 1 + crLf;
+    }
+  } else {
+    lines.reserve(part.ends.size());
+    for (std::size_t start = 0; const std::size_t end : part.ends) {
+      lines.emplace_back(text + start, end - start);
+      start = end + 1;
+    }
   }
 
   // The bytes and the state after each of the first lines, exported from

@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +50,24 @@ class ParallelExport {
   // Hands on the bytes of the parts done so far; rethrows what a thread
   // threw.
   void Line(std::string_view line);
+
+  // The text may come as the reader's blocks instead, read straight into
+  // the parts, which their threads split into lines: no line is copied.
+  // Room is where the next bytes go, after those held (the start of a line
+  // carried from the block before): 2 x partBytes in all, so it is empty
+  // when a line fills it.
+  std::span<char> Room();
+  // n bytes were read into the room.
+  void Filled(std::size_t n);
+  // Followed by a readable NUL.
+  std::string_view Held() const;
+  // Hands on the first bytes held, whole lines with their breaks, which
+  // end that many lines (the last line of the text may lack its break: it
+  // counts); the rest stays held. Rethrows what a thread threw.
+  void Lines(std::size_t bytes, std::size_t lines);
+  // Forgets what is held: a line too long for a part, to be read again and
+  // handed to Line.
+  void DropHeld() { heldSize_ = 0; }
   // Waits for every part and hands the rest on; main's stream then goes on
   // after the last line (EndStream ends it).
   void Finish();
@@ -63,6 +82,7 @@ class ParallelExport {
 
  private:
   struct Part;
+  std::shared_ptr<Part> NewPart();
   void Stop();
   void Submit();
   // Hands on the finished parts at the front; waits for all of them, or
@@ -82,7 +102,8 @@ class ParallelExport {
   TCustomExporter::LineState firstGuess_;
   TCustomExporter::LineState last_;  // after the lines handed on
   long long lines_ = 0;
-  std::shared_ptr<Part> current_;
+  std::shared_ptr<Part> current_;             // the lines copied so far, or the block read
+  std::size_t heldSize_ = 0;                  // bytes of the block read into current_
   std::shared_ptr<Part> previous_;            // the last part submitted
   std::vector<std::shared_ptr<Part>> spare_;  // handed on, to be used again
   bool startKnown_ = true;                    // the next part starts in last_
