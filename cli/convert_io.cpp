@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
+#include "export/svg_writer.h"
 
 namespace corvane {
 
@@ -22,6 +23,13 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
   if (!input.Checked()) input.CheckAndDetectUtf8();
   std::unique_ptr<TCustomExporter> own;
   TCustomExporter& writer = PrepareConversion(catalogue, scanner, look, encoding, own);
+  if (auto* svg = dynamic_cast<TSvgWriter*>(&writer)) {
+    // The picture's size comes before its lines: a pass of its own.
+    SvgExtent extent;
+    ForEachCheckedLine(
+        input, [&](std::string_view line) { extent.Add(line, encoding, look.options.tabWidth); });
+    svg->SetExtent(ConversionExtent(extent));
+  }
   writer.BeginStream(write);
   long long lines = 0;
   bool firstLineEmpty = false;

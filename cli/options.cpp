@@ -49,7 +49,8 @@ constexpr OptionRow kOptions[] = {
     {"", "--format", "F", kConvertCommand,
      "html (default: font tags, as the desktop program),\n"
      "html5 (classes and a stylesheet), ansi (terminal\n"
-     "colours) or rtf (word processors)",
+     "colours), rtf (word processors), latex (fancyvrb\n"
+     "Verbatim for \\input) or svg (a picture)",
      &ScanOptions::format},
     {"-j", "", "N", kConvertCommand,
      "use N threads: N files at a time, or a file of 512 KB\n"
@@ -76,9 +77,11 @@ constexpr OptionRow kOptions[] = {
      &ScanOptions::noBackground},
     {"", "--inline-styles", "", kConvertCommand, "html5: style attributes instead of classes",
      nullptr, &ScanOptions::inlineStyles},
-    {"", "--line-numbers", "", kConvertCommand, "html5: line numbers, not copied with the code",
-     nullptr, &ScanOptions::lineNumbers},
-    {"", "--tab-width", "N", kConvertCommand, "html5: tabs as N columns (default: kept)",
+    {"", "--line-numbers", "", kConvertCommand, "html5, latex, svg: line numbers", nullptr,
+     &ScanOptions::lineNumbers},
+    {"", "--tab-width", "N", kConvertCommand,
+     "html5, latex, svg: tabs as N columns (html5\n"
+     "default: kept; latex, svg: 8)",
      &ScanOptions::tabWidth},
     {"", "--colors", "N", kConvertCommand, "ansi: 24bit (default), 256 or 16 colours",
      &ScanOptions::colors},

@@ -163,6 +163,9 @@ class TCustomExporter : public TComponent {
   // between two tokens whole, with the first token's text (in its
   // formatting), instead of as stray bytes of each.
   void ReencodeCharacters();
+  // With ReencodeCharacters: EncodeDoubleByte also gets this ASCII byte,
+  // on its own (a tab whose output depends on its column).
+  void ReencodeAsciiByte(unsigned char byte);
   // For a writer whose markup may come between two tokens: a multi-byte
   // character the scanner cuts between them is written whole with the
   // first token's text, so markup never splits it. Only the bytes that

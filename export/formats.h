@@ -11,15 +11,15 @@
 
 namespace corvane {
 
-enum class OutputFormat { Html, Html5, Ansi, Rtf };
+enum class OutputFormat { Html, Html5, Ansi, Rtf, Latex, Svg };
 
 // What the writers other than the default one take. Each reads its own.
 struct FormatOptions {
   bool full = false;  // a complete document rather than a fragment
   // html5
   bool inlineStyles = false;  // style attributes instead of classes
-  bool lineNumbers = false;   // numbers that are not copied with the code
-  int tabWidth = 0;           // tabs expanded to this many columns; 0: kept
+  bool lineNumbers = false;   // numbers that are not copied with the code (also latex, svg)
+  int tabWidth = 0;           // tabs expanded to this many columns; 0: kept (latex, svg: 8)
   // ansi
   enum class Palette { TrueColor, Colors256, Colors16 } palette = Palette::TrueColor;
   enum class Background { Light, Dark } background = Background::Light;
@@ -34,7 +34,7 @@ struct FormatOptions {
   bool ansiDistinctColors = false;
 };
 
-// "html", "html5", "ansi" or "rtf"; nothing for another name.
+// "html", "html5", "ansi", "rtf", "latex" or "svg"; nothing for another name.
 std::optional<OutputFormat> ParseFormat(std::string_view name);
 std::string_view FormatName(OutputFormat format);
 // The extension a batch gives the format's outputs, with its dot.

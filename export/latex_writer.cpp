@@ -1,0 +1,320 @@
+#include "export/latex_writer.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "export/exporter_output.h"
+#include "export/html_writer.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\\CvU{FFFD}{FFFD}";
+constexpr std::string_view kBegin =
+    "\\begin{Verbatim}[commandchars=\\\\\\{\\},formatcom=\\CvBlock]\n";
+constexpr std::string_view kEnd = "\\end{Verbatim}\n";
+
+// The packages and macros every fragment needs. The text's characters come
+// out as the engine in use can draw them; \CvU gives PDF readers the
+// character as its text (ActualText), whatever glyph stands for it.
+constexpr std::string_view kMacros =
+    "\\usepackage{iftex}\n"
+    "\\ifPDFTeX\n"
+    "  \\usepackage[T1]{fontenc}\n"
+    "  \\usepackage[utf8]{inputenc}\n"
+    "  \\usepackage{lmodern}\n"
+    "  \\input{glyphtounicode}\\pdfgentounicode=1\n"
+    "  \\protected\\def\\CvLiteral#1{\\pdfliteral page{#1}}\n"
+    "  \\newcommand\\CvQ{\\textquotesingle}\n"
+    "  \\newcommand\\CvG{\\textasciigrave}\n"
+    "  \\newcommand\\CvGlyph[1]{\\CvMissing}\n"
+    "\\else\n"
+    "  \\usepackage{fontspec}\n"
+    "  \\ifLuaTeX\n"
+    "    \\protected\\def\\CvLiteral#1{\\pdfextension literal page{#1}}\n"
+    "  \\else\n"
+    "    \\protected\\def\\CvLiteral#1{\\special{pdf:code #1}}\n"
+    "  \\fi\n"
+    "  \\newcommand\\CvQ{\\char39\\relax}\n"
+    "  \\newcommand\\CvG{\\char96\\relax}\n"
+    "  "
+    "\\newcommand\\CvGlyph[1]{\\iffontchar\\font\"#1\\relax\\char\"#1\\relax\\else\\CvMissing\\fi}"
+    "\n"
+    "\\fi\n"
+    "\\usepackage{xcolor}\n"
+    "\\usepackage{fancyvrb}\n"
+    "% The command characters as text.\n"
+    "\\newcommand\\CvB{\\char92\\relax}\n"
+    "\\newcommand\\CvL{\\char123\\relax}\n"
+    "\\newcommand\\CvR{\\char125\\relax}\n"
+    "% A character the font may lack: #1 its code point, #2 its UTF-16 in hex.\n"
+    "\\newcommand\\CvMissing{\\textcolor{cvlinenumber}{?}}\n"
+    "\\newcommand\\CvU[2]{\\CvLiteral{/Span<</ActualText<FEFF#2>>>BDC}\\CvGlyph{#1}"
+    "\\CvLiteral{EMC}}\n"
+    "% A run of one style; a style the preamble lacks shows as plain text. The\n"
+    "% name is taken as it is written (Verbatim makes some characters active).\n"
+    "\\newcommand\\CvS[2]{\\ifcsname CvS@\\detokenize{#1}\\endcsname"
+    "\\csname CvS@\\detokenize{#1}\\endcsname{#2}"
+    "\\else#2\\fi}\n"
+    "\\newcommand\\CvFg[2]{\\textcolor[HTML]{#1}{#2}}\n"
+    "\\newcommand\\CvBg[2]{{\\fboxsep=0pt\\colorbox[HTML]{#1}{\\strut#2}}}\n"
+    "\\newcommand\\CvBold[1]{{\\bfseries#1}}\n"
+    "\\newcommand\\CvItalic[1]{{\\itshape#1}}\n"
+    "\\newcommand\\CvUnderline[1]{\\underline{#1}}\n"
+    "\\newcommand\\CvStrike[1]{{\\setbox0=\\hbox{#1}\\rlap{\\rule[0.6ex]{\\wd0}{0.4pt}}\\box0}}\n"
+    "% A line's number.\n"
+    "\\newcommand\\CvN[1]{\\textcolor{cvlinenumber}{#1}}\n"
+    "\\newcommand\\CvBlock{\\color{cvtext}}\n";
+
+// "RRGGBB".
+std::string Hex(TColor c) {
+  const auto rgb = static_cast<std::uint32_t>(ResolveColor(c));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string s(6, '0');
+  const unsigned parts[] = {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
+  for (int i = 0; i < 3; ++i) {
+    s[2 * i] = kDigits[parts[i] >> 4];
+    s[2 * i + 1] = kDigits[parts[i] & 0xF];
+  }
+  return s;
+}
+
+void AppendHex(std::string& out, std::uint32_t value, int minDigits) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, 16);
+  (void)ec;
+  const auto n = static_cast<int>(end - digits);
+  for (int i = n; i < minDigits; ++i) out += '0';
+  for (char* p = digits; p != end; ++p) out += *p >= 'a' ? static_cast<char>(*p - 32) : *p;
+}
+
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The characters past ASCII that pdfLaTeX's inputenc and T1 fonts (with
+// the companion symbols) draw as one glyph that reads back as itself.
+bool DrawnAsItIs(char32_t cp) {
+  return cp >= 0xA1 && cp <= 0xFF && cp != 0xAD;
+}
+
+}  // namespace
+
+std::string LatexStyleName(std::string_view instance, std::string_view attribute) {
+  std::string name;
+  const auto add = [&name](std::string_view text) {
+    bool dash = !name.empty();
+    for (const char c : text) {
+      if (!IsAsciiAlnum(c)) {
+        dash = !name.empty();
+        continue;
+      }
+      if (dash) name += '-';
+      dash = false;
+      name += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+  };
+  add(instance);
+  add(attribute);
+  return name;
+}
+
+TLatexWriter::TLatexWriter(const FormatOptions& options)
+    : options_(options), columns_(options.tabWidth) {
+  SetReplacement('\\', "\\CvB{}");
+  SetReplacement('{', "\\CvL{}");
+  SetReplacement('}', "\\CvR{}");
+  // Straight quotes, not the typographic ones of a text font.
+  SetReplacement('\'', "\\CvQ{}");
+  SetReplacement('`', "\\CvG{}");
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\t') SetReplacement(static_cast<unsigned char>(c), kReplacement);
+  SetReplacement(0x7F, kReplacement);
+  // Every character past ASCII is written anew (Shift-JIS becomes UTF-8),
+  // and a tab as the blanks to its stop.
+  ReencodeCharacters();
+  ReencodeAsciiByte('\t');
+  TrackAttributesItself();
+}
+
+void TLatexWriter::Reset() {
+  looks_.clear();
+  lookIndex_ = {};
+  open_ = -1;
+  Unsettle();
+  lineOpen_ = false;
+  lineNumber_ = 0;
+  columns_.EndLine();
+}
+
+bool TLatexWriter::Styled(const TTokenAttributes& a) const {
+  return (a.Foreground() != clNone && a.Foreground() != Font().Color) ||
+         (UseBackground() && a.Background() != clNone && a.Background() != Color()) ||
+         a.Style() != 0;
+}
+
+std::string TLatexWriter::StyleDefinitions(const TCustomScanner& scanner) const {
+  std::string out;
+  for (int i = 0; i < scanner.AttributeCount(); ++i) {
+    const TTokenAttributes& a = *scanner.AttributeAt(i);
+    if (!Styled(a)) continue;
+    // Innermost first: the style, then the colours around it.
+    std::string body = "#1";
+    const TFontStyles s = a.Style();
+    if (s & fsStrikeOut) body = "\\CvStrike{" + body + "}";
+    if (s & fsUnderline) body = "\\CvUnderline{" + body + "}";
+    if (s & fsItalic) body = "\\CvItalic{" + body + "}";
+    if (s & fsBold) body = "\\CvBold{" + body + "}";
+    if (a.Foreground() != clNone && a.Foreground() != Font().Color)
+      body = "\\CvFg{" + Hex(a.Foreground()) + "}{" + body + "}";
+    if (UseBackground() && a.Background() != clNone && a.Background() != Color())
+      body = "\\CvBg{" + Hex(a.Background()) + "}{" + body + "}";
+    out += "\\expandafter\\def\\csname CvS@" + LatexStyleName(scanner.Name(), a.Name()) +
+           "\\endcsname#1{" + body + "}\n";
+  }
+  return out;
+}
+
+std::string TLatexWriter::Preamble(std::span<TCustomScanner* const> scanners) const {
+  std::string p = "% The preamble of Corvane's LaTeX: \\input its fragments after it.\n";
+  p += kMacros;
+  p += "\\definecolor{cvtext}{HTML}{" + Hex(Font().Color) + "}\n";
+  p += "\\definecolor{cvpage}{HTML}{" + Hex(Color()) + "}\n";
+  p += "\\definecolor{cvlinenumber}{HTML}{" + Hex(lineNumberColor_) + "}\n";
+  for (TCustomScanner* scanner : scanners)
+    if (scanner) p += StyleDefinitions(*scanner);
+  return p;
+}
+
+std::string TLatexWriter::Header() {
+  Reset();
+  std::string h;
+  if (options_.full) {
+    h += "\\documentclass{article}\n";
+    TCustomScanner* scanner = Highlighter();
+    h += Preamble(std::span<TCustomScanner* const>(&scanner, 1));
+    h += "\\pagestyle{empty}\n\\begin{document}\n";
+    if (UseBackground()) h += "\\pagecolor{cvpage}\n";
+  }
+  h += kBegin;
+  return h;
+}
+
+std::string TLatexWriter::Footer() {
+  Reset();
+  std::string f(kEnd);
+  if (options_.full) f += "\\end{document}\n";
+  return f;
+}
+
+int TLatexWriter::LookOf(const TTokenAttributes* attribute) {
+  LookIndex& slot =
+      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
+  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
+  for (std::size_t i = 0; i < looks_.size(); ++i)
+    if (looks_[i].attribute == attribute) {
+      slot = {attribute, static_cast<int>(i)};
+      return slot.index;
+    }
+  Look look{attribute, {}, false};
+  if (attribute && Styled(*attribute)) {
+    const std::string instance = Highlighter() ? Highlighter()->Name() : std::string();
+    look.open = "\\CvS{" + LatexStyleName(instance, attribute->Name()) + "}{";
+    look.paintsBlanks = (UseBackground() && attribute->Background() != clNone &&
+                         attribute->Background() != Color()) ||
+                        (attribute->Style() & (fsUnderline | fsStrikeOut));
+  }
+  looks_.push_back(std::move(look));
+  slot = {attribute, static_cast<int>(looks_.size() - 1)};
+  return slot.index;
+}
+
+void TLatexWriter::BeginLine() {
+  lineOpen_ = true;
+  ++lineNumber_;
+  // A highlighted line's mark goes here, before its number.
+  if (!options_.lineNumbers) return;
+  char number[32];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, lineNumber_);
+  (void)ec;
+  const auto digits = static_cast<std::size_t>(end - number);
+  Out().Append("\\CvN{");
+  if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
+  Out().Append(std::string_view(number, digits));
+  Out().Append(" }");
+}
+
+void TLatexWriter::CloseRun() {
+  Out().Append("}");
+  open_ = -1;
+}
+
+void TLatexWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
+  if (!lineOpen_) BeginLine();
+  if (Settled(attribute)) return;
+  const int index = LookOf(attribute);
+  const Look& look = looks_[static_cast<std::size_t>(index)];
+  if (isSpace && !look.paintsBlanks) {
+    // Blanks look the same inside any run that does not paint them.
+    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseRun();
+    Unsettle();
+    return;
+  }
+  Settle(attribute);
+  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].open == look.open) return;
+  if (open_ >= 0) CloseRun();
+  if (!look.open.empty()) {
+    Out().Append(look.open);
+    open_ = index;
+  }
+}
+
+void TLatexWriter::WriteLineBreak() {
+  if (!lineOpen_) BeginLine();
+  if (open_ >= 0) CloseRun();
+  Out().Append("\n");
+  lineOpen_ = false;
+  columns_.EndLine();
+  Unsettle();
+}
+
+void TLatexWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
+  if (character.size() == 1 && character[0] == '\t') {
+    if (!columns_.Started()) {
+      // The scanner holds the line the tab is in, up to its NUL.
+      TCustomScanner* scanner = Highlighter();
+      const char* line = scanner->TokenText().data() - scanner->TokenStart();
+      columns_.StartLine(line);
+      lineEnd_ = line + std::strlen(line);
+    }
+    const long long column = columns_.ColumnAt(character.data(), lineEnd_, TextEncoding());
+    out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
+    return;
+  }
+  const char32_t cp = CodePointOf(character, TextEncoding());
+  if (DrawnAsItIs(cp)) {
+    AppendUtf8(cp, out);
+    return;
+  }
+  const bool control =
+      (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu;
+  if (control) {
+    out.append(kReplacement);
+    return;
+  }
+  out += "\\CvU{";
+  AppendHex(out, static_cast<std::uint32_t>(cp), 4);
+  out += "}{";
+  if (cp > 0xFFFF) {
+    const char32_t v = cp - 0x10000;
+    AppendHex(out, static_cast<std::uint32_t>(0xD800 + (v >> 10)), 4);
+    AppendHex(out, static_cast<std::uint32_t>(0xDC00 + (v & 0x3FF)), 4);
+  } else {
+    AppendHex(out, static_cast<std::uint32_t>(cp), 4);
+  }
+  out += "}";
+}
+
+}  // namespace corvane

@@ -1,0 +1,96 @@
+// The SVG format writer: one <svg> with a rectangle of the page's colour and
+// one <text> per line, in which every run of tokens of one attribute is a
+// <tspan> with the attribute's colour and style, in a monospace font.
+//
+// Size: a stream does not know its longest line or its line count when it
+// writes the root element, so the caller measures the text in a pass of
+// its own first (SvgExtent, constant memory) and sets it; unmeasured, the
+// picture is 80 columns by 25 lines.
+//
+// Text: "&", "<" and ">" are entities, so no input can add an element or
+// an attribute (no attribute holds text of the input); tabs are expanded
+// to the tab width; control characters, the C1 controls and noncharacters
+// become U+FFFD; everything else is written in UTF-8, Shift-JIS transcoded.
+// Blanks are kept by xml:space="preserve" (and white-space:pre).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/character_text.h"
+#include "export/exporter.h"
+#include "export/formats.h"
+
+namespace corvane {
+
+// The lines of a text and the columns of its longest line, tabs expanded.
+struct SvgExtent {
+  long long lines = 0;
+  long long columns = 0;
+  // Counts one more line.
+  void Add(std::string_view line, Encoding encoding, int tabWidth) {
+    ++lines;
+    const long long c = LineColumns(line, encoding, tabWidth);
+    if (c > columns) columns = c;
+  }
+};
+
+class TSvgWriter : public TCustomExporter {
+ public:
+  explicit TSvgWriter(const FormatOptions& options);
+
+  void SetExtent(const SvgExtent& extent) { extent_ = extent; }
+  void SetLineNumberColor(TColor color) { lineNumberColor_ = color; }
+
+  // The geometry, in pixels: font size, a cell's width and a line's height,
+  // and the margin around the text.
+  static constexpr int kFontSize = 14;
+  static constexpr double kCellWidth = 8.4;  // 0.6 em, a monospace cell
+  static constexpr int kLineHeight = 18;
+  static constexpr int kMargin = 8;
+
+  std::string Header() override;
+  std::string Footer() override;
+
+ protected:
+  void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
+  void WriteLineBreak() override;
+  void EncodeDoubleByte(std::string_view character, std::string& out) override;
+  void CloseAttribute(bool, bool, TFontStyles) override {}
+  void OpenAttribute(bool, bool, TFontStyles) override {}
+  void CloseLastAttribute() override {}
+  void OpenFirstAttribute(bool, bool, TFontStyles) override {}
+  void SetLinesBefore(long long lines) override { lineNumber_ = lines; }
+
+ private:
+  struct Look {
+    const TTokenAttributes* attribute;
+    std::string open;  // "<tspan ...>"; empty: none
+    bool paintsBlanks;
+  };
+  int LookOf(const TTokenAttributes* attribute);
+  void BeginLine();
+  void CloseRun();
+  void Reset();
+  // Columns the line numbers take before the text.
+  int GutterColumns() const { return options_.lineNumbers ? 5 : 0; }
+
+  FormatOptions options_;
+  SvgExtent extent_;
+  TColor lineNumberColor_ = clGray;
+  ColumnCounter columns_;
+  const char* lineEnd_ = nullptr;
+  std::vector<Look> looks_;
+  struct LookIndex {
+    const TTokenAttributes* attribute = nullptr;
+    int index = -1;
+  };
+  std::array<LookIndex, 64> lookIndex_{};
+  int open_ = -1;
+  bool lineOpen_ = false;
+  long long lineNumber_ = 0;
+};
+
+}  // namespace corvane
