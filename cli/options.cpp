@@ -90,8 +90,9 @@ constexpr OptionRow kOptions[] = {
      "(default: from COLORFGBG, else light)",
      &ScanOptions::background},
     {"", "--lang", "NAME", kStylesheetCommand,
-     "the language whose colours it gives (required): instance\n"
-     "name, language name or alias, case ignored",
+     "the language whose colours it gives (required for\n"
+     "html5): instance name, language name or alias, case\n"
+     "ignored",
      &ScanOptions::lang},
     {"", "--settings-dir", "DIR", kStylesheetCommand,
      "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
@@ -99,6 +100,10 @@ constexpr OptionRow kOptions[] = {
      "classic (default) or current: the classes of the\n"
      "current syntax's own kinds too",
      &ScanOptions::syntax},
+    {"", "--format", "F", kStylesheetCommand,
+     "html5 (default: CSS) or latex (the preamble of the\n"
+     "fragments; --lang optional: all languages without it)",
+     &ScanOptions::format},
     {"", "--theme", "NAME|FILE", kStylesheetCommand,
      "the colours of a theme or pair (as convert --theme;\n"
      "default: the pair default, light and dark together)",

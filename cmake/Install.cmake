@@ -65,6 +65,7 @@ set(CORVANE_PUBLIC_HEADERS
   core/scanner.h core/table_scanner.h core/token_attributes.h
   export/exporter.h export/formats.h export/html_writer.h export/html5_writer.h
   export/ansi_writer.h export/rtf_writer.h
+  export/latex_writer.h export/svg_writer.h export/character_text.h
   themes/theme.h themes/theme_file.h themes/builtin_themes.h
   app/catalogue.h app/convert.h app/languages.h app/token_dump.h)
 file(GLOB CORVANE_SCANNER_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS scanners/*.h)

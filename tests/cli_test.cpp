@@ -59,9 +59,11 @@ TEST(Cli, FormatOptionsAreCheckedBeforeAnythingIsRead) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"--format", "pdf"}, "--format takes html, html5, ansi or rtf, not \"pdf\""},
+      {{"--format", "pdf"}, "--format takes html, html5, ansi, rtf, latex or svg, not \"pdf\""},
       {{"--inline-styles"}, "--inline-styles is an option of --format html5"},
-      {{"--format", "ansi", "--line-numbers"}, "--line-numbers is an option of --format html5"},
+      {{"--format", "ansi", "--line-numbers"},
+       "--line-numbers is an option of --format html5, latex and svg"},
+      {{"--format", "rtf", "--tab-width", "4"}, "--tab-width is an option of --format html5"},
       {{"--format", "html5", "--colors", "16"}, "--colors is an option of --format ansi"},
       {{"--format", "html5", "--tab-width", "0"}, "--tab-width takes a number from 1 to 64"},
       {{"--format", "ansi", "--colors", "8"}, "--colors takes 24bit, 256 or 16, not \"8\""},
