@@ -1,5 +1,7 @@
 #include "export/character_text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/text_codec.h"
@@ -61,7 +63,24 @@ char32_t CodePointOf(std::string_view character, Encoding encoding) {
 long long ColumnCounter::ColumnAt(const char* p, const char* end, Encoding encoding) {
   if (p < at_) StartLine(line_);
   while (at_ < p) {
+    // Eight bytes at a time while they are ASCII and no tab: a column each.
+    while (p - at_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, at_, 8);
+      const std::uint64_t tabs = w ^ 0x0909090909090909u;
+      const bool tab = ((tabs - 0x0101010101010101u) & ~tabs & 0x8080808080808080u) != 0;
+      if ((w & 0x8080808080808080u) != 0 || tab) break;
+      at_ += 8;
+      column_ += 8;
+    }
+    if (at_ >= p) break;
     const auto* u = reinterpret_cast<const unsigned char*>(at_);
+    if (*u < 0x80 && *u != '\t') {
+      // Plain ASCII: a column a byte.
+      ++at_;
+      ++column_;
+      continue;
+    }
     if (*u == '\t') {
       column_ += TabSpaces(column_);
       ++at_;

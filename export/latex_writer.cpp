@@ -218,7 +218,7 @@ int TLatexWriter::LookOf(const TTokenAttributes* attribute) {
       slot = {attribute, static_cast<int>(i)};
       return slot.index;
     }
-  Look look{attribute, {}, false};
+  Look look{attribute, {}, false, static_cast<int>(looks_.size())};
   if (attribute && Styled(*attribute)) {
     const std::string instance = Highlighter() ? Highlighter()->Name() : std::string();
     look.open = "\\CvS{" + LatexStyleName(instance, attribute->Name()) + "}{";
@@ -226,6 +226,11 @@ int TLatexWriter::LookOf(const TTokenAttributes* attribute) {
                          attribute->Background() != Color()) ||
                         (attribute->Style() & (fsUnderline | fsStrikeOut));
   }
+  for (const Look& other : looks_)
+    if (other.open == look.open) {
+      look.id = other.id;
+      break;
+    }
   looks_.push_back(std::move(look));
   slot = {attribute, static_cast<int>(looks_.size() - 1)};
   return slot.index;
@@ -263,7 +268,7 @@ void TLatexWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
     return;
   }
   Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].open == look.open) return;
+  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
   if (open_ >= 0) CloseRun();
   if (!look.open.empty()) {
     Out().Append(look.open);

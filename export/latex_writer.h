@@ -71,6 +71,7 @@ class TLatexWriter : public TCustomExporter {
     const TTokenAttributes* attribute;
     std::string open;  // "\CvS{name}{"; empty: no markup
     bool paintsBlanks;
+    int id;  // equal for attributes written alike
   };
   int LookOf(const TTokenAttributes* attribute);
   // Whether the attribute looks other than the page's text.

@@ -59,6 +59,7 @@ void TSvgWriter::Reset() {
   lineOpen_ = false;
   lineNumber_ = 0;
   columns_.EndLine();
+  numberOpen_.clear();
 }
 
 std::string TSvgWriter::Header() {
@@ -101,7 +102,7 @@ int TSvgWriter::LookOf(const TTokenAttributes* attribute) {
       slot = {attribute, static_cast<int>(i)};
       return slot.index;
     }
-  Look look{attribute, {}, false};
+  Look look{attribute, {}, false, static_cast<int>(looks_.size())};
   if (attribute) {
     std::string a;
     if (attribute->Foreground() != clNone && attribute->Foreground() != Font().Color)
@@ -119,6 +120,11 @@ int TSvgWriter::LookOf(const TTokenAttributes* attribute) {
     }
     if (!a.empty()) look.open = "<tspan" + a + ">";
   }
+  for (const Look& other : looks_)
+    if (other.open == look.open) {
+      look.id = other.id;
+      break;
+    }
   looks_.push_back(std::move(look));
   slot = {attribute, static_cast<int>(looks_.size() - 1)};
   return slot.index;
@@ -128,18 +134,19 @@ void TSvgWriter::BeginLine() {
   lineOpen_ = true;
   ++lineNumber_;
   // A highlighted line's band (a rectangle behind the text) goes here.
-  std::string open = "<text x=\"";
-  AppendNumber(open, kMargin);
-  open += "\" y=\"";
-  AppendNumber(open, kMargin + lineNumber_ * kLineHeight - 5);
-  open += "\">";
-  Out().Append(open);
+  static_assert(kMargin == 8, "the line's x below");
+  char open[64] = "<text x=\"8\" y=\"";
+  char* p =
+      std::to_chars(open + 15, open + sizeof open, kMargin + lineNumber_ * kLineHeight - 5).ptr;
+  std::memcpy(p, "\">", 2);
+  Out().Append(std::string_view(open, static_cast<std::size_t>(p + 2 - open)));
   if (!options_.lineNumbers) return;
   char number[32];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, lineNumber_);
   (void)ec;
   const auto digits = static_cast<std::size_t>(end - number);
-  Out().Append("<tspan fill=\"" + Hex(lineNumberColor_) + "\">");
+  if (numberOpen_.empty()) numberOpen_ = "<tspan fill=\"" + Hex(lineNumberColor_) + "\">";
+  Out().Append(numberOpen_);
   if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
   Out().Append(std::string_view(number, digits));
   Out().Append(" </tspan>");
@@ -161,7 +168,7 @@ void TSvgWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute)
     return;
   }
   Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].open == look.open) return;
+  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
   if (open_ >= 0) CloseRun();
   if (!look.open.empty()) {
     Out().Append(look.open);

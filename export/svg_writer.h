@@ -42,7 +42,10 @@ class TSvgWriter : public TCustomExporter {
   explicit TSvgWriter(const FormatOptions& options);
 
   void SetExtent(const SvgExtent& extent) { extent_ = extent; }
-  void SetLineNumberColor(TColor color) { lineNumberColor_ = color; }
+  void SetLineNumberColor(TColor color) {
+    lineNumberColor_ = color;
+    numberOpen_.clear();
+  }
 
   // The geometry, in pixels: font size, a cell's width and a line's height,
   // and the margin around the text.
@@ -69,6 +72,7 @@ class TSvgWriter : public TCustomExporter {
     const TTokenAttributes* attribute;
     std::string open;  // "<tspan ...>"; empty: none
     bool paintsBlanks;
+    int id;  // equal for attributes written alike
   };
   int LookOf(const TTokenAttributes* attribute);
   void BeginLine();
@@ -80,6 +84,7 @@ class TSvgWriter : public TCustomExporter {
   FormatOptions options_;
   SvgExtent extent_;
   TColor lineNumberColor_ = clGray;
+  std::string numberOpen_;  // the line number's tspan, made once a document
   ColumnCounter columns_;
   const char* lineEnd_ = nullptr;
   std::vector<Look> looks_;
