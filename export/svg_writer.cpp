@@ -81,8 +81,9 @@ std::string TSvgWriter::Header() {
   AppendNumber(h, height);
   h += "\" font-family=\"monospace\" font-size=\"";
   AppendNumber(h, kFontSize);
-  h +=
-      "px\" fill=\"" + Hex(Font().Color) + "\" xml:space=\"preserve\" style=\"white-space:pre\">\n";
+  h += "px\" fill=\"" + Hex(Font().Color) + "\" xml:space=\"preserve\">\n";
+  // Browsers keep blanks by the style sheet (xml:space on the root they ignore).
+  h += "<style>text{white-space:pre}</style>\n";
   if (UseBackground())
     h += "<rect width=\"100%\" height=\"100%\" fill=\"" + Hex(Color()) + "\"/>\n";
   return h;

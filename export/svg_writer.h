@@ -11,7 +11,7 @@
 // an attribute (no attribute holds text of the input); tabs are expanded
 // to the tab width; control characters, the C1 controls and noncharacters
 // become U+FFFD; everything else is written in UTF-8, Shift-JIS transcoded.
-// Blanks are kept by xml:space="preserve" (and white-space:pre).
+// Blanks are kept by xml:space="preserve" and a style sheet of one rule.
 #pragma once
 
 #include <array>

@@ -803,8 +803,10 @@ void CheckSvg(std::string_view out, std::size_t lines) {
         Fail("svg: an entity the writer does not write");
     }
     if (c != '<') continue;
-    static constexpr std::string_view kTags[] = {"<?xml ", "<svg ",   "</svg>",  "<rect ",
-                                                 "<text ", "</text>", "<tspan ", "</tspan>"};
+    static constexpr std::string_view kTags[] = {
+        "<?xml ",  "<svg ",    "</svg>",
+        "<rect ",  "<text ",   "</text>",
+        "<tspan ", "</tspan>", "<style>text{white-space:pre}</style>"};
     bool known = false;
     for (const std::string_view t : kTags) known = known || out.substr(i, t.size()) == t;
     if (!known) Fail("svg: an element the writer does not write");

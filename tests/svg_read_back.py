@@ -21,7 +21,8 @@ from latex_compile import inputs, lines_of, source_text  # noqa: E402
 NS = "{http://www.w3.org/2000/svg}"
 ALLOWED = {
     "svg": {"width", "height", "viewBox", "font-family", "font-size", "fill",
-            "{http://www.w3.org/XML/1998/namespace}space", "style"},
+            "{http://www.w3.org/XML/1998/namespace}space"},
+    "style": set(),
     "rect": {"width", "height", "fill"},
     "text": {"x", "y"},
     "tspan": {"fill", "font-weight", "font-style", "text-decoration"},
@@ -79,6 +80,9 @@ def main():
                 except ET.ParseError as e:
                     failures.append("%s: not well-formed XML: %s" % (label, e))
                     continue
+                styles = [e.text for e in root.iter(NS + "style")]
+                if styles != ["text{white-space:pre}"]:
+                    failures.append("%s: style sheet %r" % (label, styles))
                 for element in root.iter():
                     tag = element.tag.replace(NS, "")
                     if tag not in ALLOWED:

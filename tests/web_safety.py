@@ -344,7 +344,8 @@ def main():
 
 SVG_ALLOWED = {
     "svg": {"width", "height", "viewBox", "font-family", "font-size", "fill",
-            "{http://www.w3.org/XML/1998/namespace}space", "style"},
+            "{http://www.w3.org/XML/1998/namespace}space"},
+    "style": set(),
     "rect": {"width", "height", "fill"},
     "text": {"x", "y"},
     "tspan": {"fill", "font-weight", "font-style", "text-decoration"},
