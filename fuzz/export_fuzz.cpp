@@ -806,7 +806,8 @@ void CheckSvg(std::string_view out, std::size_t lines) {
     static constexpr std::string_view kTags[] = {
         "<?xml ",  "<svg ",    "</svg>",
         "<rect ",  "<text ",   "</text>",
-        "<tspan ", "</tspan>", "<style>text{white-space:pre}</style>"};
+        "<tspan ", "</tspan>", "<style>text{white-space:pre}</style>",
+        "</style>"};
     bool known = false;
     for (const std::string_view t : kTags) known = known || out.substr(i, t.size()) == t;
     if (!known) Fail("svg: an element the writer does not write");

@@ -162,8 +162,9 @@ TEST(SvgWriter, NoInputAddsAnElementOrAnAttribute) {
     for (std::size_t i = out.find('<'); i != std::string::npos; i = out.find('<', i + 1)) {
       const std::string_view at = std::string_view(out).substr(i);
       bool own = false;
-      for (const std::string_view t : {"<svg ", "</svg>", "<rect ", "<text ", "</text>", "<tspan ",
-                                       "</tspan>", "<style>text{white-space:pre}</style>"})
+      for (const std::string_view t :
+           {"<svg ", "</svg>", "<rect ", "<text ", "</text>", "<tspan ", "</tspan>",
+            "<style>text{white-space:pre}</style>", "</style>"})
         own = own || at.starts_with(t);
       EXPECT_TRUE(own) << text << "\n" << out;
     }
