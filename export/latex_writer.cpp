@@ -29,7 +29,8 @@ constexpr std::string_view kMacros =
     "  \\protected\\def\\CvLiteral#1{\\pdfliteral page{#1}}\n"
     "  \\newcommand\\CvQ{\\textquotesingle}\n"
     "  \\newcommand\\CvG{\\textasciigrave}\n"
-    "  \\newcommand\\CvGlyph[1]{\\CvMissing}\n"
+    "  \\newcommand\\CvGlyph[1]{\\ifnum\"#1=32 \\phantom{x}\\else\\ifnum\"#1<128 \\char\"#1\\relax"
+    "\\else\\CvMissing\\fi\\fi}\n"
     "\\else\n"
     "  \\usepackage{fontspec}\n"
     "  \\ifLuaTeX\n"
@@ -39,9 +40,8 @@ constexpr std::string_view kMacros =
     "  \\fi\n"
     "  \\newcommand\\CvQ{\\char39\\relax}\n"
     "  \\newcommand\\CvG{\\char96\\relax}\n"
-    "  "
-    "\\newcommand\\CvGlyph[1]{\\iffontchar\\font\"#1\\relax\\char\"#1\\relax\\else\\CvMissing\\fi}"
-    "\n"
+    "  \\newcommand\\CvGlyph[1]{\\ifnum\"#1=32 \\phantom{x}\\else\\iffontchar\\font\"#1\\relax"
+    "\\char\"#1\\relax\\else\\CvMissing\\fi\\fi}\n"
     "\\fi\n"
     "\\usepackage{xcolor}\n"
     "\\usepackage{fancyvrb}\n"
@@ -49,7 +49,8 @@ constexpr std::string_view kMacros =
     "\\newcommand\\CvB{\\char92\\relax}\n"
     "\\newcommand\\CvL{\\char123\\relax}\n"
     "\\newcommand\\CvR{\\char125\\relax}\n"
-    "% A character the font may lack: #1 its code point, #2 its UTF-16 in hex.\n"
+    "% A character the font may lack: #1 the code point of its glyph, #2 its\n"
+    "% UTF-16 in hex, the text a PDF reader gets.\n"
     "\\newcommand\\CvMissing{\\textcolor{cvlinenumber}{?}}\n"
     "\\newcommand\\CvU[2]{\\CvLiteral{/Span<</ActualText<FEFF#2>>>BDC}\\CvGlyph{#1}"
     "\\CvLiteral{EMC}}\n"
@@ -97,7 +98,9 @@ bool IsAsciiAlnum(char c) {
 // The characters past ASCII that pdfLaTeX's inputenc and T1 fonts (with
 // the companion symbols) draw as one glyph that reads back as itself.
 bool DrawnAsItIs(char32_t cp) {
-  return cp >= 0xA1 && cp <= 0xFF && cp != 0xAD;
+  // Not the soft hyphen (invisible) nor the superscript digits (drawn as
+  // raised digits, which read back as plain ones).
+  return cp >= 0xA1 && cp <= 0xFF && cp != 0xAD && cp != 0xB2 && cp != 0xB3 && cp != 0xB9;
 }
 
 }  // namespace
@@ -310,7 +313,10 @@ void TLatexWriter::EncodeDoubleByte(std::string_view character, std::string& out
     return;
   }
   out += "\\CvU{";
-  AppendHex(out, static_cast<std::uint32_t>(cp), 4);
+  // The no-break space shows as a blank and the soft hyphen as a hyphen:
+  // as themselves, TeX would treat them as glue and a break.
+  const char32_t glyph = cp == 0xA0 ? 0x20 : cp == 0xAD ? 0x2D : cp;
+  AppendHex(out, static_cast<std::uint32_t>(glyph), 4);
   out += "}{";
   if (cp > 0xFFFF) {
     const char32_t v = cp - 0x10000;

@@ -36,6 +36,11 @@ HOSTILE = (
     "\\catcode`\\{=12 \\def\\x{\\x}\\x\n"
     "\tTab\tstops\t|\n"
 )
+# Every character of Latin-1 but the controls, and a few past it: each
+# must read back as itself from either engine. (Not right-to-left
+# scripts: pdftotext reorders them for display.)
+LATIN1 = "".join(chr(c) for c in range(0xA0, 0x100))
+PAST_LATIN1 = "Ā ő Ω Ж ः ก あ ア 漢 한 € ™ ← ∀ ─ 😀 𠮷 \u3000x\n"
 
 
 def run(args, **kw):
@@ -73,8 +78,10 @@ def lines_of(text):
 
 
 def expected(text):
-    # pdftotext reads the ideographic space (which the PDF holds) as a blank.
-    lines = [line.expandtabs(8).replace("\u3000", " ").rstrip(" ") for line in lines_of(text)]
+    # pdftotext reads the ideographic and the no-break space (which the PDF
+    # holds) as blanks.
+    lines = [line.expandtabs(8).replace("\u3000", " ").replace("\xa0", " ").rstrip(" ")
+             for line in lines_of(text)]
     # A control character shows as U+FFFD.
     return [re.sub("[\x00-\x08\x0b-\x1f\x7f\x80-\x9f]", "\ufffd", l) for l in lines]
 
@@ -93,6 +100,11 @@ def main():
         with open(hostile, "w") as f:
             f.write(HOSTILE)
         sources.append(("PASCAL", hostile))
+        characters = os.path.join(tmp, "characters.ini")
+        with open(characters, "w", encoding="utf-8") as f:
+            f.write("\n".join(LATIN1[i:i + 16] for i in range(0, len(LATIN1), 16)) + "\n")
+            f.write(PAST_LATIN1)
+        sources.append(("INI", characters))
         for language, path in sources:
             data = open(path, "rb").read()
             if b"\0" in data:

@@ -95,6 +95,10 @@ TEST(LatexWriter, CharactersPastAscii) {
       // Not a character, a C1 control.
       {"\xFF", Encoding::Utf8, "\\CvU{FFFD}{FFFD}"},
       {"\xC2\x85", Encoding::Utf8, "\\CvU{FFFD}{FFFD}"},
+      // Drawn as a blank and a hyphen, read as themselves.
+      {"\xC2\xA0\xC2\xAD", Encoding::Utf8, "\\CvU{0020}{00A0}\\CvU{002D}{00AD}"},
+      // Raised digits would read back as plain ones.
+      {"\xC2\xB2", Encoding::Utf8, "\\CvU{00B2}{00B2}"},
   };
   for (const Case& c : cases) {
     const std::string body =
