@@ -86,7 +86,8 @@ long long ColumnCounter::ColumnAt(const char* p, const char* end, Encoding encod
       ++at_;
       continue;
     }
-    at_ += CharacterLength(u, static_cast<std::size_t>(end - at_), encoding);
+    // A NUL-terminated line: a character's bytes end at its NUL at the latest.
+    at_ += CharacterLength(u, end ? static_cast<std::size_t>(end - at_) : 4, encoding);
     ++column_;
   }
   return column_;

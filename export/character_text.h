@@ -59,7 +59,8 @@ class ColumnCounter {
   bool Started() const { return line_ != nullptr; }
   void EndLine() { line_ = nullptr; }
   // The column of the byte at p, which lies in the line at or after the
-  // last place asked about; end is the end of the line.
+  // last place asked about; end is the end of the line, or null for a line
+  // that ends at a NUL.
   long long ColumnAt(const char* p, const char* end, Encoding encoding);
   // The spaces a tab at column takes.
   int TabSpaces(long long column) const { return tabWidth_ - static_cast<int>(column % tabWidth_); }

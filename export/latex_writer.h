@@ -82,7 +82,6 @@ class TLatexWriter : public TCustomExporter {
 
   FormatOptions options_;
   ColumnCounter columns_;
-  const char* lineEnd_ = nullptr;  // of the line whose tabs columns_ counts
   TColor lineNumberColor_ = clGray;
   std::vector<Look> looks_;
   struct LookIndex {

@@ -191,11 +191,9 @@ void TSvgWriter::EncodeDoubleByte(std::string_view character, std::string& out) 
     if (!columns_.Started()) {
       // The scanner holds the line the tab is in, up to its NUL.
       TCustomScanner* scanner = Highlighter();
-      const char* line = scanner->TokenText().data() - scanner->TokenStart();
-      columns_.StartLine(line);
-      lineEnd_ = line + std::strlen(line);
+      columns_.StartLine(scanner->TokenText().data() - scanner->TokenStart());
     }
-    const long long column = columns_.ColumnAt(character.data(), lineEnd_, TextEncoding());
+    const long long column = columns_.ColumnAt(character.data(), nullptr, TextEncoding());
     out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
     return;
   }

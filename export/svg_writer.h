@@ -86,7 +86,6 @@ class TSvgWriter : public TCustomExporter {
   TColor lineNumberColor_ = clGray;
   std::string numberOpen_;  // the line number's tspan, made once a document
   ColumnCounter columns_;
-  const char* lineEnd_ = nullptr;
   std::vector<Look> looks_;
   struct LookIndex {
     const TTokenAttributes* attribute = nullptr;
