@@ -139,6 +139,7 @@ TLatexWriter::TLatexWriter(const FormatOptions& options)
   // and a tab as the blanks to its stop.
   ReencodeCharacters();
   ReencodeAsciiByte('\t');
+  TLatexWriter::TextEncodingChanged();
   TrackAttributesItself();
 }
 
@@ -150,6 +151,7 @@ void TLatexWriter::Reset() {
   lineOpen_ = false;
   lineNumber_ = 0;
   columns_.EndLine();
+  cutUntil_ = nullptr;
 }
 
 bool TLatexWriter::Styled(const TTokenAttributes& a) const {
@@ -285,7 +287,16 @@ void TLatexWriter::WriteLineBreak() {
   Out().Append("\n");
   lineOpen_ = false;
   columns_.EndLine();
+  cutUntil_ = nullptr;
   Unsettle();
+}
+
+void TLatexWriter::TextEncodingChanged() {
+  // UTF-8 characters cut between tokens are put together here, by their
+  // bytes from 0x80 alone; a Shift-JIS trail byte may be ASCII, so the
+  // engine does that for Shift-JIS.
+  KeepCutCharactersWhole(TextEncoding() != Encoding::Utf8);
+  cutUntil_ = nullptr;
 }
 
 void TLatexWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
@@ -299,7 +310,19 @@ void TLatexWriter::EncodeDoubleByte(std::string_view character, std::string& out
     out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
     return;
   }
-  const char32_t cp = CodePointOf(character, TextEncoding());
+  char32_t cp;
+  if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {
+    // A byte on its own: the rest of a character already written, or the
+    // start of one the scanner cut, which goes out whole here (the line
+    // goes on to its NUL).
+    if (character.data() < cutUntil_) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+    const std::size_t len = ValidUtf8Sequence(p, 4);
+    cp = CodePointOf(std::string_view(character.data(), len > 1 ? len : 1), Encoding::Utf8);
+    if (len > 1) cutUntil_ = character.data() + len;
+  } else {
+    cp = CodePointOf(character, TextEncoding());
+  }
   if (DrawnAsItIs(cp)) {
     AppendUtf8(cp, out);
     return;

@@ -60,6 +60,7 @@ class TLatexWriter : public TCustomExporter {
   void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
   void WriteLineBreak() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
+  void TextEncodingChanged() override;
   void CloseAttribute(bool, bool, TFontStyles) override {}
   void OpenAttribute(bool, bool, TFontStyles) override {}
   void CloseLastAttribute() override {}
@@ -82,6 +83,9 @@ class TLatexWriter : public TCustomExporter {
 
   FormatOptions options_;
   ColumnCounter columns_;
+  // In UTF-8: the end of a character written whole whose last bytes the
+  // scanner put in the next token.
+  const char* cutUntil_ = nullptr;
   TColor lineNumberColor_ = clGray;
   std::vector<Look> looks_;
   struct LookIndex {

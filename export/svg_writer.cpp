@@ -48,6 +48,7 @@ TSvgWriter::TSvgWriter(const FormatOptions& options)
   SetReplacement(0x7F, kReplacement);
   ReencodeCharacters();
   ReencodeAsciiByte('\t');
+  TSvgWriter::TextEncodingChanged();
   TrackAttributesItself();
 }
 
@@ -60,6 +61,7 @@ void TSvgWriter::Reset() {
   lineNumber_ = 0;
   columns_.EndLine();
   numberOpen_.clear();
+  cutUntil_ = nullptr;
 }
 
 std::string TSvgWriter::Header() {
@@ -183,7 +185,16 @@ void TSvgWriter::WriteLineBreak() {
   Out().Append("</text>\n");
   lineOpen_ = false;
   columns_.EndLine();
+  cutUntil_ = nullptr;
   Unsettle();
+}
+
+void TSvgWriter::TextEncodingChanged() {
+  // UTF-8 characters cut between tokens are put together here, by their
+  // bytes from 0x80 alone; a Shift-JIS trail byte may be ASCII, so the
+  // engine does that for Shift-JIS.
+  KeepCutCharactersWhole(TextEncoding() != Encoding::Utf8);
+  cutUntil_ = nullptr;
 }
 
 void TSvgWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
@@ -197,7 +208,19 @@ void TSvgWriter::EncodeDoubleByte(std::string_view character, std::string& out) 
     out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
     return;
   }
-  const char32_t cp = CodePointOf(character, TextEncoding());
+  char32_t cp;
+  if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {
+    // A byte on its own: the rest of a character already written, or the
+    // start of one the scanner cut, which goes out whole here (the line
+    // goes on to its NUL).
+    if (character.data() < cutUntil_) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+    const std::size_t len = ValidUtf8Sequence(p, 4);
+    cp = CodePointOf(std::string_view(character.data(), len > 1 ? len : 1), Encoding::Utf8);
+    if (len > 1) cutUntil_ = character.data() + len;
+  } else {
+    cp = CodePointOf(character, TextEncoding());
+  }
   const bool refused =
       (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu;
   if (refused) {

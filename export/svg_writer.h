@@ -61,6 +61,7 @@ class TSvgWriter : public TCustomExporter {
   void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
   void WriteLineBreak() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
+  void TextEncodingChanged() override;
   void CloseAttribute(bool, bool, TFontStyles) override {}
   void OpenAttribute(bool, bool, TFontStyles) override {}
   void CloseLastAttribute() override {}
@@ -86,6 +87,9 @@ class TSvgWriter : public TCustomExporter {
   TColor lineNumberColor_ = clGray;
   std::string numberOpen_;  // the line number's tspan, made once a document
   ColumnCounter columns_;
+  // In UTF-8: the end of a character written whole whose last bytes the
+  // scanner put in the next token.
+  const char* cutUntil_ = nullptr;
   std::vector<Look> looks_;
   struct LookIndex {
     const TTokenAttributes* attribute = nullptr;

@@ -146,6 +146,24 @@ TEST(LatexAndSvg, TabsAreExpandedToTheirStops) {
     }
 }
 
+// Some scanners give each byte of a character past ASCII a token of its own:
+// the character is still written whole, never as replacement characters.
+TEST(LatexAndSvg, CharactersCutBetweenTokensStayWhole) {
+  const std::string_view text =
+      "x = \"\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\"; // \xC3\xA9\xE6\xBC\xA2 \xE6\xBC\xA2x\n";
+  for (const std::string_view language :
+       {"PASCAL", "BORLANDFORM", "CPP", "FOXPRO", "HTML", "INI", "INNO", "JAVA", "JAVASCRIPT",
+        "PERL", "PHP", "VisualBasic", "XML"}) {
+    const std::string svg = Convert(text, OutputFormat::Svg, language);
+    EXPECT_EQ(svg.find("\xEF\xBF\xBD"), std::string::npos) << language << "\n" << svg;
+    EXPECT_NE(svg.find("\xE6\xBC\xA2"), std::string::npos) << language;
+    const std::string latex = Convert(text, OutputFormat::Latex, language);
+    EXPECT_EQ(latex.find("FFFD"), std::string::npos) << language << "\n" << latex;
+    EXPECT_NE(latex.find("\\CvU{6F22}{6F22}"), std::string::npos) << language;
+    EXPECT_NE(latex.find("\\CvU{1F600}{D83DDE00}"), std::string::npos) << language;
+  }
+}
+
 TEST(LatexAndSvg, LineNumbers) {
   const std::string latex = Convert("a\nb\n", OutputFormat::Latex, "INI", 0, true);
   EXPECT_NE(latex.find("\\CvN{   1 }"), std::string::npos) << latex;
