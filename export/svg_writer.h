@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ struct SvgExtent {
   // Counts one more line.
   void Add(std::string_view line, Encoding encoding, int tabWidth) {
     ++lines;
+    // Without a tab a line has no more columns than bytes: most lines are
+    // then known to be no longer than the longest so far.
+    if (static_cast<long long>(line.size()) <= columns &&
+        std::memchr(line.data(), '\t', line.size()) == nullptr)
+      return;
     const long long c = LineColumns(line, encoding, tabWidth);
     if (c > columns) columns = c;
   }
