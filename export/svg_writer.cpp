@@ -138,11 +138,27 @@ void TSvgWriter::BeginLine() {
   ++lineNumber_;
   // A highlighted line's band (a rectangle behind the text) goes here.
   static_assert(kMargin == 8, "the line's x below");
-  char open[64] = "<text x=\"8\" y=\"";
-  char* p =
-      std::to_chars(open + 15, open + sizeof open, kMargin + lineNumber_ * kLineHeight - 5).ptr;
-  std::memcpy(p, "\">", 2);
-  Out().Append(std::string_view(open, static_cast<std::size_t>(p + 2 - open)));
+  // The baseline: one line height below the last one's, counted on in
+  // decimal rather than converted afresh.
+  const long long y = kMargin + lineNumber_ * kLineHeight - 5;
+  if (y == y_ + kLineHeight && yLength_ > 0) {
+    int carry = kLineHeight;
+    for (std::size_t k = yLength_; k-- > 0 && carry != 0;) {
+      const int v = yDigits_[k] - '0' + carry;
+      yDigits_[k] = static_cast<char>('0' + v % 10);
+      carry = v / 10;
+    }
+    for (; carry != 0; carry /= 10) {
+      std::memmove(yDigits_ + 1, yDigits_, yLength_++);
+      yDigits_[0] = static_cast<char>('0' + carry % 10);
+    }
+  } else {
+    yLength_ = static_cast<std::size_t>(std::to_chars(yDigits_, yDigits_ + 24, y).ptr - yDigits_);
+  }
+  y_ = y;
+  Out().Append("<text x=\"8\" y=\"");
+  Out().Append(std::string_view(yDigits_, yLength_));
+  Out().Append("\">");
   if (!options_.lineNumbers) return;
   char number[32];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, lineNumber_);

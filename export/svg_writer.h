@@ -92,6 +92,9 @@ class TSvgWriter : public TCustomExporter {
   SvgExtent extent_;
   TColor lineNumberColor_ = clGray;
   std::string numberOpen_;  // the line number's tspan, made once a document
+  long long y_ = 0;         // the last line's baseline, and its digits
+  char yDigits_[32] = {};
+  std::size_t yLength_ = 0;
   ColumnCounter columns_;
   // In UTF-8: the end of a character written whole whose last bytes the
   // scanner put in the next token.
