@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/convert.h"
+#include "cli_run.h"
 #include "themes/builtin_themes.h"
 
 namespace corvane {
@@ -218,6 +219,32 @@ TEST(LatexAndSvg, TheLightThemeOfTheDefaultPair) {
   o.format = OutputFormat::Svg;
   EXPECT_NE(ConvertToHtml("x", "PASCAL", o).find(std::string("fill=\"#") + hex + "\""),
             std::string::npos);
+}
+
+// The preamble covers the styles every fragment uses: of each language, or
+// of the one asked for; the fragment's styles are among them.
+TEST(LatexStylesheet, HoldsTheStylesOfTheFragments) {
+  const test::Result all = test::RunCorvane({"stylesheet", "--format", "latex"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (const std::string_view style :
+       {"CvS@pascal-reserved-word", "CvS@cpp-comment", "CvS@xml-element-name", "CvS@ini-section"})
+    EXPECT_NE(all.out.find(style), std::string::npos) << style;
+  const test::Result one =
+      test::RunCorvane({"stylesheet", "--format", "latex", "--lang", "ini", "--theme", "classic"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.find("CvS@pascal-"), std::string::npos);
+  ConvertOptions o;
+  o.format = OutputFormat::Latex;
+  o.theme = ResolveTheme("classic");
+  const std::string fragment = ConvertToHtml("[Section]\n; note\nkey=1\n", "INI", o);
+  for (std::size_t i = fragment.find("\\CvS{"); i != std::string::npos;
+       i = fragment.find("\\CvS{", i + 1)) {
+    const std::string name = fragment.substr(i + 5, fragment.find('}', i) - i - 5);
+    EXPECT_NE(one.out.find("CvS@" + name + "\\endcsname"), std::string::npos) << name;
+  }
+  const test::Result svg = test::RunCorvane({"stylesheet", "--format", "svg"});
+  EXPECT_EQ(svg.status, 2);
+  EXPECT_NE(svg.err.find("stylesheet --format takes html5 or latex"), std::string::npos);
 }
 
 }  // namespace
