@@ -2,8 +2,8 @@
 """LaTeX output compiled by TeX and read back: every example and golden
 input, in UTF-8 and in Shift-JIS (where the text has a Shift-JIS form), as
 --format latex fragments \\input into one document after the preamble of
-`corvane stylesheet --format latex`; compiled by pdfLaTeX and LuaLaTeX with
-no error, and the text pdftotext reads back is the source's, tabs expanded
+`corvane stylesheet --format latex`; compiled by pdfLaTeX and LuaLaTeX
+(and XeLaTeX where installed) with no error, and the text pdftotext reads back is the source's, tabs expanded
 (trailing blanks aside, which a PDF does not keep). Hostile sources too:
 TeX's special characters, \\input, \\write18, unbalanced braces, % and ^^;
 even with shell escape allowed, nothing runs and nothing is written but the
@@ -91,7 +91,8 @@ def main():
     if not shutil.which("pdflatex") or not shutil.which("pdftotext"):
         print("pdflatex or pdftotext not installed: skipped")
         return SKIP
-    engines = [e for e in ("pdflatex", "lualatex") if shutil.which(e)]
+    # XeLaTeX too where it is installed (texlive-xetex; CI does not).
+    engines = [e for e in ("pdflatex", "lualatex", "xelatex") if shutil.which(e)]
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         cases = []  # (fragment file, expected lines, label)
@@ -139,8 +140,8 @@ def main():
                 # and wide enough for the longest line (Verbatim does not wrap).
                 "\\setlength\\paperwidth{3000pt}\\setlength\\textwidth{2900pt}",
                 "\\setlength\\topmargin{-60pt}",
-                "\\ifPDFTeX\\pdfpageheight=\\paperheight\\pdfpagewidth=\\paperwidth"
-                "\\else\\pageheight=\\paperheight\\pagewidth=\\paperwidth\\fi",
+                "\\ifLuaTeX\\pageheight=\\paperheight\\pagewidth=\\paperwidth"
+                "\\else\\pdfpageheight=\\paperheight\\pdfpagewidth=\\paperwidth\\fi",
                 "\\begin{document}"]
         for i, (frag, _, _) in enumerate(cases):
             body.append("\\clearpage\\noindent\\texttt{@@CASE %d@@}\n\\input{%s}"
