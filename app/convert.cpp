@@ -8,6 +8,8 @@
 #include "app/languages.h"
 #include "app/token_dump.h"
 #include "export/html5_writer.h"
+#include "export/latex_writer.h"
+#include "export/svg_writer.h"
 #include "themes/builtin_themes.h"
 #include "themes/theme_file.h"
 
@@ -25,8 +27,9 @@ namespace {
 void CheckLook(const OutputLook& look) {
   const auto format = static_cast<long long>(look.format);
   if (format < static_cast<long long>(OutputFormat::Html) ||
-      format > static_cast<long long>(OutputFormat::Rtf))
-    RefuseOption("format", format, "it takes Html (0), Html5 (1), Ansi (2) or Rtf (3)");
+      format > static_cast<long long>(OutputFormat::Svg))
+    RefuseOption("format", format,
+                 "it takes Html (0), Html5 (1), Ansi (2), Rtf (3), Latex (4) or Svg (5)");
   const auto size = static_cast<long long>(look.size);
   if (size < fs01 || size > fsDefault)
     RefuseOption("size", size, "it takes fs01 to fs07 (0 to 6) or fsDefault (7)");
@@ -94,6 +97,9 @@ void ApplyTheme(const Theme& theme, TCustomScanner& scanner, TCustomExporter& wr
   TFont font = writer.Font();
   font.Color = theme.text;
   writer.SetFont(&font);
+  if (auto* latex = dynamic_cast<TLatexWriter*>(&writer))
+    latex->SetLineNumberColor(theme.lineNumbers);
+  if (auto* svg = dynamic_cast<TSvgWriter*>(&writer)) svg->SetLineNumberColor(theme.lineNumbers);
   auto* html5 = dynamic_cast<THtml5Writer*>(&writer);
   if (!html5) return;
   html5->SetLineNumberColors(theme.lineNumbers, theme.lineNumbersBackground == theme.background
@@ -163,7 +169,9 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
   const Theme* dark = look.theme && look.darkTheme ? &*look.darkTheme : nullptr;
   if (!theme && look.format != OutputFormat::Html) {
     theme = &kDefault.theme;
-    dark = &*kDefault.dark;
+    // A page and a picture have one set of colours: the pair's light one.
+    const bool onePage = look.format == OutputFormat::Latex || look.format == OutputFormat::Svg;
+    dark = onePage ? nullptr : &*kDefault.dark;
   }
   if (theme) {
     // A terminal shows the pair's member for its background.
@@ -201,6 +209,15 @@ void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty
   writer.EndStream();
 }
 
+SvgExtent ConversionExtent(SvgExtent text) {
+  // Without lines there are two empty ones; one empty line becomes three.
+  if (text.lines == 0)
+    text.lines = 2;
+  else if (text.lines == 1 && text.columns == 0)
+    text.lines = 3;
+  return text;
+}
+
 std::string ConvertToHtml(std::string_view text, std::string_view language,
                           const ConvertOptions& options) {
   CheckLook(options);
@@ -229,6 +246,14 @@ std::string ConvertToHtml(std::string_view text, std::string_view language,
 
   std::unique_ptr<TCustomExporter> own;
   TCustomExporter& writer = PrepareConversion(catalogue, *scanner, options, encoding, own);
+  if (auto* svg = dynamic_cast<TSvgWriter*>(&writer)) {
+    SvgExtent extent;
+    const LineSet written(options.options.lines);
+    ForEachLine(text, [&](std::string_view line) {
+      extent.Add(line, encoding, options.options.tabWidth, written);
+    });
+    svg->SetExtent(ConversionExtent(extent));
+  }
   std::string out;
   out.reserve(text.size() * 2 + 1024);
   writer.BeginStream([&out](std::string_view piece) { out.append(piece); });

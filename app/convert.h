@@ -21,6 +21,7 @@
 #include "export/exporter.h"
 #include "export/formats.h"
 #include "export/html_writer.h"
+#include "export/svg_writer.h"
 #include "themes/theme.h"
 #include "themes/theme_file.h"
 
@@ -135,6 +136,9 @@ TCustomExporter& PrepareConversion(const TScannerCatalogue& catalogue, TCustomSc
 // without lines converts as two empty lines, and a text of one empty line
 // as three.
 void EndConversion(TCustomExporter& writer, long long lines, bool firstLineEmpty);
+// The extent of the lines an SVG conversion writes for a text of that
+// extent, the lines EndConversion adds included.
+SvgExtent ConversionExtent(SvgExtent text);
 
 // The writers for the threads of a conversion on several threads (see
 // export/parallel_export.h): each with a catalogue and a scanner of its

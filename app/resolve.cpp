@@ -84,7 +84,8 @@ OutputFormat FormatOf(const ConversionRequest& r) {
   if (r.format) {
     const std::optional<OutputFormat> f = ParseFormat(*r.format);
     if (!f)
-      throw RequestError("--format takes html, html5, ansi or rtf, not \"" + *r.format + "\"");
+      throw RequestError("--format takes html, html5, ansi, rtf, latex or svg, not \"" + *r.format +
+                         "\"");
     if (r.classic && *f != OutputFormat::Html)
       throw RequestError("--classic is the html format; leave out --format " + *r.format);
     return *f;

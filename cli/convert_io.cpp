@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/line_breaks.h"
+#include "export/svg_writer.h"
 
 namespace corvane {
 
@@ -117,6 +118,15 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
   if (!input.Checked()) CheckInput(input, jobs);
   std::unique_ptr<TCustomExporter> own;
   TCustomExporter& writer = PrepareConversion(catalogue, scanner, look, encoding, own);
+  if (auto* svg = dynamic_cast<TSvgWriter*>(&writer)) {
+    // The picture's size comes before its lines: a pass of its own.
+    SvgExtent extent;
+    const LineSet written(look.options.lines);
+    ForEachCheckedLine(input, [&](std::string_view line) {
+      extent.Add(line, encoding, look.options.tabWidth, written);
+    });
+    svg->SetExtent(ConversionExtent(extent));
+  }
   writer.BeginStream(write);
   long long lines = 0;
   bool firstLineEmpty = false;

@@ -8,7 +8,8 @@ namespace corvane {
 OutputFormat ParseFormatOption(const std::optional<std::string>& format) {
   if (!format) return OutputFormat::Html;
   if (const std::optional<OutputFormat> f = ParseFormat(*format)) return *f;
-  throw UsageError{"--format takes html, html5, ansi or rtf, not \"" + *format + "\"", {}};
+  throw UsageError{"--format takes html, html5, ansi, rtf, latex or svg, not \"" + *format + "\"",
+                   {}};
 }
 
 namespace {
@@ -17,6 +18,13 @@ void RequireFormat(bool given, std::string_view option, OutputFormat needed, Out
   if (given && format != needed)
     throw UsageError{
         std::string(option) + " is an option of --format " + std::string(FormatName(needed)), {}};
+}
+
+// An option of html5 that latex and svg take too.
+void RequireHtml5LatexOrSvg(bool given, std::string_view option, OutputFormat format) {
+  if (given && format != OutputFormat::Html5 && format != OutputFormat::Latex &&
+      format != OutputFormat::Svg)
+    throw UsageError{std::string(option) + " is an option of --format html5, latex and svg", {}};
 }
 
 }  // namespace
@@ -40,7 +48,7 @@ std::optional<FormatOptions::Background> BackgroundOfColorFgBg(const char* value
 FormatOptions FormatOptionsOf(const ScanOptions& o, OutputFormat format) {
   using F = OutputFormat;
   RequireFormat(o.inlineStyles, "--inline-styles", F::Html5, format);
-  RequireFormat(o.tabWidth.has_value(), "--tab-width", F::Html5, format);
+  RequireHtml5LatexOrSvg(o.tabWidth.has_value(), "--tab-width", format);
   RequireFormat(o.colors.has_value(), "--colors", F::Ansi, format);
   RequireFormat(o.background.has_value(), "--background", F::Ansi, format);
   FormatOptions options;

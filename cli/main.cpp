@@ -47,6 +47,7 @@
 #include "core/ini_file.h"
 #include "core/version.h"
 #include "export/html5_writer.h"
+#include "export/latex_writer.h"
 #include "themes/builtin_themes.h"
 #include "themes/theme_file.h"
 
@@ -172,6 +173,7 @@ constexpr std::string_view kThemeIntro =
 
 constexpr std::string_view kStylesheetIntro =
     "Usage: corvane stylesheet --lang NAME [--settings-dir DIR] [--theme NAME|FILE]\n"
+    "       corvane stylesheet --format latex [--lang NAME] [--theme NAME|FILE]\n"
     "Prints the CSS that `corvane convert --format html5` embeds with --full: the\n"
     "block's rule, the line-number rules, and one rule per token class with a\n"
     "colour or style, \".corvane .cv-<name>\" (\"Reserved word\" is\n"
@@ -179,6 +181,10 @@ constexpr std::string_view kStylesheetIntro =
     "and the dark theme's where the reader prefers dark or an element around the\n"
     "block says data-theme=\"dark\" (data-theme=\"light\" keeps the light ones).\n"
     "--theme classic gives the language's colour settings instead.\n"
+    "With --format latex, the LaTeX preamble that fragments of --format latex\n"
+    "need (\\input them after it): packages, macros and the styles of --lang's\n"
+    "attributes, or of every language's, in the light theme of the pair (e.g.\n"
+    "corvane stylesheet --format latex --theme default > corvane.tex).\n"
     "\n"
     "Options:\n";
 
@@ -479,12 +485,44 @@ int CommandTheme(const std::vector<std::string_view>& args) {
   return kExitOk;
 }
 
+// The preamble of --format latex fragments: the styles of --lang's
+// attributes, or of every offered language's, in --theme's colours.
+int WriteLatexPreamble(const ScanOptions& o) {
+  const TScannerCatalogue catalogue;
+  ConversionRequest request = RequestOf(o);
+  request.format = "latex";
+  request.needScanner = o.lang.has_value();
+  const ResolvedConversion ready = Resolve(request, catalogue);
+  std::vector<TCustomScanner*> scanners;
+  if (o.lang) {
+    scanners.push_back(ready.scanner);
+  } else {
+    for (const auto& [name, scanner] : catalogue.ByInstance()) {
+      if (catalogue.FindOffered(name) != scanner) continue;
+      scanner->SetSyntax(ready.syntax);
+      const std::string settings = SettingsFileOf(ready.settingsFolder, *scanner);
+      if (const std::string problem = SettingsFileProblem(settings); !problem.empty())
+        Warn(problem);
+      scanner->LoadSettings(settings);
+      scanners.push_back(scanner);
+    }
+  }
+  std::unique_ptr<TCustomExporter> own;
+  for (TCustomScanner* scanner : scanners)
+    PrepareConversion(catalogue, *scanner, ready.look, Encoding::Utf8, own);
+  WriteOut(static_cast<TLatexWriter&>(*own).Preamble(scanners));
+  return kExitOk;
+}
+
 int CommandStylesheet(const std::vector<std::string_view>& args) {
   const ScanOptions o = ParseScanOptions(args, kStylesheetCommand);
   if (o.help) {
     WriteOut(HelpOf("stylesheet"));
     return kExitOk;
   }
+  if (o.format && *o.format == "latex") return WriteLatexPreamble(o);
+  if (o.format && *o.format != "html5")
+    throw UsageError{"stylesheet --format takes html5 or latex, not \"" + *o.format + "\"", {}};
   if (!o.lang) throw UsageError{"stylesheet needs --lang NAME", {}};
   const TScannerCatalogue catalogue;
   // As convert writes it by default: html5, with the background.

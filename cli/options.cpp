@@ -64,8 +64,9 @@ constexpr OptionRow kOptions[] = {
     {"", "--format", "F", kConvertCommand,
      "html5 (default: classes and a stylesheet; ansi when\n"
      "standard output is a terminal), html (font tags, as\n"
-     "the desktop program), ansi (terminal colours) or rtf\n"
-     "(word processors)",
+     "the desktop program), ansi (terminal colours), rtf\n"
+     "(word processors), latex (fancyvrb Verbatim for\n"
+     "\\input) or svg (a picture)",
      &ScanOptions::format},
     {"-j", "", "N", kConvertCommand,
      "use N threads: N files at a time, or a file of 512 KB\n"
@@ -111,7 +112,9 @@ constexpr OptionRow kOptions[] = {
      "show these lines on the theme's highlighted-line\n"
      "colour (ranges as --lines)",
      &ScanOptions::highlightLines},
-    {"", "--tab-width", "N", kConvertCommand, "html5: tabs as N columns (default: kept)",
+    {"", "--tab-width", "N", kConvertCommand,
+     "html5, latex, svg: tabs as N columns (html5\n"
+     "default: kept; latex, svg: 8)",
      &ScanOptions::tabWidth},
     {"", "--colors", "N", kConvertCommand, "ansi: 24bit (default), 256 or 16 colours",
      &ScanOptions::colors},
@@ -125,8 +128,9 @@ constexpr OptionRow kOptions[] = {
      "(default: from COLORFGBG, else light)",
      &ScanOptions::background},
     {"", "--lang", "NAME", kStylesheetCommand,
-     "the language whose colours it gives (required): instance\n"
-     "name, language name or alias, case ignored",
+     "the language whose colours it gives (required for\n"
+     "html5): instance name, language name or alias, case\n"
+     "ignored",
      &ScanOptions::lang},
     {"", "--settings-dir", "DIR", kStylesheetCommand,
      "folder whose Settings/<INSTANCE>.ini overrides colours", &ScanOptions::settingsDir},
@@ -134,6 +138,10 @@ constexpr OptionRow kOptions[] = {
      "current (default, as convert: the classes of the\n"
      "current syntax's own kinds too) or classic",
      &ScanOptions::syntax},
+    {"", "--format", "F", kStylesheetCommand,
+     "html5 (default: CSS) or latex (the preamble of the\n"
+     "fragments; --lang optional: all languages without it)",
+     &ScanOptions::format},
     {"", "--theme", "NAME|FILE", kStylesheetCommand,
      "the colours of a theme or pair (as convert --theme;\n"
      "default: the pair default, light and dark together)",

@@ -37,6 +37,12 @@ class TEscaper {
   // Hands every byte from 0x80 to the multi-byte callback, a byte that
   // starts no character on its own.
   void ReencodeEveryHighByte() { reencodeAll_ = true; }
+  // Hands an ASCII byte to the multi-byte callback too (with
+  // ReencodeEveryHighByte), for a writer whose output for it depends on
+  // where it stands (a tab expanded to the next stop).
+  void ReencodeAsciiByte(unsigned char byte) {
+    if (byte < 0x80) byteClass_[byte] = kHigh;
+  }
   // Which bytes of the text form one multi-byte character.
   void SetEncoding(Encoding e) { encoding_ = e; }
 

@@ -67,6 +67,10 @@ void TCustomExporter::ReencodeCharacters() {
   Out().escaper.ReencodeEveryHighByte();
 }
 
+void TCustomExporter::ReencodeAsciiByte(unsigned char byte) {
+  Out().escaper.ReencodeAsciiByte(byte);
+}
+
 void TCustomExporter::SetFont(const TFont* font) {
   font_ = font ? *font : TFont();
 }

@@ -4,6 +4,7 @@
 // where something changes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -187,6 +188,9 @@ class TCustomExporter : public TComponent {
   // between two tokens whole, with the first token's text (in its
   // formatting), instead of as stray bytes of each.
   void ReencodeCharacters();
+  // With ReencodeCharacters: EncodeDoubleByte also gets this ASCII byte,
+  // on its own (a tab whose output depends on its column).
+  void ReencodeAsciiByte(unsigned char byte);
   // For a writer whose markup may come between two tokens: a multi-byte
   // character the scanner cuts between them is written whole with the
   // first token's text, so markup never splits it. Only the bytes that
@@ -231,6 +235,14 @@ class TCustomExporter : public TComponent {
   void RestartTracking() {
     firstAttribute_ = true;
     Unsettle();
+  }
+  // How many of the text's lines 1 to `line` are written.
+  long long WrittenLinesThrough(long long line) const {
+    if (written_.Empty()) return line;
+    long long n = 0;
+    for (const LineRange& r : written_.Ranges())
+      if (r.first <= line) n += std::min(r.last, line) - r.first + 1;
+    return n;
   }
   // Whether some line can be highlighted at all.
   bool HighlightsLines() const { return !highlighted_.Empty(); }

@@ -2,7 +2,9 @@
 
 #include "export/ansi_writer.h"
 #include "export/html5_writer.h"
+#include "export/latex_writer.h"
 #include "export/rtf_writer.h"
+#include "export/svg_writer.h"
 
 namespace corvane {
 
@@ -15,10 +17,9 @@ struct FormatRow {
 };
 
 constexpr FormatRow kFormats[] = {
-    {OutputFormat::Html, "html", ".htm"},
-    {OutputFormat::Html5, "html5", ".html"},
-    {OutputFormat::Ansi, "ansi", ".ansi"},
-    {OutputFormat::Rtf, "rtf", ".rtf"},
+    {OutputFormat::Html, "html", ".htm"},   {OutputFormat::Html5, "html5", ".html"},
+    {OutputFormat::Ansi, "ansi", ".ansi"},  {OutputFormat::Rtf, "rtf", ".rtf"},
+    {OutputFormat::Latex, "latex", ".tex"}, {OutputFormat::Svg, "svg", ".svg"},
 };
 
 const FormatRow& RowOf(OutputFormat format) {
@@ -59,6 +60,10 @@ std::unique_ptr<TCustomExporter> NewWriter(OutputFormat format, const FormatOpti
       return std::make_unique<TAnsiWriter>(options);
     case OutputFormat::Rtf:
       return std::make_unique<TRtfWriter>();
+    case OutputFormat::Latex:
+      return std::make_unique<TLatexWriter>(options);
+    case OutputFormat::Svg:
+      return std::make_unique<TSvgWriter>(options);
   }
   return nullptr;
 }

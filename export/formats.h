@@ -13,7 +13,7 @@
 
 namespace corvane {
 
-enum class OutputFormat { Html, Html5, Ansi, Rtf };
+enum class OutputFormat { Html, Html5, Ansi, Rtf, Latex, Svg };
 
 // What the writers other than the default one take. Each reads its own.
 struct FormatOptions {
@@ -39,7 +39,7 @@ struct FormatOptions {
   long long lastLine = 0;                 // the text's last line if known ahead
   // html5
   bool inlineStyles = false;  // style attributes instead of classes
-  int tabWidth = 0;           // tabs expanded to this many columns; 0: kept
+  int tabWidth = 0;           // tabs expanded to this many columns; 0: kept (latex, svg: 8)
   // ansi
   enum class Palette { TrueColor, Colors256, Colors16 } palette = Palette::TrueColor;
   enum class Background { Light, Dark } background = Background::Light;
@@ -58,7 +58,7 @@ struct FormatOptions {
 // options hold.
 TCustomExporter::LineOptions LineOptionsOf(const FormatOptions& options);
 
-// "html", "html5", "ansi" or "rtf"; nothing for another name.
+// "html", "html5", "ansi", "rtf", "latex" or "svg"; nothing for another name.
 std::optional<OutputFormat> ParseFormat(std::string_view name);
 std::string_view FormatName(OutputFormat format);
 // The extension a batch gives the format's outputs, with its dot.

@@ -57,8 +57,10 @@
 #include "export/ansi_writer.h"
 #include "export/html5_writer.h"
 #include "export/html_writer.h"
+#include "export/latex_writer.h"
 #include "export/parallel_export.h"
 #include "export/rtf_writer.h"
+#include "export/svg_writer.h"
 
 using namespace corvane;
 
@@ -749,6 +751,71 @@ void CheckRtf(std::string_view out, std::string_view header, std::string_view mo
 
 // Exports the lines with a format writer set up as the HTML writer is,
 // checks that streaming gives the same bytes, and returns the output.
+// The LaTeX body: one line per line exported between the environment's
+// lines; no command but the writer's own macros, braces balanced within
+// each line, no control character, valid UTF-8.
+void CheckLatex(std::string_view out, std::size_t lines) {
+  if (!IsValidUtf8(out)) Fail("latex: not UTF-8");
+  const std::string_view begin = "\\begin{Verbatim}[commandchars=\\\\\\{\\},formatcom=\\CvBlock]\n";
+  const std::size_t start = out.find(begin);
+  const std::size_t end = out.rfind("\\end{Verbatim}\n");
+  if (start == std::string_view::npos || end == std::string_view::npos || end < start)
+    Fail("latex: no Verbatim environment");
+  const std::string_view body = out.substr(start + begin.size(), end - start - begin.size());
+  std::size_t count = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '\n') {
+      if (depth != 0) Fail("latex: braces open across a line break");
+      ++count;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (--depth < 0) Fail("latex: a brace closes what is not open");
+    } else if (c == '\\') {
+      static constexpr std::string_view kMacros[] = {"CvS{",  "CvB{}", "CvL{}", "CvR{}",
+                                                     "CvQ{}", "CvG{}", "CvU{",  "CvN{"};
+      bool known = false;
+      for (const std::string_view m : kMacros) known = known || body.substr(i + 1, m.size()) == m;
+      if (!known) Fail("latex: a command the writer does not write");
+    } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+      Fail("latex: a control character");
+    } else if (c == '\t') {
+      Fail("latex: a tab left unexpanded");
+    }
+  }
+  if (count != lines) Fail("latex: not one line per line");
+}
+
+// The SVG: only the writer's elements, each <text> a line, no control
+// character, valid UTF-8.
+void CheckSvg(std::string_view out, std::size_t lines) {
+  if (!IsValidUtf8(out)) Fail("svg: not UTF-8");
+  std::size_t texts = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+      Fail("svg: a control character or tab");
+    if (c == '&') {
+      const std::string_view rest = out.substr(i);
+      if (!rest.starts_with("&amp;") && !rest.starts_with("&lt;") && !rest.starts_with("&gt;"))
+        Fail("svg: an entity the writer does not write");
+    }
+    if (c != '<') continue;
+    static constexpr std::string_view kTags[] = {
+        "<?xml ",  "<svg ",    "</svg>",
+        "<rect ",  "<text ",   "</text>",
+        "<tspan ", "</tspan>", "<style>text{white-space:pre}</style>",
+        "</style>"};
+    bool known = false;
+    for (const std::string_view t : kTags) known = known || out.substr(i, t.size()) == t;
+    if (!known) Fail("svg: an element the writer does not write");
+    texts += out.substr(i, 6) == "<text ";
+  }
+  if (texts != lines) Fail("svg: not one text per line");
+}
+
 std::string ExportWith(TCustomExporter& writer, const TOstrelExporter& w, TFont& font,
                        TCustomScanner& scanner, const std::vector<std::string_view>& views) {
   writer.SetUseBackground(w.UseBackground());
@@ -957,5 +1024,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TRtfWriter rtf;
   const std::string document = ExportWith(rtf, w, font, scanner, views);
   CheckRtf(document, rtf.Header(), model, encoding);
+
+  TLatexWriter latex(html5Options);
+  CheckLatex(ExportWith(latex, w, font, scanner, views), views.size());
+  TSvgWriter svg(html5Options);
+  CheckSvg(ExportWith(svg, w, font, scanner, views), views.size());
   return 0;
 }

@@ -59,13 +59,14 @@ TEST(Cli, FormatOptionsAreCheckedBeforeAnythingIsRead) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"--format", "pdf"}, "--format takes html, html5, ansi or rtf, not \"pdf\""},
+      {{"--format", "pdf"}, "--format takes html, html5, ansi, rtf, latex or svg, not \"pdf\""},
       {{"--classic", "--inline-styles"}, "--inline-styles is an option of --format html5"},
       {{"--lines", "5:2"},
        "--lines takes line ranges such as 10:20, 30:, :5 or 7, "
        "comma-separated, not \"5:2\" (\"5:2\" ends before it starts)"},
       {{"--highlight-lines", "1,,2"}, "--highlight-lines takes line ranges such as"},
       {{"--lines", "0"}, "not \"0\" (\"0\" is not a line number from 1)"},
+      {{"--format", "rtf", "--tab-width", "4"}, "--tab-width is an option of --format html5"},
       {{"--format", "html5", "--colors", "16"}, "--colors is an option of --format ansi"},
       {{"--format", "html5", "--tab-width", "0"}, "--tab-width takes a number from 1 to 64"},
       {{"--format", "ansi", "--colors", "8"}, "--colors takes 24bit, 256 or 16, not \"8\""},

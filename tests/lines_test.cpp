@@ -188,6 +188,36 @@ TEST(Lines, EveryFormatNumbersAndHighlightsLines) {
   }
 }
 
+// The picture and the LaTeX block number the text's own lines, those left
+// out counted, and mark the highlighted ones; the picture is as tall as
+// the lines written.
+TEST(Lines, LatexAndSvgNumberTheTextsLines) {
+  const std::string text = "x := 1;\n{ c }\n\ty;\nz;\n";
+  for (const OutputFormat format : {OutputFormat::Latex, OutputFormat::Svg}) {
+    SCOPED_TRACE(FormatName(format));
+    ConvertOptions o = Look(format);
+    o.options.lineNumbers = true;
+    o.options.lines = {{2, 3}};
+    o.options.highlightLines = {{3, 3}};
+    const std::string out = ConvertToHtml(text, "PASCAL", o);
+    const bool latex = format == OutputFormat::Latex;
+    const std::string number = latex ? "\\CvN{   " : "</tspan>";
+    for (const char* n : {"2 ", "3 "})
+      EXPECT_NE(out.find(latex ? number + n : std::string("   ") + n + number), std::string::npos)
+          << n << out;
+    EXPECT_EQ(out.find(latex ? number + "1 " : std::string("   1 </tspan>")), std::string::npos)
+        << out;
+    const std::string mark = latex ? "\\CvHL{}" : "<rect x=\"0\" width=\"100%\"";
+    ASSERT_NE(out.find(mark), std::string::npos) << out;
+    EXPECT_EQ(out.find(mark), out.rfind(mark));  // line 3 only
+    EXPECT_LT(out.find(mark), out.find(latex ? number + "3 " : std::string("   3 </tspan>")));
+    EXPECT_GT(out.find(mark), out.find(latex ? number + "2 " : std::string("   2 </tspan>")));
+    if (!latex) {
+      EXPECT_NE(out.find("height=\"52\""), std::string::npos) << out;  // two lines
+    }
+  }
+}
+
 // The tags of html's markup opened in text that are not closed in it, by
 // tag; empty when it is balanced.
 std::string Unbalanced(std::string_view text) {
@@ -269,8 +299,8 @@ TEST(Lines, SeveralThreadsGiveTheSerialBytes) {
   for (const auto& [instance, text] : GoldenInputs()) {
     test::WriteFile(path, text);
     TCustomScanner& scanner = *catalogue.Instance(instance);
-    for (const OutputFormat format :
-         {OutputFormat::Html, OutputFormat::Html5, OutputFormat::Ansi, OutputFormat::Rtf})
+    for (const OutputFormat format : {OutputFormat::Html, OutputFormat::Html5, OutputFormat::Ansi,
+                                      OutputFormat::Rtf, OutputFormat::Latex, OutputFormat::Svg})
       for (const bool inlineStyles : {false, true}) {
         if (inlineStyles && format != OutputFormat::Html5) continue;
         SCOPED_TRACE(instance + " " + std::string(FormatName(format)));

@@ -28,7 +28,7 @@ struct Look {
 };
 
 std::vector<Look> Looks() {
-  std::vector<Look> looks(6);
+  std::vector<Look> looks(9);
   looks[0].name = "html";
   looks[1].name = "html full, no background";
   looks[1].look.full = true;
@@ -44,6 +44,16 @@ std::vector<Look> Looks() {
   looks[4].look.format = OutputFormat::Ansi;
   looks[5].name = "rtf";
   looks[5].look.format = OutputFormat::Rtf;
+  looks[6].name = "latex";
+  looks[6].look.format = OutputFormat::Latex;
+  looks[7].name = "latex full, numbered, tabs of 3";
+  looks[7].look.format = OutputFormat::Latex;
+  looks[7].look.full = true;
+  looks[7].look.options.lineNumbers = true;
+  looks[7].look.options.tabWidth = 3;
+  looks[8].name = "svg numbered";
+  looks[8].look.format = OutputFormat::Svg;
+  looks[8].look.options.lineNumbers = true;
   return looks;
 }
 

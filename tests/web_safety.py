@@ -315,7 +315,9 @@ def main():
                   ("document", ["--classic", "--full", "--title", TITLE], ".htm",
                    lambda out, data, enc: check(out, data, True)),
                   ("ansi", ["--format", "ansi", "--syntax", "classic"], ".ansi",
-                   lambda out, data, enc: check_ansi(out, data, enc == "utf-8"))]
+                   lambda out, data, enc: check_ansi(out, data, enc == "utf-8")),
+                  ("svg", ["--format", "svg", "--full", "--syntax", "classic"], ".svg",
+                   lambda out, data, enc: check_svg(out))]
         runs = 0
         for encoding in ("utf-8", "shift_jis"):
             for what, options, extension, check_output in shapes:
@@ -341,6 +343,34 @@ def main():
     print(f"{len(sources)} inputs in {len(exts)} languages, {runs} runs, "
           f"{len(failures)} problems")
     return 1 if failures else 0
+
+
+SVG_ALLOWED = {
+    "svg": {"width", "height", "viewBox", "font-family", "font-size", "fill",
+            "{http://www.w3.org/XML/1998/namespace}space"},
+    "style": set(),
+    "rect": {"width", "height", "fill"},
+    "text": {"x", "y"},
+    "tspan": {"fill", "font-weight", "font-style", "text-decoration"},
+}
+
+
+def check_svg(out):
+    """A picture a strict XML parser takes, of the writer's elements and
+    attributes only."""
+    import xml.etree.ElementTree as ET
+    try:
+        root = ET.fromstring(out)
+    except ET.ParseError as e:
+        return [f"svg: not well-formed: {e}"]
+    problems = []
+    for element in root.iter():
+        tag = element.tag.replace("{http://www.w3.org/2000/svg}", "")
+        if tag not in SVG_ALLOWED:
+            problems.append(f"svg: element {tag}")
+        elif set(element.attrib) - SVG_ALLOWED[tag]:
+            problems.append(f"svg: attributes {set(element.attrib) - SVG_ALLOWED[tag]}")
+    return problems
 
 
 if __name__ == "__main__":

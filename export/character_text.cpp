@@ -1,0 +1,102 @@
+#include "export/character_text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/text_codec.h"
+
+namespace corvane {
+
+namespace {
+
+// The code point of every double-byte Shift-JIS character the code page
+// maps to one unit, by lead byte * 256 + trail byte; 0 for the others.
+// Read off the codec once, so a character costs a lookup.
+const std::vector<char16_t>& ShiftJisTable() {
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> t(0x10000);
+    const TextCodec codec(Encoding::ShiftJis);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsShiftJisLead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::u16string units = codec.Decode(std::string_view(pair, 2));
+        if (units.size() == 1 && units[0] != 0xFFFD)
+          t[static_cast<std::size_t>(lead << 8 | trail)] = units[0];
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The bytes of the character at p (n readable), as the writers see them.
+std::size_t CharacterLength(const unsigned char* p, std::size_t n, Encoding encoding) {
+  if (p[0] < 0x80 || n < 2) return 1;
+  if (encoding == Encoding::ShiftJis) {
+    const unsigned char t = p[1];
+    return IsShiftJisLead(p[0]) && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) ? 2 : 1;
+  }
+  const std::size_t len = ValidUtf8Sequence(p, n);
+  return len > 1 ? len : 1;
+}
+
+}  // namespace
+
+char32_t CodePointOf(std::string_view character, Encoding encoding) {
+  const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+  const std::size_t n = character.size();
+  if (n == 0) return 0xFFFD;
+  if (p[0] < 0x80) return p[0];
+  if (encoding == Encoding::ShiftJis) {
+    if (n == 1) return p[0] >= 0xA1 && p[0] <= 0xDF ? 0xFF61 + (p[0] - 0xA1) : 0xFFFD;
+    const char16_t unit = ShiftJisTable()[static_cast<std::size_t>(p[0] << 8 | p[1])];
+    return unit != 0 && (unit < 0xD800 || unit > 0xDFFF) ? unit : 0xFFFD;
+  }
+  if (n < 2 || ValidUtf8Sequence(p, n) != n) return 0xFFFD;
+  char32_t cp = p[0] & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+  for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (p[k] & 0x3Fu);
+  return cp;
+}
+
+long long ColumnCounter::ColumnAt(const char* p, const char* end, Encoding encoding) {
+  if (p < at_) StartLine(line_);
+  while (at_ < p) {
+    // Eight bytes at a time while they are ASCII and no tab: a column each.
+    while (p - at_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, at_, 8);
+      const std::uint64_t tabs = w ^ 0x0909090909090909u;
+      const bool tab = ((tabs - 0x0101010101010101u) & ~tabs & 0x8080808080808080u) != 0;
+      if ((w & 0x8080808080808080u) != 0 || tab) break;
+      at_ += 8;
+      column_ += 8;
+    }
+    if (at_ >= p) break;
+    const auto* u = reinterpret_cast<const unsigned char*>(at_);
+    if (*u < 0x80 && *u != '\t') {
+      // Plain ASCII: a column a byte.
+      ++at_;
+      ++column_;
+      continue;
+    }
+    if (*u == '\t') {
+      column_ += TabSpaces(column_);
+      ++at_;
+      continue;
+    }
+    // A NUL-terminated line: a character's bytes end at its NUL at the latest.
+    at_ += CharacterLength(u, end ? static_cast<std::size_t>(end - at_) : 4, encoding);
+    ++column_;
+  }
+  return column_;
+}
+
+long long LineColumns(std::string_view line, Encoding encoding, int tabWidth) {
+  ColumnCounter counter(tabWidth);
+  counter.StartLine(line.data());
+  return counter.ColumnAt(line.data() + line.size(), line.data() + line.size(), encoding);
+}
+
+}  // namespace corvane

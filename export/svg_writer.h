@@ -1,0 +1,127 @@
+// The SVG format writer: one <svg> with a rectangle of the page's colour and
+// one <text> per line, in which every run of tokens of one attribute is a
+// <tspan> with the attribute's colour and style, in a monospace font.
+//
+// Size: a stream does not know its longest line or its line count when it
+// writes the root element, so the caller measures the text in a pass of
+// its own first (SvgExtent, constant memory) and sets it; unmeasured, the
+// picture is 80 columns by 25 lines.
+//
+// Text: "&", "<" and ">" are entities, so no input can add an element or
+// an attribute (no attribute holds text of the input); tabs are expanded
+// to the tab width; control characters, the C1 controls and noncharacters
+// become U+FFFD; everything else is written in UTF-8, Shift-JIS transcoded.
+// Blanks are kept by xml:space="preserve" and a style sheet of one rule.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/character_text.h"
+#include "export/exporter.h"
+#include "export/formats.h"
+
+namespace corvane {
+
+// The lines of a text and the columns of its longest line, tabs expanded.
+struct SvgExtent {
+  long long lines = 0;
+  long long columns = 0;
+  // Counts one more line.
+  void Add(std::string_view line, Encoding encoding, int tabWidth) {
+    ++lines;
+    Measure(line, encoding, tabWidth);
+  }
+  // Counts one more line of the text, measured only when it is written.
+  void Add(std::string_view line, Encoding encoding, int tabWidth, const LineSet& written) {
+    ++seen;
+    if (!written.Empty() && !written.Contains(seen)) return;
+    Add(line, encoding, tabWidth);
+  }
+  long long seen = 0;  // the text's lines so far, written or not
+
+ private:
+  void Measure(std::string_view line, Encoding encoding, int tabWidth) {
+    // Without a tab a line has no more columns than bytes: most lines are
+    // then known to be no longer than the longest so far.
+    if (static_cast<long long>(line.size()) <= columns &&
+        std::memchr(line.data(), '\t', line.size()) == nullptr)
+      return;
+    const long long c = LineColumns(line, encoding, tabWidth);
+    if (c > columns) columns = c;
+  }
+};
+
+class TSvgWriter : public TCustomExporter {
+ public:
+  explicit TSvgWriter(const FormatOptions& options);
+
+  void SetExtent(const SvgExtent& extent) { extent_ = extent; }
+  void SetLineNumberColor(TColor color) {
+    lineNumberColor_ = color;
+    numberOpen_.clear();
+  }
+
+  // The geometry, in pixels: font size, a cell's width and a line's height,
+  // and the margin around the text.
+  static constexpr int kFontSize = 14;
+  static constexpr double kCellWidth = 8.4;  // 0.6 em, a monospace cell
+  static constexpr int kLineHeight = 18;
+  static constexpr int kMargin = 8;
+
+  std::string Header() override;
+  std::string Footer() override;
+
+ protected:
+  void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
+  void WriteLineBreak() override;
+  void EncodeDoubleByte(std::string_view character, std::string& out) override;
+  void TextEncodingChanged() override;
+  void CloseAttribute(bool, bool, TFontStyles) override {}
+  void OpenAttribute(bool, bool, TFontStyles) override {}
+  void CloseLastAttribute() override {}
+  void OpenFirstAttribute(bool, bool, TFontStyles) override {}
+  // The lines written before the part: its first line's place.
+  void SetLinesBefore(long long lines) override { lineNumber_ = WrittenLinesThrough(lines); }
+
+ private:
+  struct Look {
+    const TTokenAttributes* attribute;
+    std::string open;  // "<tspan ...>"; empty: none
+    bool paintsBlanks;
+    int id;  // equal for attributes written alike
+  };
+  int LookOf(const TTokenAttributes* attribute);
+  void BeginLine();
+  void CloseRun();
+  void Reset();
+  // Columns the line numbers take before the text.
+  int GutterColumns() const { return options_.lineNumbers ? 5 : 0; }
+
+  FormatOptions options_;
+  SvgExtent extent_;
+  std::string highlightOpen_;  // a highlighted line's band, up to its y
+  TColor lineNumberColor_ = clGray;
+  std::string numberOpen_;  // the line number's tspan, made once a document
+  long long y_ = 0;         // the last line's baseline, and its digits
+  char yDigits_[32] = {};
+  std::size_t yLength_ = 0;
+  ColumnCounter columns_;
+  // In UTF-8: the end of a character written whole whose last bytes the
+  // scanner put in the next token.
+  const char* cutUntil_ = nullptr;
+  std::vector<Look> looks_;
+  struct LookIndex {
+    const TTokenAttributes* attribute = nullptr;
+    int index = -1;
+  };
+  std::array<LookIndex, 64> lookIndex_{};
+  int open_ = -1;
+  bool lineOpen_ = false;
+  long long lineNumber_ = 0;
+};
+
+}  // namespace corvane
