@@ -63,6 +63,7 @@ install(TARGETS ${CORVANE_LAYERS} corvane_library EXPORT CorvaneTargets
 set(CORVANE_PUBLIC_HEADERS
   core/colors.h core/encoding.h core/errors.h core/ini_file.h core/keyword_table.h
   core/scanner.h core/table_scanner.h core/token_attributes.h
+  core/byte_scan.h
   export/exporter.h export/formats.h export/html_writer.h export/html5_writer.h
   export/ansi_writer.h export/rtf_writer.h
   themes/theme.h themes/theme_file.h themes/builtin_themes.h

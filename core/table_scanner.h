@@ -248,19 +248,20 @@ class TTableScanner : public TCustomScanner {
   }
   // Moves the scan position past the first s on the rest of the line and
   // answers true; without one, to the line's end (NUL, LF or CR), false.
+  // s starts with a byte that ends no line.
   bool SkipPast(std::string_view s) {
-    for (; !EndsLine(line_[pos_]); ++pos_) {
+    const StopBytes first{{static_cast<unsigned char>(s[0])}};
+    for (;; ++pos_) {
+      SkipToLineEndOr(first);
+      if (EndsLine(line_[pos_])) return false;
       if (Match(s)) {
         pos_ += s.size();
         return true;
       }
     }
-    return false;
   }
   // Moves the scan position to the first NUL, LF or CR.
-  void SkipToLineEnd() {
-    while (!EndsLine(line_[pos_])) ++pos_;
-  }
+  void SkipToLineEnd() { SkipToLineEndOr({}); }
 
   int kind_;
 

@@ -242,7 +242,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   lineEnd_ = line + text.size();
   carried_ = 0;
   TCustomScanner& s = *highlighter_;
-  s.SetLine(line,
+  s.SetLine(line, text.size(),
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   TCustomScanner::TokenMark marks[kMarks + 1];
   while (!s.AtEndOfLine()) {
