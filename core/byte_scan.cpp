@@ -39,8 +39,14 @@ std::size_t FindNeedlePortable(const char* p, std::size_t n, NeedleBytes needles
   return i;
 }
 
+std::size_t FindHighPortable(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
 constexpr ByteScanPath kPortable{"portable", FindStopPortable, SkipBlanksPortable,
-                                 FindNeedlePortable};
+                                 FindNeedlePortable, FindHighPortable};
 
 #ifdef CORVANE_X86
 
@@ -134,7 +140,18 @@ std::size_t FindNeedleSse2(const char* p, std::size_t n, NeedleBytes needles) {
   return m ? i + static_cast<std::size_t>(__builtin_ctz(m)) : n;
 }
 
-constexpr ByteScanPath kSse2{"sse2", FindStopSse2, SkipBlanksSse2, FindNeedleSse2};
+std::size_t FindHighSse2(const char* p, std::size_t n) {
+  if (n < 16) return FindHighPortable(p, n);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (const auto m = static_cast<unsigned>(_mm_movemask_epi8(Load16(p + i))))
+      return i + static_cast<std::size_t>(__builtin_ctz(m));
+  if (i == n) return n;
+  const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(Load16(p + n - 16))) >> (16 - (n - i));
+  return m ? i + static_cast<std::size_t>(__builtin_ctz(m)) : n;
+}
+
+constexpr ByteScanPath kSse2{"sse2", FindStopSse2, SkipBlanksSse2, FindNeedleSse2, FindHighSse2};
 
 // --- AVX2: thirty-two bytes at a time, then as SSE2 ---
 
@@ -203,7 +220,22 @@ __attribute__((target("avx2"))) std::size_t FindNeedleAvx2(const char* p, std::s
   return i + FindNeedleSse2(p + i, n - i, needles);
 }
 
-constexpr ByteScanPath kAvx2{"avx2", FindStopAvx2, SkipBlanksAvx2, FindNeedleAvx2};
+__attribute__((target("avx2"))) std::size_t FindHighAvx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    if (const auto m = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)))))
+      return i + static_cast<std::size_t>(__builtin_ctz(m));
+  if (i == n) return n;
+  if (n >= 32 && n - i < 16) {
+    const unsigned m =
+        static_cast<unsigned>(_mm_movemask_epi8(Load16(p + n - 16))) >> (16 - (n - i));
+    return m ? i + static_cast<std::size_t>(__builtin_ctz(m)) : n;
+  }
+  return i + FindHighSse2(p + i, n - i);
+}
+
+constexpr ByteScanPath kAvx2{"avx2", FindStopAvx2, SkipBlanksAvx2, FindNeedleAvx2, FindHighAvx2};
 
 bool HasAvx2() {
   __builtin_cpu_init();

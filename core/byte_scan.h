@@ -34,6 +34,9 @@ struct ByteScanPath {
   // The offset of the first of [p, p + n) that is a needle, or n. Reads
   // nothing outside [p, p + n).
   std::size_t (*findNeedle)(const char* p, std::size_t n, NeedleBytes needles);
+  // The offset of the first of [p, p + n) from 0x80 on, or n. Reads nothing
+  // outside [p, p + n).
+  std::size_t (*findHigh)(const char* p, std::size_t n);
 };
 
 namespace detail {

@@ -200,9 +200,9 @@ void TCustomExporter::BeginExport() {
                                   });
 }
 
-[[gnu::always_inline]] inline void TCustomExporter::Emit(std::string_view token) {
+[[gnu::always_inline]] inline void TCustomExporter::Emit(std::string_view token, bool runs) {
   Output& out = Out();
-  if (out.escaper.PassesMultiByteThrough()) {
+  if (runs) {
     // Escaped when markup comes between it and the next token, or at the
     // end of the line (see Output::Append).
     if (token.data() != out.pending + out.pendingSize) {
@@ -244,6 +244,10 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   TCustomScanner& s = *highlighter_;
   s.SetLine(line, text.size(),
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
+  // Without multi-byte characters every byte is escaped on its own, so the
+  // text of tokens with no markup between them is escaped as one run.
+  const bool runs = Out().escaper.PassesMultiByteThrough() ||
+                    FastByteScan().findHigh(text.data(), text.size()) == text.size();
   TCustomScanner::TokenMark marks[kMarks + 1];
   while (!s.AtEndOfLine()) {
     const std::size_t n = s.ScanTokens(marks, kMarks);
@@ -251,7 +255,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
       const std::size_t start = marks[i].start;
       const std::string_view token(line + start, marks[i + 1].start - start);
       if (!Settled(marks[i].attribute)) TrackAttribute(IsSpaceToken(token), marks[i].attribute);
-      Emit(token);
+      Emit(token, runs);
     }
   }
   if (Out().pendingSize != 0) Out().FlushPending();

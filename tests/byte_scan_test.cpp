@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "export/escaper.h"
 
 namespace corvane {
 namespace {
@@ -75,6 +78,10 @@ TEST(ByteScan, EveryPathFindsWhatTheBytesSay) {
       std::memcpy(exact.get(), line.data(), line.size());
       ASSERT_EQ(path->findNeedle(exact.get(), line.size(), needles), needle)
           << "findNeedle, line of " << line.size();
+      std::size_t high = 0;
+      while (high < line.size() && static_cast<unsigned char>(line[high]) < 0x80) ++high;
+      ASSERT_EQ(path->findHigh(exact.get(), line.size()), high)
+          << "findHigh, line of " << line.size();
     }
   }
 }
@@ -92,6 +99,61 @@ TEST(ByteScan, ChosenPathIsOneOfThem) {
   bool found = false;
   for (const ByteScanPath* path : ByteScanPaths()) found = found || path == &FastByteScan();
   EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Escaping tables shaped like the writers' ones: four bytes; control bytes
+// and four; control and high bytes; more bytes than a search can seek.
+std::vector<TEscaper> Tables() {
+  std::vector<TEscaper> tables(4);
+  for (const char c : std::string_view("&<>\""))
+    tables[0].SetReplacement(static_cast<unsigned char>(c), "&x;");
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\t') tables[1].SetReplacement(static_cast<unsigned char>(c), "\xEF\xBF\xBD");
+  for (const char c : std::string_view("&<>\x7f"))
+    tables[1].SetReplacement(static_cast<unsigned char>(c), "[r]");
+  for (int c = 0; c < 0x20; ++c) tables[2].SetReplacement(static_cast<unsigned char>(c), "^?");
+  for (int c = 0x80; c < 0xA0; ++c)
+    tables[2].SetReplacement(static_cast<unsigned char>(c), "~~~~~~");
+  for (const char c : std::string_view("ab{}\\"))
+    tables[3].SetReplacement(static_cast<unsigned char>(c), "\\\\");
+  for (TEscaper& t : tables) t.PassMultiByteThrough();
+  return tables;
+}
+
+TEST(EscapePaths, EveryPathWritesTheSameBytes) {
+  const std::vector<char> fills = {'q', '\t', '\x85', '\xe3', ' '};
+  const std::vector<char> puts = {'&', '"', '\x01', '\t', '\x7f', '\x90', '\xff', 'a', '{', '\0'};
+  const std::vector<TEscaper> tables = Tables();
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    for (const std::string& run : Lines(fills, puts)) {
+      // Twice, so that a run holds two of the byte put as well.
+      for (const std::string& text : {run, run + run}) {
+        std::unique_ptr<char[]> exact(new char[text.size() ? text.size() : 1]);
+        std::memcpy(exact.get(), text.data(), text.size());
+        ByteBuffer want;
+        tables[t].EscapeBytesBy(*TEscaper::BytePaths()[0], want, exact.get(), text.size());
+        for (const TEscaper::BytePath* path : TEscaper::BytePaths()) {
+          ByteBuffer got;
+          tables[t].EscapeBytesBy(*path, got, exact.get(), text.size());
+          ASSERT_EQ(got.view(), want.view())
+              << path->name << ", table " << t << ", run of " << text.size();
+        }
+      }
+    }
+  }
+}
+
+TEST(EscapePaths, PortablePathFollowsTheTable) {
+  const std::vector<TEscaper> tables = Tables();
+  ByteBuffer out;
+  tables[1].EscapeBytesBy(*TEscaper::BytePaths()[0], out, "a<\x01\t\x7f", 5);
+  EXPECT_EQ(out.view(), "a[r]\xEF\xBF\xBD\t[r]");
 }
 
 }  // namespace
