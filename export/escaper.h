@@ -41,7 +41,21 @@ class TEscaper {
   // through: PassMultiByteThrough), many bytes at a time where the
   // processor can.
   void EscapeBytes(ByteBuffer& out, const char* p, std::size_t n) const {
-    EscapeBytesBy(*fastPath_, out, p, n);
+    if (n >= 16) return EscapeBytesBy(*fastPath_, out, p, n);
+    // Most runs are short: a byte at a time, without a call.
+    char* const start = out.ensure(n * longestReplacement_);
+    char* o = start;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (byteClass_[c] == kReplaced) {
+        const std::string_view r = replacements_[c];
+        std::memcpy(o, r.data(), r.size());
+        o += r.size();
+      } else {
+        *o++ = static_cast<char>(c);
+      }
+    }
+    out.commit(static_cast<std::size_t>(o - start));
   }
   // The ways of EscapeBytes, which give the same bytes: a byte at a time
   // first, then those this processor can run (SSE2, AVX2).

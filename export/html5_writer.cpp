@@ -409,17 +409,22 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
   const Look& look = looks_[static_cast<std::size_t>(index)];
   if (isSpace && !look.paintsBlanks) {
     // Blanks look the same inside any span that does not paint them.
-    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseSpan();
-    Unsettle();
+    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) {
+      CloseSpan();
+      Unsettle();
+    } else {
+      SettleBlanks(attribute);
+    }
     return;
   }
-  Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
+  if (open_ >= 0 ? looks_[static_cast<std::size_t>(open_)].id == look.id : look.open.empty())
+    return SettleToo(attribute);
   if (open_ >= 0) CloseSpan();
   if (!look.open.empty()) {
     Out().Append(look.open);
     open_ = index;
   }
+  Settle(attribute);
 }
 
 void THtml5Writer::WriteLineBreak() {
