@@ -217,9 +217,9 @@ void TCustomExporter::BeginExport() {
                                   });
 }
 
-[[gnu::always_inline]] inline void TCustomExporter::Emit(std::string_view token, bool runs) {
+[[gnu::always_inline]] inline void TCustomExporter::Emit(std::string_view token) {
   Output& out = Out();
-  if (runs) {
+  if (out.escaper.PassesMultiByteThrough()) {
     // Escaped when markup comes between it and the next token, or at the
     // end of the line (see Output::Append).
     if (token.data() != out.pending + out.pendingSize) {
@@ -263,7 +263,11 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   // Without multi-byte characters every byte is escaped on its own, so the
   // text of tokens with no markup between them is escaped as one run.
-  const bool runs = Out().escaper.PassesMultiByteThrough() || IsAscii(text);
+  if (Out().escaper.PassesMultiByteThrough() || IsAscii(text)) {
+    ExportRuns(line);
+    WriteLineBreak();
+    return;
+  }
   TCustomScanner::TokenMark marks[kMarks + 1];
   while (!s.AtEndOfLine()) {
     const std::size_t n = s.ScanTokens(marks, kMarks);
@@ -275,11 +279,51 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
         const bool blank = IsSpaceToken(token);
         if (!blank || !QuietBlanks(attribute)) TrackAttribute(blank, attribute);
       }
-      Emit(token, runs);
+      Emit(token);
     }
   }
   if (Out().pendingSize != 0) Out().FlushPending();
   WriteLineBreak();
+}
+
+void TCustomExporter::ExportRuns(const char* line) {
+  TCustomScanner& s = *highlighter_;
+  Output& out = Out();
+  // The text from run to at is escaped when markup comes, or at the end.
+  const char* run = line;
+  const char* at = line;
+  const auto holdBack = [&](const char* end) {
+    out.pending = run;
+    out.pendingSize = static_cast<std::size_t>(end - run);
+  };
+  TCustomScanner::TokenMark marks[kMarks + 1];
+  while (!s.AtEndOfLine()) {
+    const std::size_t n = s.ScanTokens(marks, kMarks);
+    if (line + marks[0].start != at) {
+      // Bytes left between tokens are not written.
+      holdBack(at);
+      if (out.pendingSize != 0) out.FlushPending();
+      run = line + marks[0].start;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const TTokenAttributes* attribute = marks[i].attribute;
+      if (Settled(attribute)) continue;
+      const char* token = line + marks[i].start;
+      const bool blank = IsSpaceToken({token, marks[i + 1].start - marks[i].start});
+      if (blank && QuietBlanks(attribute)) continue;
+      holdBack(token);
+      TrackAttribute(blank, attribute);
+      if (out.pendingSize == 0) run = token;  // markup came: the run starts anew
+    }
+    at = line + marks[n].start;
+    holdBack(at);
+    if (out.pendingSize + out.buffer.size() >= flushAt_) {
+      FlushWithinLine();
+      run = at;
+    }
+  }
+  holdBack(at);
+  if (out.pendingSize != 0) out.FlushPending();
 }
 
 ExportResult TCustomExporter::ExportLines(std::span<const std::string_view> lines) {

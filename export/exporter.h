@@ -231,9 +231,11 @@ class TCustomExporter : public TComponent {
                          std::size_t markLines, const std::vector<PartMark>* meet);
   void ExportLine(std::string_view text, long long lineNumber, bool terminated = false);
   // Puts a token's text out: held back to be escaped with the tokens that
-  // follow it when the line's bytes are escaped each on its own (runs),
-  // else escaped now.
-  void Emit(std::string_view token, bool runs);
+  // follow it when multi-byte characters pass through, else escaped now.
+  void Emit(std::string_view token);
+  // Exports the scanned line (SetLine done) whose bytes are each escaped on
+  // its own: the text between two markups is escaped as one run.
+  void ExportRuns(const char* line);
   void FlushIfLarge();
   // While streaming, in the middle of a line: escapes the pending text in
   // slices and hands the buffer to the sink whenever it passes a chunk.
