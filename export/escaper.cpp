@@ -34,10 +34,6 @@ void TEscaper::FindCandidates() {
   // by byte step then writes as it is when it is not replaced.
   for (int k = count; k < static_cast<int>(others_.size()); ++k)
     others_[static_cast<std::size_t>(k)] = count > 0 ? others_[0] : 0;
-#ifdef __SSE2__
-  for (std::size_t k = 0; k < others_.size(); ++k)
-    wanted_[k] = _mm_set1_epi8(static_cast<char>(others_[k]));
-#endif
 }
 
 void TEscaper::SetHighBytePassed(unsigned char byte, bool passed) {

@@ -8,10 +8,6 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <string_view>
 
 #include "core/encoding.h"
@@ -61,15 +57,6 @@ class TEscaper {
     }
     out.commit(static_cast<std::size_t>(o - start));
   }
-  // The same for a run inside [begin, end], bytes that may all be read (a
-  // line up to its NUL): a short run is then searched many bytes at a time.
-  void EscapeBytes(ByteBuffer& out, const char* p, std::size_t n, const char* begin,
-                   const char* end) const {
-#ifdef __SSE2__
-    if (n < 16 && end - begin >= 15 && searchable_) return EscapeShort(out, p, n, begin, end);
-#endif
-    EscapeBytes(out, p, n);
-  }
   // The ways of EscapeBytes, which give the same bytes: a byte at a time
   // first, then those this processor can run (SSE2, AVX2).
   struct BytePath {
@@ -102,62 +89,6 @@ class TEscaper {
   std::size_t MultiByteLength(const unsigned char* p, std::size_t n) const;
   // Finds again which bytes a search many at a time must stop at.
   void FindCandidates();
-  // Writes byte c escaped at o; returns the end.
-  char* EscapeByte(char* o, unsigned char c) const {
-    if (byteClass_[c] == kReplaced) {
-      const std::string_view r = replacements_[c];
-      std::memcpy(o, r.data(), r.size());
-      return o + r.size();
-    }
-    *o = static_cast<char>(c);
-    return o + 1;
-  }
-  // Copies fewer than sixteen bytes, without a library call.
-  static char* CopyShort(char* o, const char* p, std::size_t n) {
-    if (n >= 8) {
-      std::memcpy(o, p, 8);
-      std::memcpy(o + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(o, p, 4);
-      std::memcpy(o + n - 4, p + n - 4, 4);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) o[i] = p[i];
-    }
-    return o + n;
-  }
-#ifdef __SSE2__
-  // Bits of the bytes of v that may be replaced.
-  unsigned CandidateMask(__m128i v) const {
-    __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, wanted_[0]), _mm_cmpeq_epi8(v, wanted_[1])),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, wanted_[2]), _mm_cmpeq_epi8(v, wanted_[3])));
-    if (controls_) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
-    if (high_) hit = _mm_or_si128(hit, v);  // the sign bit
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-  }
-  // A run of fewer than sixteen bytes as one block of sixteen read inside
-  // [begin, end] (which holds sixteen or more).
-  void EscapeShort(ByteBuffer& out, const char* p, std::size_t n, const char* begin,
-                   const char* end) const {
-    const char* block = end - p >= 15 ? p : end - 15;
-    (void)begin;
-    const auto skip = static_cast<unsigned>(p - block);
-    unsigned bits =
-        (CandidateMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block))) >> skip) &
-        ((1u << n) - 1);
-    char* const start = out.ensure(n * longestReplacement_);
-    char* o = start;
-    std::size_t done = 0;
-    while (bits != 0) {
-      const auto k = static_cast<std::size_t>(__builtin_ctz(bits));
-      o = EscapeByte(CopyShort(o, p + done, k - done), static_cast<unsigned char>(p[k]));
-      done = k + 1;
-      bits &= bits - 1;
-    }
-    o = CopyShort(o, p + done, n - done);
-    out.commit(static_cast<std::size_t>(o - start));
-  }
-#endif
   friend struct EscapeRun;
 
   std::array<std::string_view, 256> replacements_{};
@@ -172,9 +103,6 @@ class TEscaper {
   // the bytes from 0x80 when one of them is, and up to four others. With
   // more others there is no such search.
   std::array<unsigned char, 4> others_{};
-#ifdef __SSE2__
-  __m128i wanted_[4] = {};  // others_, each in every byte
-#endif
   bool controls_ = false, high_ = false, searchable_ = true;
   const BytePath* fastPath_ = BytePaths().back();
   bool passThrough_ = false;

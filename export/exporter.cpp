@@ -105,7 +105,7 @@ void TCustomExporter::ResetBuffer() {
 void TCustomExporter::Output::FlushPending() {
   const std::size_t n = pendingSize;
   pendingSize = 0;
-  escaper.EscapeBytes(buffer, pending, n, lineBegin, lineNul);
+  escaper.EscapeBytes(buffer, pending, n);
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
@@ -257,8 +257,6 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   }
   lineStart_ = line;
   lineEnd_ = line + text.size();
-  Out().lineBegin = line;
-  Out().lineNul = lineEnd_;
   carried_ = 0;
   TCustomScanner& s = *highlighter_;
   s.SetLine(line, text.size(),

@@ -22,9 +22,6 @@ struct TCustomExporter::Output {
   // escaped, a piece of the current line.
   const char* pending = nullptr;
   std::size_t pendingSize = 0;
-  // The line the pending text is in, up to its NUL: all of it may be read.
-  const char* lineBegin = "";
-  const char* lineNul = lineBegin;
 
   // Escapes the text of the tokens held back so far into the buffer.
   void FlushPending();

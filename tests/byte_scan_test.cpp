@@ -149,28 +149,6 @@ TEST(EscapePaths, EveryPathWritesTheSameBytes) {
   }
 }
 
-// A short run read as a block of sixteen inside its line: at the line's
-// start, in the middle and against its NUL, in lines of 16 bytes and more.
-TEST(EscapePaths, ShortRunsInsideTheirLine) {
-  const std::vector<TEscaper> tables = Tables();
-  const std::vector<char> fills = {'q', '\x85', '\t'};
-  const std::vector<char> puts = {'&', '\x01', '\x7f', '\x90', 'a', '\0'};
-  for (std::size_t t = 0; t < tables.size(); ++t)
-    for (const std::string& line : Lines(fills, puts)) {
-      std::unique_ptr<char[]> copy(new char[line.size() + 1]);
-      std::memcpy(copy.get(), line.c_str(), line.size() + 1);
-      const char* end = copy.get() + line.size();
-      for (std::size_t from = 0; from < line.size(); from += from < 20 ? 1 : 5)
-        for (std::size_t n = 0; n < 16 && from + n <= line.size(); n += 3) {
-          ByteBuffer want, got;
-          tables[t].EscapeBytesBy(*TEscaper::BytePaths()[0], want, copy.get() + from, n);
-          tables[t].EscapeBytes(got, copy.get() + from, n, copy.get(), end);
-          ASSERT_EQ(got.view(), want.view())
-              << "table " << t << ", line of " << line.size() << ", " << n << " from " << from;
-        }
-    }
-}
-
 TEST(EscapePaths, PortablePathFollowsTheTable) {
   const std::vector<TEscaper> tables = Tables();
   ByteBuffer out;
