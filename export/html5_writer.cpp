@@ -321,10 +321,14 @@ std::string THtml5Writer::Footer() {
   return f;
 }
 
-int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
-  LookIndex& slot =
-      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
+inline int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
+  const LookIndex& slot = lookIndex_[LookSlot(attribute)];
   if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
+  return FindLook(attribute);
+}
+
+int THtml5Writer::FindLook(const TTokenAttributes* attribute) {
+  LookIndex& slot = lookIndex_[LookSlot(attribute)];
   for (std::size_t i = 0; i < looks_.size(); ++i)
     if (looks_[i].attribute == attribute) {
       slot = {attribute, static_cast<int>(i)};
