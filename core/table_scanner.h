@@ -183,7 +183,14 @@ class TTableScanner : public TCustomScanner {
   DispatchTable& Dispatch() { return dispatch_; }
   // Scans the token at the scan position by the rule of its first byte (for
   // a scanner whose Next first looks at a range carried between lines).
-  void ScanToken() { (Self().*dispatch_[line_[pos_]])(); }
+  void ScanToken() {
+    const Rule rule = dispatch_[line_[pos_]];
+    // Blanks come between most tokens: their rule is called directly, which
+    // leaves the one indirect call site to the other rules' tokens.
+    if (rule == &TTableScanner::SpaceRule) return SpaceRule();
+    if (rule == &TTableScanner::TabApartSpaceRule) return TabApartSpaceRule();
+    (Self().*rule)();
+  }
   // Takes the kind table (which must outlive the scanner) and looks up
   // each kind's attribute; call once the attributes exist.
   template <std::size_t N>
