@@ -1,6 +1,7 @@
 #include "core/scanner.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/ini_file.h"
@@ -63,7 +64,12 @@ void TCustomScanner::SetEnabled(bool value) {
 }
 
 void TCustomScanner::SetLine(const char* text, int lineNumber) {
+  SetLine(text, std::strlen(text), lineNumber);
+}
+
+void TCustomScanner::SetLine(const char* text, std::size_t length, int lineNumber) {
   line_ = text;
+  lineEnd_ = text + length;
   lineNumber_ = lineNumber;
   pos_ = 0;
   tokenPos_ = 0;

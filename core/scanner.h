@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/encoding.h"
 #include "core/token_attributes.h"
 
@@ -94,7 +95,11 @@ class TCustomScanner : public TComponent {
   // unchanged until the next SetLine. It ends at its first NUL byte. The
   // first token is scanned at once.
   void SetLine(const char* text, int lineNumber);
-  void SetLine(const std::string& text, int lineNumber) { SetLine(text.c_str(), lineNumber); }
+  void SetLine(const std::string& text, int lineNumber) {
+    SetLine(text.c_str(), text.size(), lineNumber);
+  }
+  // The same for a text whose length is known: text[length] is NUL.
+  void SetLine(const char* text, std::size_t length, int lineNumber);
   virtual bool AtEndOfLine() const = 0;
   virtual void Next() = 0;
   std::string_view TokenText() const { return {line_ + tokenPos_, pos_ - tokenPos_}; }
@@ -171,9 +176,15 @@ class TCustomScanner : public TComponent {
   // The whitespace rules most scanners share: a run of blanks from the scan
   // position; a line feed alone; a carriage return with a line feed after it.
   void SkipBlankRun() {
-    do ++pos_;
-    while (IsBlank(line_[pos_]));
+    if (IsBlank(line_[++pos_]))
+      pos_ = Offset(FastByteScan().skipBlanks(line_, line_ + pos_, lineEnd_));
   }
+  // Moves the scan position to the first byte that ends the line (NUL, LF
+  // or CR) or is one of stops, searching many bytes at a time.
+  void SkipToLineEndOr(StopBytes stops) {
+    pos_ = Offset(FastByteScan().findStop(line_, line_ + pos_, lineEnd_, stops));
+  }
+  std::size_t Offset(const char* p) const { return static_cast<std::size_t>(p - line_); }
   void SkipLineBreak() {
     if (line_[pos_++] == '\r' && line_[pos_] == '\n') ++pos_;
   }
@@ -188,8 +199,10 @@ class TCustomScanner : public TComponent {
     return MultiByteLength(encoding_, line_ + pos);
   }
 
-  // Current line, scan position and start of the current token.
+  // Current line, its end (a NUL: the bytes up to it may be read at once),
+  // scan position and start of the current token.
   const char* line_ = "";
+  const char* lineEnd_ = line_;
   std::size_t pos_ = 0;
   std::size_t tokenPos_ = 0;
 

@@ -183,7 +183,14 @@ class TTableScanner : public TCustomScanner {
   DispatchTable& Dispatch() { return dispatch_; }
   // Scans the token at the scan position by the rule of its first byte (for
   // a scanner whose Next first looks at a range carried between lines).
-  void ScanToken() { (Self().*dispatch_[line_[pos_]])(); }
+  void ScanToken() {
+    const Rule rule = dispatch_[line_[pos_]];
+    // Blanks come between most tokens: their rule is called directly, which
+    // leaves the one indirect call site to the other rules' tokens.
+    if (rule == &TTableScanner::SpaceRule) return SpaceRule();
+    if (rule == &TTableScanner::TabApartSpaceRule) return TabApartSpaceRule();
+    (Self().*rule)();
+  }
   // Takes the kind table (which must outlive the scanner) and looks up
   // each kind's attribute; call once the attributes exist.
   template <std::size_t N>
@@ -248,19 +255,20 @@ class TTableScanner : public TCustomScanner {
   }
   // Moves the scan position past the first s on the rest of the line and
   // answers true; without one, to the line's end (NUL, LF or CR), false.
+  // s starts with a byte that ends no line.
   bool SkipPast(std::string_view s) {
-    for (; !EndsLine(line_[pos_]); ++pos_) {
+    const StopBytes first{{static_cast<unsigned char>(s[0])}};
+    for (;; ++pos_) {
+      SkipToLineEndOr(first);
+      if (EndsLine(line_[pos_])) return false;
       if (Match(s)) {
         pos_ += s.size();
         return true;
       }
     }
-    return false;
   }
   // Moves the scan position to the first NUL, LF or CR.
-  void SkipToLineEnd() {
-    while (!EndsLine(line_[pos_])) ++pos_;
-  }
+  void SkipToLineEnd() { SkipToLineEndOr({}); }
 
   int kind_;
 

@@ -7,11 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "core/encoding.h"
 #include "export/byte_buffer.h"
@@ -47,8 +44,38 @@ class TEscaper {
   void SetEncoding(Encoding e) { encoding_ = e; }
 
   // Escapes p[0, n) byte by byte onto out (multi-byte characters passed
-  // through: PassMultiByteThrough).
-  void EscapeBytes(ByteBuffer& out, const char* p, std::size_t n) const;
+  // through: PassMultiByteThrough), many bytes at a time where the
+  // processor can.
+  void EscapeBytes(ByteBuffer& out, const char* p, std::size_t n) const {
+    if (n >= 16) return EscapeBytesBy(*fastPath_, out, p, n);
+    // Most runs are short: a byte at a time, without a call.
+    char* const start = out.ensure(n * longestReplacement_);
+    char* o = start;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (byteClass_[c] == kReplaced) {
+        const std::string_view r = replacements_[c];
+        std::memcpy(o, r.data(), r.size());
+        o += r.size();
+      } else {
+        *o++ = static_cast<char>(c);
+      }
+    }
+    out.commit(static_cast<std::size_t>(o - start));
+  }
+  // The ways of EscapeBytes, which give the same bytes: a byte at a time
+  // first, then those this processor can run (SSE2, AVX2).
+  struct BytePath {
+    const char* name;
+    // Writes the escaped bytes at o (room for n times the longest
+    // replacement) and returns the end.
+    char* (*escape)(const TEscaper& e, char* o, const char* p, std::size_t n);
+  };
+  static std::span<const BytePath* const> BytePaths();
+  void EscapeBytesBy(const BytePath& path, ByteBuffer& out, const char* p, std::size_t n) const {
+    char* const start = out.ensure(n * longestReplacement_);
+    out.commit(static_cast<std::size_t>(path.escape(*this, start, p, n) - start));
+  }
 
   // Escapes the characters of text that start in [from, until) onto out,
   // handing each multi-byte character to multiByte(character, out); returns
@@ -66,6 +93,9 @@ class TEscaper {
 
   // The length of the multi-byte character at p[0] (n bytes readable), or 1.
   std::size_t MultiByteLength(const unsigned char* p, std::size_t n) const;
+  // Finds again which bytes a search many at a time must stop at.
+  void FindCandidates();
+  friend struct EscapeRun;
 
   std::array<std::string_view, 256> replacements_{};
   std::array<ByteClass, 256> byteClass_ = [] {
@@ -74,10 +104,13 @@ class TEscaper {
     return t;
   }();
   std::size_t longestReplacement_ = 1;
-  // The bytes that have a replacement, when there are at most four (the
-  // vector search); -1 when there are more.
-  std::array<unsigned char, 4> replacedBytes_{};
-  int replacedCount_ = 0;
+  // What the search many bytes at a time stops at, a superset of the
+  // replaced bytes: the control bytes (0-31) when one of them is replaced,
+  // the bytes from 0x80 when one of them is, and up to four others. With
+  // more others there is no such search.
+  std::array<unsigned char, 4> others_{};
+  bool controls_ = false, high_ = false, searchable_ = true;
+  const BytePath* fastPath_ = BytePaths().back();
   bool passThrough_ = false;
   bool reencodeAll_ = false;
   Encoding encoding_ = Encoding::ShiftJis;
@@ -93,52 +126,6 @@ inline std::size_t TEscaper::MultiByteLength(const unsigned char* p, std::size_t
   }
   const std::size_t len = ValidUtf8Sequence(p, n);
   return len > 1 ? len : 1;
-}
-
-[[gnu::always_inline]] inline void TEscaper::EscapeBytes(ByteBuffer& out, const char* p,
-                                                         std::size_t n) const {
-  char* const start = out.ensure(n * longestReplacement_);
-  char* o = start;
-  std::size_t i = 0;
-#ifdef __SSE2__
-  if (n >= 16 && replacedCount_ > 0) {
-    // Sixteen bytes at a time: copied whole when none is replaced, else up
-    // to the first replaced one.
-    __m128i match[4];
-    for (int k = 0; k < 4; ++k)
-      match[k] = _mm_set1_epi8(static_cast<char>(replacedBytes_[k < replacedCount_ ? k : 0]));
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, match[0]), _mm_cmpeq_epi8(v, match[1])),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, match[2]), _mm_cmpeq_epi8(v, match[3])));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room for 16: n - i >= 16
-      if (mask == 0) {
-        o += 16;
-        i += 16;
-        continue;
-      }
-      const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
-      o += plain;
-      i += plain;
-      const std::string_view r = replacements_[static_cast<unsigned char>(p[i++])];
-      std::memcpy(o, r.data(), r.size());
-      o += r.size();
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (byteClass_[c] == kReplaced) {
-      const std::string_view r = replacements_[c];
-      std::memcpy(o, r.data(), r.size());
-      o += r.size();
-    } else {
-      *o++ = static_cast<char>(c);
-    }
-  }
-  out.commit(static_cast<std::size_t>(o - start));
 }
 
 template <class MultiByte>

@@ -24,6 +24,20 @@ inline bool IsSpaceToken(std::string_view text) {
   return true;
 }
 
+// Whether no byte is from 0x80 on; short texts eight bytes at a time.
+inline bool IsAscii(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n >= 64) return FastByteScan().findHigh(text.data(), n) == n;
+  std::uint64_t bits = 0, word;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < n; ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 TCustomExporter::TCustomExporter() {
@@ -68,6 +82,7 @@ void TCustomExporter::ReencodeCharacters() {
 }
 
 void TCustomExporter::ReencodeAsciiByte(unsigned char byte) {
+  asciiReencoded_ = true;
   Out().escaper.ReencodeAsciiByte(byte);
 }
 
@@ -106,6 +121,8 @@ bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
   return IsSpaceToken(text);
 }
 
+const char TCustomExporter::kNoAttributeMark = 0;
+
 void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
   // Another token of the attribute whose values are tracked exactly changes
   // nothing.
@@ -123,8 +140,10 @@ void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attri
     lastBackground_ = b;
     lastForeground_ = f;
     lastStyle_ = s;
-    settled_ = attribute;
-    settledValid_ = !isSpace;
+    if (isSpace)
+      Unsettle();
+    else
+      Settle(attribute);
     OpenFirstAttribute(useBackground_ && b != color_, f != font_.Color, s);
     return;
   }
@@ -132,14 +151,13 @@ void TCustomExporter::TrackAttribute(bool isSpace, const TTokenAttributes* attri
   if (isSpace) {
     // A blank token keeps the text colour and style; only its background
     // can show.
-    if (!backgroundChanged) return;
-    settledValid_ = false;
+    if (!backgroundChanged) return SettleBlanks(attribute);
+    Unsettle();
     ChangeAttribute(b, lastForeground_, lastStyle_);
     return;
   }
-  settled_ = attribute;
-  settledValid_ = true;
-  if (!backgroundChanged && f == lastForeground_ && s == lastStyle_) return;
+  if (!backgroundChanged && f == lastForeground_ && s == lastStyle_) return SettleToo(attribute);
+  Settle(attribute);
   ChangeAttribute(b, f, s);
 }
 
@@ -187,7 +205,7 @@ void TCustomExporter::ChangeAttribute(TColor b, TColor f, TFontStyles s) {
 void TCustomExporter::BeginExport() {
   highlighter_->ResetRange();
   firstAttribute_ = true;
-  settledValid_ = false;
+  Unsettle();
   for (Transition& t : transitions_) t.valid = false;
 }
 
@@ -264,7 +282,7 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   lineEnd_ = line + text.size();
   carried_ = 0;
   TCustomScanner& s = *highlighter_;
-  s.SetLine(line,
+  s.SetLine(line, text.size(),
             static_cast<int>(std::min<long long>(lineNumber, std::numeric_limits<int>::max())));
   TCustomScanner::TokenMark marks[kMarks + 1];
   lineNumber_ = lineNumber;
@@ -277,17 +295,69 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     lineHighlighted_ = highlighted_.Contains(lineNumber);
     StartLine();
   }
+  // Without multi-byte characters every byte is escaped on its own, so the
+  // text of tokens with no markup between them is escaped as one run.
+  // (Not where an ASCII byte's form depends on where it stands.)
+  if (Out().escaper.PassesMultiByteThrough() || (!asciiReencoded_ && IsAscii(text))) {
+    ExportRuns(line);
+    WriteLineBreak();
+    return;
+  }
   while (!s.AtEndOfLine()) {
     const std::size_t n = s.ScanTokens(marks, kMarks);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t start = marks[i].start;
       const std::string_view token(line + start, marks[i + 1].start - start);
-      if (!Settled(marks[i].attribute)) TrackAttribute(IsSpaceToken(token), marks[i].attribute);
+      const TTokenAttributes* attribute = marks[i].attribute;
+      if (!Settled(attribute)) {
+        const bool blank = IsSpaceToken(token);
+        if (!blank || !QuietBlanks(attribute)) TrackAttribute(blank, attribute);
+      }
       Emit(token);
     }
   }
   if (Out().pendingSize != 0) Out().FlushPending();
   WriteLineBreak();
+}
+
+void TCustomExporter::ExportRuns(const char* line) {
+  TCustomScanner& s = *highlighter_;
+  Output& out = Out();
+  // The text from run to at is escaped when markup comes, or at the end.
+  const char* run = line;
+  const char* at = line;
+  const auto holdBack = [&](const char* end) {
+    out.pending = run;
+    out.pendingSize = static_cast<std::size_t>(end - run);
+  };
+  TCustomScanner::TokenMark marks[kMarks + 1];
+  while (!s.AtEndOfLine()) {
+    const std::size_t n = s.ScanTokens(marks, kMarks);
+    if (line + marks[0].start != at) {
+      // Bytes left between tokens are not written.
+      holdBack(at);
+      if (out.pendingSize != 0) out.FlushPending();
+      run = line + marks[0].start;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const TTokenAttributes* attribute = marks[i].attribute;
+      if (Settled(attribute)) continue;
+      const char* token = line + marks[i].start;
+      const bool blank = IsSpaceToken({token, marks[i + 1].start - marks[i].start});
+      if (blank && QuietBlanks(attribute)) continue;
+      holdBack(token);
+      TrackAttribute(blank, attribute);
+      if (out.pendingSize == 0) run = token;  // markup came: the run starts anew
+    }
+    at = line + marks[n].start;
+    holdBack(at);
+    if (out.pendingSize + out.buffer.size() >= flushAt_) {
+      FlushWithinLine();
+      run = at;
+    }
+  }
+  holdBack(at);
+  if (out.pendingSize != 0) out.FlushPending();
 }
 
 ExportResult TCustomExporter::ExportLines(std::span<const std::string_view> lines) {

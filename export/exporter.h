@@ -201,14 +201,24 @@ class TCustomExporter : public TComponent {
   // its own, so that another token of it changes nothing: the engine then
   // passes such a token on without TrackAttribute. A writer with a
   // TrackAttribute of its own keeps this up to date with Settle/Unsettle.
+  // Settle: what the writer shows is now the attribute's own (the look
+  // changed). SettleToo: the attribute looks like the one settled, and
+  // what the writer shows stays as it was. SettleBlanks: a token of blanks
+  // of the attribute changes nothing either, until the next Settle.
   void Settle(const TTokenAttributes* attribute) {
     settled_ = attribute;
-    settledValid_ = true;
+    settledToo_ = quietBlanks_ = kNoAttribute();
   }
-  void Unsettle() { settledValid_ = false; }
+  void SettleToo(const TTokenAttributes* attribute) {
+    settledToo_ = settled_;
+    settled_ = attribute;
+  }
+  void SettleBlanks(const TTokenAttributes* attribute) { quietBlanks_ = attribute; }
+  void Unsettle() { settled_ = settledToo_ = quietBlanks_ = kNoAttribute(); }
   bool Settled(const TTokenAttributes* attribute) const {
-    return settledValid_ && attribute == settled_;
+    return attribute == settled_ || attribute == settledToo_;
   }
+  bool QuietBlanks(const TTokenAttributes* attribute) const { return attribute == quietBlanks_; }
 
   // For a writer whose TrackAttribute shows the tokens on its own, never
   // calling the engine's: the engine's tracked values then stay as an
@@ -287,6 +297,9 @@ class TCustomExporter : public TComponent {
   // Puts a token's text out: held back to be escaped with the tokens that
   // follow it when multi-byte characters pass through, else escaped now.
   void Emit(std::string_view token);
+  // Exports the scanned line (SetLine done) whose bytes are each escaped on
+  // its own: the text between two markups is escaped as one run.
+  void ExportRuns(const char* line);
   void FlushIfLarge();
   // While streaming, in the middle of a line: escapes the pending text in
   // slices and hands the buffer to the sink whenever it passes a chunk.
@@ -321,12 +334,19 @@ class TCustomExporter : public TComponent {
     char markup[116];
   };
   std::array<Transition, 32> transitions_{};
-  const TTokenAttributes* settled_ = nullptr;
-  bool settledValid_ = false;
+  // No attribute's address (null is the attribute of some tokens).
+  static const TTokenAttributes* kNoAttribute() {
+    return reinterpret_cast<const TTokenAttributes*>(&kNoAttributeMark);
+  }
+  static const char kNoAttributeMark;
+  const TTokenAttributes* settled_ = kNoAttribute();
+  const TTokenAttributes* settledToo_ = kNoAttribute();
+  const TTokenAttributes* quietBlanks_ = kNoAttribute();
   bool ownTracking_ = false;
   // Re-encoding writers: the line being exported, and how many bytes at the
   // start of the next token went out with the character that ended the last.
   bool reencode_ = false;
+  bool asciiReencoded_ = false;  // ReencodeAsciiByte: no line is escaped as whole runs
   const char* lineStart_ = nullptr;
   const char* lineEnd_ = nullptr;
   std::size_t carried_ = 0;

@@ -342,10 +342,14 @@ std::string THtml5Writer::Footer() {
   return f;
 }
 
-int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
-  LookIndex& slot =
-      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
+inline int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
+  const LookIndex& slot = lookIndex_[LookSlot(attribute)];
   if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
+  return FindLook(attribute);
+}
+
+int THtml5Writer::FindLook(const TTokenAttributes* attribute) {
+  LookIndex& slot = lookIndex_[LookSlot(attribute)];
   for (std::size_t i = 0; i < looks_.size(); ++i)
     if (looks_[i].attribute == attribute) {
       slot = {attribute, static_cast<int>(i)};
@@ -463,17 +467,22 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
   const Look& look = looks_[static_cast<std::size_t>(index)];
   if (isSpace && !look.paintsBlanks) {
     // Blanks look the same inside any span that does not paint them.
-    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseSpan();
-    Unsettle();
+    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) {
+      CloseSpan();
+      Unsettle();
+    } else {
+      SettleBlanks(attribute);
+    }
     return;
   }
-  Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
+  if (open_ >= 0 ? looks_[static_cast<std::size_t>(open_)].id == look.id : look.open.empty())
+    return SettleToo(attribute);
   if (open_ >= 0) CloseSpan();
   if (!look.open.empty()) {
     Out().Append(look.open);
     open_ = index;
   }
+  Settle(attribute);
 }
 
 void THtml5Writer::WriteLineBreak() {

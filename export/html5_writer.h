@@ -31,6 +31,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,11 @@ class THtml5Writer : public TCustomExporter {
   bool Dual() const { return dark_.has_value() && !options_.inlineStyles; }
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
+  // LookOf for an attribute not in its slot of lookIndex_.
+  int FindLook(const TTokenAttributes* attribute);
+  static std::size_t LookSlot(const TTokenAttributes* attribute) {
+    return (reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58;
+  }
   void BeginLine();
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.

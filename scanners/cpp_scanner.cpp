@@ -542,6 +542,7 @@ void TCppScanner::ScanDirectiveBody() {
       return;
     }
     ++pos_;
+    SkipToLineEndOr({{'/', '\\'}});
     if (EndsLine(Peek())) return;
   }
 }
@@ -564,16 +565,15 @@ void TCppScanner::ContinueString() {
 // the line. A backslash that is the line's last byte continues the string on
 // the next line.
 void TCppScanner::ScanStringBody() {
-  for (char c = Peek(); !EndsLine(c) && c != '"'; c = Peek()) {
-    if (c == '\\') {
-      const char next = Peek(1);
-      if (next == '\0') {
-        ++pos_;
-        range_ = InMultiLineString;
-        return;
-      }
-      if (next == '"' || next == '\\') ++pos_;
+  constexpr StopBytes kQuoteOrEscape{{'"', '\\'}};
+  for (SkipToLineEndOr(kQuoteOrEscape); Peek() == '\\'; SkipToLineEndOr(kQuoteOrEscape)) {
+    const char next = Peek(1);
+    if (next == '\0') {
+      ++pos_;
+      range_ = InMultiLineString;
+      return;
     }
+    if (next == '"' || next == '\\') ++pos_;
     ++pos_;
   }
   if (Peek() == '"') ++pos_;
@@ -1119,7 +1119,7 @@ void TCppScanner::ContinueHeaderName() {
   kind_ = String;
   const char close = open == '<' ? '>' : '"';
   ++pos_;
-  while (!EndsLine(Peek()) && Peek() != close) ++pos_;
+  SkipToLineEndOr({{static_cast<unsigned char>(close)}});
   if (Peek() == close) ++pos_;
   range_ = EndsLine(Peek()) ? Normal : InMultiLineDirective;
 }

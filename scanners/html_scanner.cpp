@@ -219,7 +219,7 @@ void THTMLScanner::StringRule() {
     kind_ = String;
   }
   ++pos_;
-  while (!EndsLine(Peek()) && Peek() != '"') ++pos_;
+  SkipToLineEndOr({{'"'}});
   if (Peek() == '"') ++pos_;
 }
 

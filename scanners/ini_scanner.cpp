@@ -108,7 +108,7 @@ void TIniScanner::WordRule() {
 void TIniScanner::KeyRule() {
   kind_ = Key;
   ++pos_;
-  for (char c = Peek(); c != '=' && !EndsLine(c); c = Peek()) ++pos_;
+  SkipToLineEndOr({{'='}});
 }
 
 }  // namespace corvane
