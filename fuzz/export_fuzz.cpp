@@ -539,11 +539,23 @@ bool IsRefusedSequence(const unsigned char* p, std::size_t n) {
 void CheckHtml5Attribute(std::string_view name, std::string_view value) {
   if (value.find_first_of("<>&\"'") != std::string_view::npos) Fail("html5 attribute value");
   if (name == "class") {
-    if (value == "corvane" || value == "cv-line") return;
-    if (!value.starts_with("cv-") || value.size() == 3 || value.back() == '-')
-      Fail("html5 class name");
-    for (const char c : value.substr(3))
-      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) Fail("html5 class name");
+    // One or more names, each "corvane", "cv-line" or "cv-<name>".
+    for (std::size_t at = 0; at <= value.size();) {
+      std::size_t end = value.find(' ', at);
+      if (end == std::string_view::npos) end = value.size();
+      const std::string_view one = value.substr(at, end - at);
+      at = end + 1;
+      if (one == "corvane" || one == "cv-line") continue;
+      if (!one.starts_with("cv-") || one.size() == 3 || one.back() == '-') Fail("html5 class name");
+      for (const char c : one.substr(3))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+          Fail("html5 class name");
+    }
+  } else if (name == "id") {
+    // A numbered line's anchor: L and its number.
+    if (value.size() < 2 || value[0] != 'L' ||
+        value.find_first_not_of("0123456789", 1) != std::string_view::npos)
+      Fail("html5 line id");
   } else if (name == "aria-hidden") {
     if (value != "true") Fail("html5 aria-hidden value");
   } else if (name != "style") {
@@ -575,12 +587,17 @@ void CheckHtml5(std::string_view out, std::string_view model, bool document, boo
   const std::string_view tail = document ? "</code></pre>\n</body>\n</html>\n" : "</code></pre>\n";
   if (!out.ends_with(tail)) Fail("html5 end");
   const std::string_view block = out.substr(at, out.size() - tail.size() - at);
-  if (!block.starts_with("<pre class=\"corvane\"")) Fail("html5 block start");
+  // Numbered lines mark the block with a class of its own.
+  const std::string_view start = block.starts_with("<pre class=\"corvane cv-numbered\"")
+                                     ? "<pre class=\"corvane cv-numbered\""
+                                     : "<pre class=\"corvane\"";
+  if (!block.starts_with(start)) Fail("html5 block start");
   const std::size_t code = block.find("><code>");
   if (code == std::string_view::npos) Fail("html5 code element");
   // The block's own attributes.
-  if (block.substr(20, code - 20) != "" &&
-      (!block.substr(20, code - 20).starts_with(" style=\"") || block[code - 1] != '"'))
+  const std::size_t after = start.size();
+  if (block.substr(after, code - after) != "" &&
+      (!block.substr(after, code - after).starts_with(" style=\"") || block[code - 1] != '"'))
     Fail("html5 block attributes");
 
   // Inside the code element: spans and text.
