@@ -125,33 +125,13 @@ std::string LatexStyleName(std::string_view instance, std::string_view attribute
 }
 
 TLatexWriter::TLatexWriter(const FormatOptions& options)
-    : options_(options), columns_(options.tabWidth) {
+    : TRunWriter(options, "}", "\n", kReplacement) {
   SetReplacement('\\', "\\CvB{}");
   SetReplacement('{', "\\CvL{}");
   SetReplacement('}', "\\CvR{}");
   // Straight quotes, not the typographic ones of a text font.
   SetReplacement('\'', "\\CvQ{}");
   SetReplacement('`', "\\CvG{}");
-  for (int c = 0; c < 0x20; ++c)
-    if (c != '\t') SetReplacement(static_cast<unsigned char>(c), kReplacement);
-  SetReplacement(0x7F, kReplacement);
-  // Every character past ASCII is written anew (Shift-JIS becomes UTF-8),
-  // and a tab as the blanks to its stop.
-  ReencodeCharacters();
-  ReencodeAsciiByte('\t');
-  TLatexWriter::TextEncodingChanged();
-  TrackAttributesItself();
-}
-
-void TLatexWriter::Reset() {
-  looks_.clear();
-  lookIndex_ = {};
-  open_ = -1;
-  Unsettle();
-  lineOpen_ = false;
-  lineNumber_ = 0;
-  columns_.EndLine();
-  cutUntil_ = nullptr;
 }
 
 bool TLatexWriter::Styled(const TTokenAttributes& a) const {
@@ -199,7 +179,7 @@ std::string TLatexWriter::Preamble(std::span<TCustomScanner* const> scanners) co
 }
 
 std::string TLatexWriter::Header() {
-  Reset();
+  ResetRuns();
   std::string h;
   if (options_.full) {
     h += "\\documentclass{article}\n";
@@ -213,130 +193,35 @@ std::string TLatexWriter::Header() {
 }
 
 std::string TLatexWriter::Footer() {
-  Reset();
+  ResetRuns();
   std::string f(kEnd);
   if (options_.full) f += "\\end{document}\n";
   return f;
 }
 
-int TLatexWriter::LookOf(const TTokenAttributes* attribute) {
-  LookIndex& slot =
-      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
-  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
-  for (std::size_t i = 0; i < looks_.size(); ++i)
-    if (looks_[i].attribute == attribute) {
-      slot = {attribute, static_cast<int>(i)};
-      return slot.index;
-    }
-  Look look{attribute, {}, false, static_cast<int>(looks_.size())};
-  if (attribute && Styled(*attribute)) {
-    const std::string instance = Highlighter() ? Highlighter()->Name() : std::string();
-    look.open = "\\CvS{" + LatexStyleName(instance, attribute->Name()) + "}{";
-    look.paintsBlanks = (UseBackground() && attribute->Background() != clNone &&
-                         attribute->Background() != Color()) ||
-                        (attribute->Style() & (fsUnderline | fsStrikeOut));
-  }
-  for (const Look& other : looks_)
-    if (other.open == look.open) {
-      look.id = other.id;
-      break;
-    }
-  looks_.push_back(std::move(look));
-  slot = {attribute, static_cast<int>(looks_.size() - 1)};
-  return slot.index;
+void TLatexWriter::DescribeLook(const TTokenAttributes& attribute, std::string& open,
+                                bool& paintsBlanks) {
+  if (!Styled(attribute)) return;
+  const std::string instance = Highlighter() ? Highlighter()->Name() : std::string();
+  open = "\\CvS{" + LatexStyleName(instance, attribute.Name()) + "}{";
+  paintsBlanks =
+      (UseBackground() && attribute.Background() != clNone && attribute.Background() != Color()) ||
+      (attribute.Style() & (fsUnderline | fsStrikeOut));
 }
 
 void TLatexWriter::BeginLine() {
-  lineOpen_ = true;
-  ++lineNumber_;
   if (LineHighlighted()) Out().Append("\\CvHL{}");
   if (!options_.lineNumbers) return;
-  char number[32];
-  // The text's own number, lines left out (--lines) counted too.
-  const auto [end, ec] = std::to_chars(number, number + sizeof number, LineNumber());
-  (void)ec;
-  const auto digits = static_cast<std::size_t>(end - number);
   Out().Append("\\CvN{");
-  if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
-  Out().Append(std::string_view(number, digits));
+  AppendLineNumber();
   Out().Append(" }");
 }
 
-void TLatexWriter::CloseRun() {
-  Out().Append("}");
-  open_ = -1;
-}
-
-void TLatexWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
-  if (!lineOpen_) BeginLine();
-  if (Settled(attribute)) return;
-  const int index = LookOf(attribute);
-  const Look& look = looks_[static_cast<std::size_t>(index)];
-  if (isSpace && !look.paintsBlanks) {
-    // Blanks look the same inside any run that does not paint them.
-    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseRun();
-    Unsettle();
-    return;
-  }
-  Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
-  if (open_ >= 0) CloseRun();
-  if (!look.open.empty()) {
-    Out().Append(look.open);
-    open_ = index;
-  }
-}
-
-void TLatexWriter::WriteLineBreak() {
-  if (!lineOpen_) BeginLine();
-  if (open_ >= 0) CloseRun();
-  Out().Append("\n");
-  lineOpen_ = false;
-  columns_.EndLine();
-  cutUntil_ = nullptr;
-  Unsettle();
-}
-
-void TLatexWriter::TextEncodingChanged() {
-  // UTF-8 characters cut between tokens are put together here, by their
-  // bytes from 0x80 alone; a Shift-JIS trail byte may be ASCII, so the
-  // engine does that for Shift-JIS.
-  KeepCutCharactersWhole(TextEncoding() != Encoding::Utf8);
-  cutUntil_ = nullptr;
-}
-
 void TLatexWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
-  if (character.size() == 1 && character[0] == '\t') {
-    if (!columns_.Started()) {
-      // The scanner holds the line the tab is in, up to its NUL.
-      TCustomScanner* scanner = Highlighter();
-      columns_.StartLine(scanner->TokenText().data() - scanner->TokenStart());
-    }
-    const long long column = columns_.ColumnAt(character.data(), nullptr, TextEncoding());
-    out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
-    return;
-  }
   char32_t cp;
-  if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {
-    // A byte on its own: the rest of a character already written, or the
-    // start of one the scanner cut, which goes out whole here (the line
-    // goes on to its NUL).
-    if (character.data() < cutUntil_) return;
-    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
-    const std::size_t len = ValidUtf8Sequence(p, 4);
-    cp = CodePointOf(std::string_view(character.data(), len > 1 ? len : 1), Encoding::Utf8);
-    if (len > 1) cutUntil_ = character.data() + len;
-  } else {
-    cp = CodePointOf(character, TextEncoding());
-  }
+  if (!TakeCodePoint(character, out, cp)) return;
   if (DrawnAsItIs(cp)) {
     AppendUtf8(cp, out);
-    return;
-  }
-  const bool control =
-      (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu;
-  if (control) {
-    out.append(kReplacement);
     return;
   }
   out += "\\CvU{";

@@ -23,15 +23,11 @@
 // the same bytes.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "export/character_text.h"
-#include "export/exporter.h"
-#include "export/formats.h"
+#include "export/run_writer.h"
 
 namespace corvane {
 
@@ -39,7 +35,7 @@ namespace corvane {
 // of characters other than ASCII letters and digits one "-".
 std::string LatexStyleName(std::string_view instance, std::string_view attribute);
 
-class TLatexWriter : public TCustomExporter {
+class TLatexWriter : public TRunWriter {
  public:
   explicit TLatexWriter(const FormatOptions& options);
 
@@ -57,45 +53,17 @@ class TLatexWriter : public TCustomExporter {
   std::string Footer() override;
 
  protected:
-  void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
-  void WriteLineBreak() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
-  void TextEncodingChanged() override;
-  void CloseAttribute(bool, bool, TFontStyles) override {}
-  void OpenAttribute(bool, bool, TFontStyles) override {}
-  void CloseLastAttribute() override {}
-  void OpenFirstAttribute(bool, bool, TFontStyles) override {}
   void SetLinesBefore(long long lines) override { lineNumber_ = lines; }
+  void DescribeLook(const TTokenAttributes& attribute, std::string& open,
+                    bool& paintsBlanks) override;
+  void BeginLine() override;
 
  private:
-  struct Look {
-    const TTokenAttributes* attribute;
-    std::string open;  // "\CvS{name}{"; empty: no markup
-    bool paintsBlanks;
-    int id;  // equal for attributes written alike
-  };
-  int LookOf(const TTokenAttributes* attribute);
   // Whether the attribute looks other than the page's text.
   bool Styled(const TTokenAttributes& attribute) const;
-  void BeginLine();
-  void CloseRun();
-  void Reset();
 
-  FormatOptions options_;
-  ColumnCounter columns_;
-  // In UTF-8: the end of a character written whole whose last bytes the
-  // scanner put in the next token.
-  const char* cutUntil_ = nullptr;
   TColor lineNumberColor_ = clGray;
-  std::vector<Look> looks_;
-  struct LookIndex {
-    const TTokenAttributes* attribute = nullptr;
-    int index = -1;
-  };
-  std::array<LookIndex, 64> lookIndex_{};
-  int open_ = -1;  // the look of the open run; -1: none
-  bool lineOpen_ = false;
-  long long lineNumber_ = 0;
 };
 
 }  // namespace corvane

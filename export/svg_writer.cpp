@@ -37,31 +37,17 @@ void AppendNumber(std::string& out, long long n) {
 }  // namespace
 
 TSvgWriter::TSvgWriter(const FormatOptions& options)
-    : options_(options), columns_(options.tabWidth) {
+    : TRunWriter(options, "</tspan>", "</text>\n", kReplacement) {
   SetReplacement('&', "&amp;");
   SetReplacement('<', "&lt;");
   SetReplacement('>', "&gt;");
-  // XML takes no C0 control but tab (expanded here), line feed and carriage
-  // return, which a line does not hold.
-  for (int c = 0; c < 0x20; ++c)
-    if (c != '\t') SetReplacement(static_cast<unsigned char>(c), kReplacement);
-  SetReplacement(0x7F, kReplacement);
-  ReencodeCharacters();
-  ReencodeAsciiByte('\t');
-  TSvgWriter::TextEncodingChanged();
-  TrackAttributesItself();
+  // XML takes no C0 control but tab (expanded), line feed and carriage
+  // return, which a line does not hold: the base writes U+FFFD for them.
 }
 
 void TSvgWriter::Reset() {
-  looks_.clear();
-  lookIndex_ = {};
-  open_ = -1;
-  Unsettle();
-  lineOpen_ = false;
-  lineNumber_ = 0;
-  columns_.EndLine();
+  ResetRuns();
   numberOpen_.clear();
-  cutUntil_ = nullptr;
 }
 
 std::string TSvgWriter::Header() {
@@ -96,46 +82,26 @@ std::string TSvgWriter::Footer() {
   return "</svg>\n";
 }
 
-int TSvgWriter::LookOf(const TTokenAttributes* attribute) {
-  LookIndex& slot =
-      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
-  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
-  for (std::size_t i = 0; i < looks_.size(); ++i)
-    if (looks_[i].attribute == attribute) {
-      slot = {attribute, static_cast<int>(i)};
-      return slot.index;
-    }
-  Look look{attribute, {}, false, static_cast<int>(looks_.size())};
-  if (attribute) {
-    std::string a;
-    if (attribute->Foreground() != clNone && attribute->Foreground() != Font().Color)
-      a += " fill=\"" + Hex(attribute->Foreground()) + "\"";
-    const TFontStyles s = attribute->Style();
-    if (s & fsBold) a += " font-weight=\"bold\"";
-    if (s & fsItalic) a += " font-style=\"italic\"";
-    if (s & (fsUnderline | fsStrikeOut)) {
-      a += " text-decoration=\"";
-      if (s & fsUnderline) a += "underline";
-      if ((s & fsUnderline) && (s & fsStrikeOut)) a += ' ';
-      if (s & fsStrikeOut) a += "line-through";
-      a += "\"";
-      look.paintsBlanks = true;
-    }
-    if (!a.empty()) look.open = "<tspan" + a + ">";
+void TSvgWriter::DescribeLook(const TTokenAttributes& attribute, std::string& open,
+                              bool& paintsBlanks) {
+  std::string a;
+  if (attribute.Foreground() != clNone && attribute.Foreground() != Font().Color)
+    a += " fill=\"" + Hex(attribute.Foreground()) + "\"";
+  const TFontStyles s = attribute.Style();
+  if (s & fsBold) a += " font-weight=\"bold\"";
+  if (s & fsItalic) a += " font-style=\"italic\"";
+  if (s & (fsUnderline | fsStrikeOut)) {
+    a += " text-decoration=\"";
+    if (s & fsUnderline) a += "underline";
+    if ((s & fsUnderline) && (s & fsStrikeOut)) a += ' ';
+    if (s & fsStrikeOut) a += "line-through";
+    a += "\"";
+    paintsBlanks = true;
   }
-  for (const Look& other : looks_)
-    if (other.open == look.open) {
-      look.id = other.id;
-      break;
-    }
-  looks_.push_back(std::move(look));
-  slot = {attribute, static_cast<int>(looks_.size() - 1)};
-  return slot.index;
+  if (!a.empty()) open = "<tspan" + a + ">";
 }
 
 void TSvgWriter::BeginLine() {
-  lineOpen_ = true;
-  ++lineNumber_;
   // A highlighted line's band (a rectangle behind the text) goes here.
   static_assert(kMargin == 8, "the line's x below");
   // The baseline: one line height below the last one's, counted on in
@@ -172,90 +138,15 @@ void TSvgWriter::BeginLine() {
   Out().Append(std::string_view(yDigits_, yLength_));
   Out().Append("\">");
   if (!options_.lineNumbers) return;
-  char number[32];
-  // The text's own number, lines left out (--lines) counted too.
-  const auto [end, ec] = std::to_chars(number, number + sizeof number, LineNumber());
-  (void)ec;
-  const auto digits = static_cast<std::size_t>(end - number);
   if (numberOpen_.empty()) numberOpen_ = "<tspan fill=\"" + Hex(lineNumberColor_) + "\">";
   Out().Append(numberOpen_);
-  if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
-  Out().Append(std::string_view(number, digits));
+  AppendLineNumber();
   Out().Append(" </tspan>");
 }
 
-void TSvgWriter::CloseRun() {
-  Out().Append("</tspan>");
-  open_ = -1;
-}
-
-void TSvgWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
-  if (!lineOpen_) BeginLine();
-  if (Settled(attribute)) return;
-  const int index = LookOf(attribute);
-  const Look& look = looks_[static_cast<std::size_t>(index)];
-  if (isSpace && !look.paintsBlanks) {
-    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseRun();
-    Unsettle();
-    return;
-  }
-  Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
-  if (open_ >= 0) CloseRun();
-  if (!look.open.empty()) {
-    Out().Append(look.open);
-    open_ = index;
-  }
-}
-
-void TSvgWriter::WriteLineBreak() {
-  if (!lineOpen_) BeginLine();
-  if (open_ >= 0) CloseRun();
-  Out().Append("</text>\n");
-  lineOpen_ = false;
-  columns_.EndLine();
-  cutUntil_ = nullptr;
-  Unsettle();
-}
-
-void TSvgWriter::TextEncodingChanged() {
-  // UTF-8 characters cut between tokens are put together here, by their
-  // bytes from 0x80 alone; a Shift-JIS trail byte may be ASCII, so the
-  // engine does that for Shift-JIS.
-  KeepCutCharactersWhole(TextEncoding() != Encoding::Utf8);
-  cutUntil_ = nullptr;
-}
-
 void TSvgWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
-  if (character.size() == 1 && character[0] == '\t') {
-    if (!columns_.Started()) {
-      // The scanner holds the line the tab is in, up to its NUL.
-      TCustomScanner* scanner = Highlighter();
-      columns_.StartLine(scanner->TokenText().data() - scanner->TokenStart());
-    }
-    const long long column = columns_.ColumnAt(character.data(), nullptr, TextEncoding());
-    out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
-    return;
-  }
   char32_t cp;
-  if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {
-    // A byte on its own: the rest of a character already written, or the
-    // start of one the scanner cut, which goes out whole here (the line
-    // goes on to its NUL).
-    if (character.data() < cutUntil_) return;
-    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
-    const std::size_t len = ValidUtf8Sequence(p, 4);
-    cp = CodePointOf(std::string_view(character.data(), len > 1 ? len : 1), Encoding::Utf8);
-    if (len > 1) cutUntil_ = character.data() + len;
-  } else {
-    cp = CodePointOf(character, TextEncoding());
-  }
-  const bool refused =
-      (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu;
-  if (refused) {
-    out.append(kReplacement);
-    return;
-  }
+  if (!TakeCodePoint(character, out, cp)) return;
   AppendUtf8(cp, out);
 }
 

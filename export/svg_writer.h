@@ -14,15 +14,13 @@
 // Blanks are kept by xml:space="preserve" and a style sheet of one rule.
 #pragma once
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "export/character_text.h"
-#include "export/exporter.h"
 #include "export/formats.h"
+#include "export/run_writer.h"
 
 namespace corvane {
 
@@ -55,7 +53,7 @@ struct SvgExtent {
   }
 };
 
-class TSvgWriter : public TCustomExporter {
+class TSvgWriter : public TRunWriter {
  public:
   explicit TSvgWriter(const FormatOptions& options);
 
@@ -76,32 +74,18 @@ class TSvgWriter : public TCustomExporter {
   std::string Footer() override;
 
  protected:
-  void TrackAttribute(bool isSpace, const TTokenAttributes* attribute) override;
-  void WriteLineBreak() override;
   void EncodeDoubleByte(std::string_view character, std::string& out) override;
-  void TextEncodingChanged() override;
-  void CloseAttribute(bool, bool, TFontStyles) override {}
-  void OpenAttribute(bool, bool, TFontStyles) override {}
-  void CloseLastAttribute() override {}
-  void OpenFirstAttribute(bool, bool, TFontStyles) override {}
   // The lines written before the part: its first line's place.
   void SetLinesBefore(long long lines) override { lineNumber_ = WrittenLinesThrough(lines); }
+  void DescribeLook(const TTokenAttributes& attribute, std::string& open,
+                    bool& paintsBlanks) override;
+  void BeginLine() override;
 
  private:
-  struct Look {
-    const TTokenAttributes* attribute;
-    std::string open;  // "<tspan ...>"; empty: none
-    bool paintsBlanks;
-    int id;  // equal for attributes written alike
-  };
-  int LookOf(const TTokenAttributes* attribute);
-  void BeginLine();
-  void CloseRun();
   void Reset();
   // Columns the line numbers take before the text.
   int GutterColumns() const { return options_.lineNumbers ? 5 : 0; }
 
-  FormatOptions options_;
   SvgExtent extent_;
   std::string highlightOpen_;  // a highlighted line's band, up to its y
   TColor lineNumberColor_ = clGray;
@@ -109,19 +93,6 @@ class TSvgWriter : public TCustomExporter {
   long long y_ = 0;         // the last line's baseline, and its digits
   char yDigits_[32] = {};
   std::size_t yLength_ = 0;
-  ColumnCounter columns_;
-  // In UTF-8: the end of a character written whole whose last bytes the
-  // scanner put in the next token.
-  const char* cutUntil_ = nullptr;
-  std::vector<Look> looks_;
-  struct LookIndex {
-    const TTokenAttributes* attribute = nullptr;
-    int index = -1;
-  };
-  std::array<LookIndex, 64> lookIndex_{};
-  int open_ = -1;
-  bool lineOpen_ = false;
-  long long lineNumber_ = 0;
 };
 
 }  // namespace corvane

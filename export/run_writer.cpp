@@ -1,0 +1,149 @@
+#include "export/run_writer.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "export/exporter_output.h"
+
+namespace corvane {
+
+TRunWriter::TRunWriter(const FormatOptions& options, std::string_view close,
+                       std::string_view lineEnd, std::string_view control)
+    : options_(options),
+      close_(close),
+      lineEnd_(lineEnd),
+      control_(control),
+      columns_(options.tabWidth) {
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\t') SetReplacement(static_cast<unsigned char>(c), control);
+  SetReplacement(0x7F, control);
+  // Every character past ASCII is written anew (Shift-JIS becomes UTF-8),
+  // and a tab as the blanks to its stop.
+  ReencodeCharacters();
+  ReencodeAsciiByte('\t');
+  TRunWriter::TextEncodingChanged();
+  TrackAttributesItself();
+}
+
+void TRunWriter::ResetRuns() {
+  looks_.clear();
+  lookIndex_ = {};
+  open_ = -1;
+  Unsettle();
+  lineOpen_ = false;
+  lineNumber_ = 0;
+  columns_.EndLine();
+  cutUntil_ = nullptr;
+}
+
+int TRunWriter::LookOf(const TTokenAttributes* attribute) {
+  LookIndex& slot =
+      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
+  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
+  for (std::size_t i = 0; i < looks_.size(); ++i)
+    if (looks_[i].attribute == attribute) {
+      slot = {attribute, static_cast<int>(i)};
+      return slot.index;
+    }
+  Look look{attribute, {}, false, static_cast<int>(looks_.size())};
+  if (attribute) DescribeLook(*attribute, look.open, look.paintsBlanks);
+  for (const Look& other : looks_)
+    if (other.open == look.open) {
+      look.id = other.id;
+      break;
+    }
+  looks_.push_back(std::move(look));
+  slot = {attribute, static_cast<int>(looks_.size() - 1)};
+  return slot.index;
+}
+
+void TRunWriter::OpenLine() {
+  lineOpen_ = true;
+  ++lineNumber_;
+  BeginLine();
+}
+
+void TRunWriter::CloseRun() {
+  Out().Append(close_);
+  open_ = -1;
+}
+
+void TRunWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute) {
+  if (!lineOpen_) OpenLine();
+  if (Settled(attribute)) return;
+  const int index = LookOf(attribute);
+  const Look& look = looks_[static_cast<std::size_t>(index)];
+  if (isSpace && !look.paintsBlanks) {
+    // Blanks look the same inside any run that does not paint them.
+    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseRun();
+    Unsettle();
+    return;
+  }
+  Settle(attribute);
+  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
+  if (open_ >= 0) CloseRun();
+  if (!look.open.empty()) {
+    Out().Append(look.open);
+    open_ = index;
+  }
+}
+
+void TRunWriter::WriteLineBreak() {
+  if (!lineOpen_) OpenLine();
+  if (open_ >= 0) CloseRun();
+  Out().Append(lineEnd_);
+  lineOpen_ = false;
+  columns_.EndLine();
+  cutUntil_ = nullptr;
+  Unsettle();
+}
+
+void TRunWriter::TextEncodingChanged() {
+  // UTF-8 characters cut between tokens are put together here, by their
+  // bytes from 0x80 alone; a Shift-JIS trail byte may be ASCII, so the
+  // engine does that for Shift-JIS.
+  KeepCutCharactersWhole(TextEncoding() != Encoding::Utf8);
+  cutUntil_ = nullptr;
+}
+
+bool TRunWriter::TakeCodePoint(std::string_view character, std::string& out, char32_t& cp) {
+  if (character.size() == 1 && character[0] == '\t') {
+    if (!columns_.Started()) {
+      // The scanner holds the line the tab is in, up to its NUL.
+      TCustomScanner* scanner = Highlighter();
+      columns_.StartLine(scanner->TokenText().data() - scanner->TokenStart());
+    }
+    const long long column = columns_.ColumnAt(character.data(), nullptr, TextEncoding());
+    out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
+    return false;
+  }
+  if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {
+    // A byte on its own: the rest of a character already written, or the
+    // start of one the scanner cut, which goes out whole here (the line
+    // goes on to its NUL).
+    if (character.data() < cutUntil_) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+    const std::size_t len = ValidUtf8Sequence(p, 4);
+    cp = CodePointOf(std::string_view(character.data(), len > 1 ? len : 1), Encoding::Utf8);
+    if (len > 1) cutUntil_ = character.data() + len;
+  } else {
+    cp = CodePointOf(character, TextEncoding());
+  }
+  // The C1 controls and the noncharacters are refused like the C0 ones.
+  if ((cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu) {
+    out.append(control_);
+    return false;
+  }
+  return true;
+}
+
+void TRunWriter::AppendLineNumber() {
+  char number[32];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, LineNumber());
+  (void)ec;
+  const auto digits = static_cast<std::size_t>(end - number);
+  if (digits < 4) Out().Append(std::string_view("   ", 4 - digits));
+  Out().Append(std::string_view(number, digits));
+}
+
+}  // namespace corvane
