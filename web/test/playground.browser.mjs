@@ -57,7 +57,11 @@ try {
   });
   await page.goto(pathToFileURL(join(folder, 'index.html')).href);
   await page.waitForSelector('body[data-ready="1"]', { timeout: 10000 });
-  const rendered = async (before) => page.waitForFunction((n) => Number(document.body.dataset.rendered) > n, before);
+  // Drawn since `before`, and no conversion still due (typing schedules one per frame).
+  const rendered = async (before) =>
+    page.waitForFunction(
+      (n) => Number(document.body.dataset.rendered) > n && document.body.dataset.pending !== '1',
+      before);
   const count = () => page.evaluate(() => Number(document.body.dataset.rendered));
   const colourOf = (selector) => page.$eval(selector, (e) => getComputedStyle(e).color);
 
