@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <cctype>
 #include <set>
 
 #include "app/catalogue.h"
 #include "app/languages.h"
 #include "core/encoding.h"
+#include "export/character_text.h"
 #include "export/html5_writer.h"
 
 namespace corvane {
@@ -19,11 +20,21 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) { return IsAlpha(c) || IsDigit(c); }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsAlnum(char c) {
+  return IsAlpha(c) || IsDigit(c);
+}
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerCopy(std::string_view s) {
   std::string out(s);
@@ -162,8 +173,8 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 
 // Elements whose content a browser reads as text, not as markup.
 bool IsRawText(std::string_view name) {
-  return OneOf(name, {"style", "xmp", "iframe", "noembed", "noframes", "noscript", "title",
-                      "textarea"});
+  return OneOf(name,
+               {"style", "xmp", "iframe", "noembed", "noframes", "noscript", "title", "textarea"});
 }
 
 // What a code block may hold: elements that only colour or link text.
@@ -232,6 +243,47 @@ void PlaceClass(std::string_view page, const Tag& pre, CodeBlock& block) {
   }
 }
 
+// Past a comment, a bogus comment, a doctype or (in SVG or MathML) CDATA at
+// page[i] == '<'; npos when it runs to the end.
+std::size_t SkipDeclaration(std::string_view page, std::size_t i, bool foreign) {
+  if (page.compare(i, 4, "<!--") == 0) {
+    const std::size_t s = i + 4;
+    if (page.compare(s, 1, ">") == 0) return s + 1;
+    if (page.compare(s, 2, "->") == 0) return s + 2;
+    const std::size_t a = page.find("-->", s), b = page.find("--!>", s);
+    if (a == npos && b == npos) return npos;
+    return a <= b ? a + 3 : b + 4;
+  }
+  if (foreign && page.compare(i, 9, "<![CDATA[") == 0) {
+    const std::size_t e = page.find("]]>", i + 9);
+    return e == npos ? npos : e + 3;
+  }
+  const std::size_t e = page.find('>', i + 2);
+  return e == npos ? npos : e + 1;
+}
+
+// What a '<' at page[i] starts, as a browser's tokenizer reads it: text
+// (the '<' itself), something skipped (next is past it; npos: to the end),
+// or a tag to read.
+struct MarkupAt {
+  enum Kind { Text, Skipped, TagStart } kind;
+  std::size_t next;
+};
+
+MarkupAt ReadMarkupAt(std::string_view page, std::size_t i, bool foreign) {
+  if (i + 1 >= page.size()) return {MarkupAt::Text, i + 1};
+  const char c = page[i + 1];
+  if (c == '!' || c == '?') return {MarkupAt::Skipped, SkipDeclaration(page, i, foreign)};
+  if (c == '/') {
+    if (i + 2 >= page.size()) return {MarkupAt::Text, i + 1};
+    if (page[i + 2] == '>') return {MarkupAt::Skipped, i + 3};
+    if (!IsAlpha(page[i + 2])) return {MarkupAt::Skipped, SkipDeclaration(page, i, foreign)};
+    return {MarkupAt::TagStart, i};
+  }
+  if (IsAlpha(c)) return {MarkupAt::TagStart, i};
+  return {MarkupAt::Text, i + 1};
+}
+
 class PageReader {
  public:
   explicit PageReader(std::string_view page) : page_(page) {}
@@ -252,40 +304,11 @@ class PageReader {
     return line_;
   }
 
-  // Past a comment, a bogus comment, a doctype or CDATA at page_[i] == '<';
-  // npos when it runs to the end.
-  std::size_t SkipDeclaration(std::size_t i) const {
-    if (page_.compare(i, 4, "<!--") == 0) {
-      const std::size_t s = i + 4;
-      if (page_.compare(s, 1, ">") == 0) return s + 1;
-      if (page_.compare(s, 2, "->") == 0) return s + 2;
-      const std::size_t a = page_.find("-->", s), b = page_.find("--!>", s);
-      if (a == npos && b == npos) return npos;
-      return a <= b ? a + 3 : b + 4;
-    }
-    if (foreign_ > 0 && page_.compare(i, 9, "<![CDATA[") == 0) {
-      const std::size_t e = page_.find("]]>", i + 9);
-      return e == npos ? npos : e + 3;
-    }
-    const std::size_t e = page_.find('>', i + 2);
-    return e == npos ? npos : e + 1;
-  }
-
   // One markup item at page_[i] == '<'; i moves past it. False at the end.
   bool Step(std::size_t& i) {
-    if (i + 1 >= page_.size()) return false;
-    const char c = page_[i + 1];
-    if (c == '!' || c == '?' || (c == '/' && i + 2 < page_.size() && !IsAlpha(page_[i + 2]))) {
-      if (c == '/' && page_[i + 2] == '>') {
-        i += 3;
-        return true;
-      }
-      i = SkipDeclaration(i);
+    if (const MarkupAt m = ReadMarkupAt(page_, i, foreign_ > 0); m.kind != MarkupAt::TagStart) {
+      i = m.next;
       return i != npos;
-    }
-    if (c != '/' && !IsAlpha(c)) {
-      ++i;
-      return true;
     }
     Tag tag;
     if (!ReadTag(page_, i, tag)) return false;
@@ -347,19 +370,8 @@ class PageReader {
     std::size_t contentEnd = npos;
     std::string refusal;
     while ((k = page_.find('<', k)) != npos) {
-      if (k + 1 >= page_.size()) break;
-      const char c = page_[k + 1];
-      if (c == '!' || c == '?' || (c == '/' && k + 2 < page_.size() && !IsAlpha(page_[k + 2]))) {
-        if (c == '/' && page_[k + 2] == '>') {
-          k += 3;
-          continue;
-        }
-        k = SkipDeclaration(k);
-        if (k == npos) break;
-        continue;
-      }
-      if (c != '/' && !IsAlpha(c)) {
-        ++k;
+      if (const MarkupAt m = ReadMarkupAt(page_, k, false); m.kind != MarkupAt::TagStart) {
+        k = m.next;
         continue;
       }
       Tag inner;
@@ -393,7 +405,8 @@ class PageReader {
     block.line = LineOf(pre.start);
     block.refusal = std::move(refusal);
     if (block.refusal.empty()) {
-      block.text = DecodeBlockText(page_.substr(code.after, contentEnd - code.after), block.refusal);
+      block.text =
+          DecodeBlockText(page_.substr(code.after, contentEnd - code.after), block.refusal);
     }
     PlaceClass(page_, pre, block);
     map_.blocks.push_back(std::move(block));
@@ -430,57 +443,38 @@ constexpr std::array<std::string_view, 96> kLatin1 = {
     "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
-constexpr Named kLegacyOthers[] = {{"amp", '&'},     {"AMP", '&'},     {"lt", '<'},
-                                   {"LT", '<'},      {"gt", '>'},      {"GT", '>'},
-                                   {"quot", '"'},    {"QUOT", '"'},    {"COPY", 0xA9},
-                                   {"REG", 0xAE}};
+constexpr Named kLegacyOthers[] = {{"amp", '&'},   {"AMP", '&'}, {"lt", '<'},   {"LT", '<'},
+                                   {"gt", '>'},    {"GT", '>'},  {"quot", '"'}, {"QUOT", '"'},
+                                   {"COPY", 0xA9}, {"REG", 0xAE}};
 
 // Names read only with their ";".
 constexpr Named kOthers[] = {
-    {"apos", '\''},    {"Tab", '\t'},     {"NewLine", '\n'}, {"hellip", 0x2026},
-    {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
-    {"sbquo", 0x201A}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bdquo", 0x201E},
-    {"bull", 0x2022},  {"trade", 0x2122}, {"euro", 0x20AC},  {"larr", 0x2190},
-    {"uarr", 0x2191},  {"rarr", 0x2192},  {"darr", 0x2193},  {"harr", 0x2194},
-    {"lArr", 0x21D0},  {"rArr", 0x21D2},  {"hArr", 0x21D4},  {"le", 0x2264},
-    {"ge", 0x2265},    {"ne", 0x2260},    {"minus", 0x2212}, {"infin", 0x221E},
-    {"ensp", 0x2002},  {"emsp", 0x2003},  {"thinsp", 0x2009}, {"zwnj", 0x200C},
-    {"zwj", 0x200D},   {"lrm", 0x200E},   {"rlm", 0x200F},   {"dagger", 0x2020},
-    {"Dagger", 0x2021}, {"permil", 0x2030}, {"prime", 0x2032}, {"Prime", 0x2033},
-    {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"oline", 0x203E}, {"frasl", 0x2044},
-    {"hearts", 0x2665}, {"spades", 0x2660}, {"clubs", 0x2663}, {"diams", 0x2666},
-    {"check", 0x2713}, {"grave", 0x60},   {"lbrace", '{'},   {"rbrace", '}'},
-    {"lbrack", '['},   {"rbrack", ']'},   {"lpar", '('},     {"rpar", ')'},
-    {"num", '#'},      {"excl", '!'},     {"percnt", '%'},   {"dollar", '$'},
-    {"ast", '*'},      {"plus", '+'},     {"comma", ','},    {"period", '.'},
-    {"sol", '/'},      {"bsol", '\\'},    {"colon", ':'},    {"semi", ';'},
-    {"equals", '='},   {"quest", '?'},    {"commat", '@'},   {"lowbar", '_'},
-    {"verbar", '|'},   {"vert", '|'},     {"Hat", '^'},      {"tilde", 0x2DC},
-    {"circ", 0x2C6},   {"middot", 0xB7}};
+    {"apos", '\''},     {"Tab", '\t'},      {"NewLine", '\n'},  {"hellip", 0x2026},
+    {"mdash", 0x2014},  {"ndash", 0x2013},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
+    {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bdquo", 0x201E},
+    {"bull", 0x2022},   {"trade", 0x2122},  {"euro", 0x20AC},   {"larr", 0x2190},
+    {"uarr", 0x2191},   {"rarr", 0x2192},   {"darr", 0x2193},   {"harr", 0x2194},
+    {"lArr", 0x21D0},   {"rArr", 0x21D2},   {"hArr", 0x21D4},   {"le", 0x2264},
+    {"ge", 0x2265},     {"ne", 0x2260},     {"minus", 0x2212},  {"infin", 0x221E},
+    {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009}, {"zwnj", 0x200C},
+    {"zwj", 0x200D},    {"lrm", 0x200E},    {"rlm", 0x200F},    {"dagger", 0x2020},
+    {"Dagger", 0x2021}, {"permil", 0x2030}, {"prime", 0x2032},  {"Prime", 0x2033},
+    {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"oline", 0x203E},  {"frasl", 0x2044},
+    {"hearts", 0x2665}, {"spades", 0x2660}, {"clubs", 0x2663},  {"diams", 0x2666},
+    {"check", 0x2713},  {"grave", 0x60},    {"lbrace", '{'},    {"rbrace", '}'},
+    {"lbrack", '['},    {"rbrack", ']'},    {"lpar", '('},      {"rpar", ')'},
+    {"num", '#'},       {"excl", '!'},      {"percnt", '%'},    {"dollar", '$'},
+    {"ast", '*'},       {"plus", '+'},      {"comma", ','},     {"period", '.'},
+    {"sol", '/'},       {"bsol", '\\'},     {"colon", ':'},     {"semi", ';'},
+    {"equals", '='},    {"quest", '?'},     {"commat", '@'},    {"lowbar", '_'},
+    {"verbar", '|'},    {"vert", '|'},      {"Hat", '^'},       {"tilde", 0x2DC},
+    {"circ", 0x2C6},    {"middot", 0xB7}};
 
 // Windows-1252 for the numbers 0x80 to 0x9F, as browsers read them.
 constexpr std::array<char16_t, 32> kC1 = {
     0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // A name read without its ";": the longest such name that starts here.
 std::optional<std::pair<std::size_t, char32_t>> LegacyPrefix(std::string_view name) {
@@ -516,10 +510,11 @@ bool DecodeReference(std::string_view text, std::size_t& i, std::string& out, st
     const std::size_t digits = j;
     std::uint32_t value = 0;
     bool big = false;
-    while (j < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[j]))
-                                   : IsDigit(text[j]))) {
+    while (j < text.size() &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(text[j])) : IsDigit(text[j]))) {
       const char d = Lower(text[j]);
-      value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(IsDigit(d) ? d - '0' : d - 'a' + 10);
+      value =
+          value * (hex ? 16 : 10) + static_cast<std::uint32_t>(IsDigit(d) ? d - '0' : d - 'a' + 10);
       if (value > 0x10FFFF) big = true, value = 0x110000;
       ++j;
     }
@@ -530,9 +525,11 @@ bool DecodeReference(std::string_view text, std::size_t& i, std::string& out, st
     }
     if (j < text.size() && text[j] == ';') ++j;
     char32_t c = value;
-    if (big || c == 0 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    else if (c >= 0x80 && c <= 0x9F) c = kC1[c - 0x80];
-    AppendUtf8(out, c);
+    if (big || c == 0 || (c >= 0xD800 && c <= 0xDFFF))
+      c = 0xFFFD;
+    else if (c >= 0x80 && c <= 0x9F)
+      c = kC1[c - 0x80];
+    AppendUtf8(c, out);
     i = j;
     return true;
   }
@@ -545,15 +542,16 @@ bool DecodeReference(std::string_view text, std::size_t& i, std::string& out, st
   }
   if (j < text.size() && text[j] == ';') {
     if (const std::optional<char32_t> c = FullName(name)) {
-      AppendUtf8(out, *c);
+      AppendUtf8(*c, out);
       i = j + 1;
       return true;
     }
-    why = "it holds the character reference &" + std::string(name) + "; which Corvane does not know";
+    why =
+        "it holds the character reference &" + std::string(name) + "; which Corvane does not know";
     return false;
   }
   if (const auto legacy = LegacyPrefix(name)) {
-    AppendUtf8(out, legacy->second);
+    AppendUtf8(legacy->second, out);
     i += 1 + legacy->first;
     return true;
   }
@@ -643,7 +641,8 @@ std::string JoinStylesheet(const std::vector<std::string>& order,
 std::string StylesheetOf(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                          const ConvertOptions& options) {
   scanner.SetSyntax(options.syntax);
-  if (options.settingsFolder) scanner.LoadSettings(SettingsFileOf(*options.settingsFolder, scanner));
+  if (options.settingsFolder)
+    scanner.LoadSettings(SettingsFileOf(*options.settingsFolder, scanner));
   OutputLook look = options;
   look.format = OutputFormat::Html5;
   look.full = false;
@@ -673,43 +672,18 @@ std::string DecodeBlockText(std::string_view markup, std::string& why) {
     if (!DecodeTextRun(markup.substr(i, runEnd - i), out, why).empty()) return {};
     if (lt == npos) break;
     i = lt;
-    if (i + 1 >= markup.size()) {
-      out += '<';
-      break;
-    }
-    const char c = markup[i + 1];
-    if (c == '!' || c == '?' || c == '/' || IsAlpha(c)) {
-      if (c == '/' && i + 2 < markup.size() && markup[i + 2] == '>') {
-        i += 3;
-        continue;
-      }
-      if (c == '!' || c == '?' || (c == '/' && (i + 2 >= markup.size() || !IsAlpha(markup[i + 2])))) {
-        std::size_t e;
-        if (markup.compare(i, 4, "<!--") == 0) {
-          const std::size_t s = i + 4;
-          if (markup.compare(s, 1, ">") == 0) e = s + 1;
-          else if (markup.compare(s, 2, "->") == 0) e = s + 2;
-          else {
-            const std::size_t a = markup.find("-->", s), b = markup.find("--!>", s);
-            e = a == npos && b == npos ? markup.size() : a <= b ? a + 3 : b + 4;
-          }
-        } else {
-          const std::size_t gt = markup.find('>', i + 2);
-          e = gt == npos ? markup.size() : gt + 1;
-        }
-        i = e;
-        continue;
-      }
-      Tag tag;
-      if (!ReadTag(markup, i, tag)) {
-        why = "a tag in it is not closed";
-        return {};
-      }
-      i = tag.after;
+    const MarkupAt m = ReadMarkupAt(markup, i, false);
+    if (m.kind == MarkupAt::Text) out += '<';
+    if (m.kind != MarkupAt::TagStart) {
+      i = m.next == npos ? markup.size() : m.next;
       continue;
     }
-    out += '<';
-    ++i;
+    Tag tag;
+    if (!ReadTag(markup, i, tag)) {
+      why = "a tag in it is not closed";
+      return {};
+    }
+    i = tag.after;
   }
   return out;
 }
@@ -780,7 +754,8 @@ HighlightedPage HighlightCodeBlocks(std::string_view page, const ConvertOptions&
         }
         if (decoded != block.text) throw Error("its coloured text would not read the same");
         edits.push_back({block.contentStart, block.contentEnd, std::string(inner)});
-        if (!block.classText.empty()) edits.push_back({block.classAt, block.classEnd, block.classText});
+        if (!block.classText.empty())
+          edits.push_back({block.classAt, block.classEnd, block.classText});
         if (styled.insert(scanner).second)
           MergeStylesheet(StylesheetOf(catalogue, *scanner, look), order, rules);
       } catch (const Error& e) {

@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/output.h"
 #include "core/errors.h"
+#include "core/file_io.h"
 
 namespace corvane {
 
@@ -21,20 +22,6 @@ namespace {
 
 struct Totals {
   long long pages = 0, changed = 0, coloured = 0, left = 0, failed = 0;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 bool IsPageName(std::string_view name) {
@@ -64,7 +51,8 @@ void Fail(Totals& totals, const std::string& shown, const std::string& why) {
 // One page: name inside the open folder, shown as shown.
 void ColourPage(int folder, const std::string& name, const std::string& shown,
                 const ConvertOptions& options, bool dryRun, Totals& totals) {
-  const Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const Descriptor fd(
+      ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ELOOP)
       Fail(totals, shown, "is a symbolic link; links are not followed, the page is left as it is");
@@ -130,8 +118,8 @@ void ColourPage(int folder, const std::string& name, const std::string& shown,
   }
 }
 
-void ColourFolder(int folder, const std::string& shown, const ConvertOptions& options,
-                  bool dryRun, Totals& totals) {
+void ColourFolder(int folder, const std::string& shown, const ConvertOptions& options, bool dryRun,
+                  Totals& totals) {
   const int copy = ::dup(folder);
   if (copy < 0) return Fail(totals, shown, std::string("cannot be read. ") + std::strerror(errno));
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(copy), ::closedir);
@@ -176,8 +164,9 @@ int ColourPages(const std::vector<std::string>& paths, const ConvertOptions& opt
       continue;
     }
     const std::size_t slash = path.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 || name.empty()) {

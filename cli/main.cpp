@@ -326,14 +326,14 @@ ConversionRequest RequestOf(const ScanOptions& o) {
 void ChooseByFileType(ConversionRequest& request, const TScannerCatalogue& catalogue,
                       const ScanOptions& o, const std::string& file,
                       std::optional<ConvertInput>& input, const ConvertInputOptions& inputOptions) {
-  auto types = std::make_shared<FileTypeMap>(FileTypeMapOf(catalogue, o.mapExt));
+  FileTypeMap types = FileTypeMapOf(catalogue, o.mapExt);
   if (file != "-")
-    if (const auto byName = LanguageByName(catalogue, file, *types))
+    if (const auto byName = LanguageByName(catalogue, file, types))
       request.chosenLanguage = std::string(*byName);
   request.firstLineInstance = [&catalogue, &input, &inputOptions, file,
-                               types]() -> std::optional<std::string> {
+                               types = std::move(types)]() -> std::optional<std::string> {
     if (!input) input.emplace(file, inputOptions);
-    if (const auto byContent = LanguageForFile(catalogue, {}, FirstBytesOf(input->fd()), *types))
+    if (const auto byContent = InstanceForFile(catalogue, {}, input->fd(), types))
       return std::string(*byContent);
     return std::nullopt;
   };
