@@ -17,9 +17,12 @@ void TEscaper::SetReplacement(unsigned char byte, std::string_view text) {
 void TEscaper::FindCandidates() {
   controls_ = high_ = false;
   searchable_ = true;
+  lowHalves_ = {};
   int count = 0;
   for (std::size_t c = 0; c < 256; ++c) {
     if (byteClass_[c] != kReplaced) continue;
+    if (c < 0x80)
+      lowHalves_[c & 0xF] = static_cast<unsigned char>(lowHalves_[c & 0xF] | 1u << (c >> 4));
     if (c < 0x20) {
       controls_ = true;
     } else if (c >= 0x80) {
@@ -137,8 +140,89 @@ struct EscapeRun {
     return Sse2From(e, o, p, 0, n);
   }
 
+  // Bits of the bytes of v that may be replaced, for any table: those below
+  // 0x80 looked up by their halves, and those from 0x80 on when one is.
+  struct TableCandidates {
+    __m256i lows, highs, halfMask;
+    bool high;
+    __attribute__((target("avx2"))) explicit TableCandidates(const TEscaper& e)
+        : lows(_mm256_broadcastsi128_si256(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.lowHalves_.data())))),
+          highs(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8,
+                                 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0)),
+          halfMask(_mm256_set1_epi8(0x0F)),
+          high(e.high_) {}
+    __attribute__((target("avx2"))) unsigned Mask(__m256i v) const {
+      const __m256i low = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, halfMask));
+      const __m256i top =
+          _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), halfMask));
+      const __m256i miss = _mm256_cmpeq_epi8(_mm256_and_si256(low, top), _mm256_setzero_si256());
+      unsigned mask = ~static_cast<unsigned>(_mm256_movemask_epi8(miss));
+      if (high) mask |= static_cast<unsigned>(_mm256_movemask_epi8(v));
+      return mask;
+    }
+    __attribute__((target("avx2"))) unsigned Mask(__m128i v) const {
+      const __m128i half = _mm256_castsi256_si128(halfMask);
+      const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(lows), _mm_and_si128(v, half));
+      const __m128i top = _mm_shuffle_epi8(_mm256_castsi256_si128(highs),
+                                           _mm_and_si128(_mm_srli_epi16(v, 4), half));
+      const __m128i miss = _mm_cmpeq_epi8(_mm_and_si128(low, top), _mm_setzero_si128());
+      unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(miss)) & 0xFFFFu;
+      if (high) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+      return mask;
+    }
+  };
+
+  // A table with more bytes than Sse2Candidates seeks: 32 bytes at a time,
+  // then 16, then the last ones as the sixteen that end the run.
+  __attribute__((target("avx2"))) static char* Avx2Table(const TEscaper& e, char* o, const char* p,
+                                                         std::size_t n) {
+    const TableCandidates s(e);
+    std::size_t i = 0;
+    while (i + 32 <= n) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);  // room: n - i >= 32
+      const unsigned mask = s.Mask(v);
+      if (mask == 0) {
+        o += 32;
+        i += 32;
+        continue;
+      }
+      const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+      o = Byte(e, o + plain, static_cast<unsigned char>(p[i + plain]));
+      i += plain + 1;
+    }
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room: n - i >= 16
+      const unsigned mask = s.Mask(v);
+      if (mask == 0) {
+        o += 16;
+        i += 16;
+        continue;
+      }
+      const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+      o = Byte(e, o + plain, static_cast<unsigned char>(p[i + plain]));
+      i += plain + 1;
+    }
+    if (i == n) return o;
+    const std::size_t left = n - i;
+    unsigned bits =
+        s.Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >> (16 - left);
+    std::size_t done = 0;
+    while (bits != 0) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(bits));
+      o = Copy(o, p + i + done, k - done);
+      o = Byte(e, o, static_cast<unsigned char>(p[i + k]));
+      done = k + 1;
+      bits &= bits - 1;
+    }
+    return Copy(o, p + i + done, left - done);
+  }
+
   __attribute__((target("avx2"))) static char* Avx2(const TEscaper& e, char* o, const char* p,
                                                     std::size_t n) {
+    if (n >= 16 && !e.searchable_) return Avx2Table(e, o, p, n);
     if (n < 32 || !e.searchable_) return Sse2(e, o, p, n);
     const __m256i n0 = _mm256_set1_epi8(static_cast<char>(e.others_[0]));
     const __m256i n1 = _mm256_set1_epi8(static_cast<char>(e.others_[1]));

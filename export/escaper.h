@@ -110,6 +110,9 @@ class TEscaper {
   // more others there is no such search.
   std::array<unsigned char, 4> others_{};
   bool controls_ = false, high_ = false, searchable_ = true;
+  // The replaced bytes below 0x80 by their halves, for a search by table
+  // (any number of them): bit h of lowHalves_[l] is byte h * 16 + l.
+  std::array<unsigned char, 16> lowHalves_{};
   const BytePath* fastPath_ = BytePaths().back();
   bool passThrough_ = false;
   bool reencodeAll_ = false;

@@ -44,6 +44,7 @@ TCustomExporter::TCustomExporter() {
   static_assert(sizeof(Output) <= kOutputSize && alignof(Output) <= kOutputAlignment,
                 "TCustomExporter::Output grew: make kOutputSize larger");
   new (output_) Output;
+  Out().owner = this;
 }
 
 TCustomExporter::~TCustomExporter() {
@@ -81,9 +82,18 @@ void TCustomExporter::ReencodeCharacters() {
   Out().escaper.ReencodeEveryHighByte();
 }
 
-void TCustomExporter::ReencodeAsciiByte(unsigned char byte) {
-  asciiReencoded_ = true;
-  Out().escaper.ReencodeAsciiByte(byte);
+void TCustomExporter::ExpandTabs(int tabWidth) {
+  tabsExpanded_ = true;
+  Out().columns = ColumnCounter(tabWidth);
+  Out().escaper.ReencodeAsciiByte('\t');
+}
+
+void TCustomExporter::EncodeCharactersInRuns() {
+  charactersInRuns_ = true;
+}
+
+ColumnCounter& TCustomExporter::TabColumns() {
+  return Out().columns;
 }
 
 void TCustomExporter::SetFont(const TFont* font) {
@@ -110,7 +120,39 @@ void TCustomExporter::ResetBuffer() {
 void TCustomExporter::Output::FlushPending() {
   const std::size_t n = pendingSize;
   pendingSize = 0;
-  escaper.EscapeBytes(buffer, pending, n);
+  EscapeRun(pending, n);
+}
+
+void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
+  static constexpr char kBlanks[] = "                                ";
+  const char* const end = p + n;
+  while (p != end) {
+    const char* tab = end;
+    if (tabsInRuns)
+      if (const void* t = std::memchr(p, '\t', static_cast<std::size_t>(end - p)))
+        tab = static_cast<const char*>(t);
+    if (charactersInRuns) {
+      // ASCII many bytes at a time, each other character on its own. A
+      // character is told by the run's bytes: one the run ends within goes
+      // to the writer as its first byte, as the scanner cut it.
+      const std::string_view text(p, static_cast<std::size_t>(tab - p));
+      std::size_t i = 0;
+      while (i < text.size()) {
+        const std::size_t ascii = FastByteScan().findHigh(p + i, text.size() - i);
+        escaper.EscapeBytes(buffer, p + i, ascii);
+        i += ascii;
+        if (i < text.size()) i = owner->EscapeInto(buffer, text, i, i + 1);
+      }
+    } else {
+      escaper.EscapeBytes(buffer, p, static_cast<std::size_t>(tab - p));
+    }
+    if (tab == end) break;
+    for (int blanks = columns.TabSpaces(columns.ColumnAt(tab, nullptr, owner->TextEncoding()));
+         blanks > 0; blanks -= static_cast<int>(sizeof kBlanks - 1))
+      buffer.append(std::string_view(
+          kBlanks, std::min<std::size_t>(static_cast<std::size_t>(blanks), sizeof kBlanks - 1)));
+    p = tab + 1;
+  }
 }
 
 bool TCustomExporter::EscapeText(std::string_view text, std::string& out) {
@@ -296,10 +338,19 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     StartLine();
   }
   // Without multi-byte characters every byte is escaped on its own, so the
-  // text of tokens with no markup between them is escaped as one run.
-  // (Not where an ASCII byte's form depends on where it stands.)
-  if (Out().escaper.PassesMultiByteThrough() || (!asciiReencoded_ && IsAscii(text))) {
+  // text of tokens with no markup between them is escaped as one run (tabs
+  // expanded as they come, where they are).
+  // A writer that puts together the characters the scanner cuts has its
+  // lines with characters past ASCII escaped in runs too.
+  Output& out = Out();
+  if (tabsExpanded_) out.columns.StartLine(line);
+  const bool ascii = out.escaper.PassesMultiByteThrough() || IsAscii(text);
+  if (ascii || (charactersInRuns_ && !reencode_)) {
+    out.tabsInRuns = tabsExpanded_ && std::memchr(line, '\t', text.size()) != nullptr;
+    out.charactersInRuns = !ascii;
+    out.plainRuns = !out.tabsInRuns && !out.charactersInRuns;
     ExportRuns(line);
+    out.plainRuns = true;
     WriteLineBreak();
     return;
   }
@@ -513,13 +564,13 @@ void TCustomExporter::FlushWithinLine() {
   // pending text gives the same bytes.
   Output& out = Out();
   while (out.pendingSize > streamChunk_) {
-    out.escaper.EscapeBytes(out.buffer, out.pending, streamChunk_);
+    out.EscapeRun(out.pending, streamChunk_);
     out.pending += streamChunk_;
     out.pendingSize -= streamChunk_;
     FlushIfLarge();
   }
   if (out.pendingSize != 0) {
-    out.escaper.EscapeBytes(out.buffer, out.pending, out.pendingSize);
+    out.EscapeRun(out.pending, out.pendingSize);
     out.pending += out.pendingSize;
     out.pendingSize = 0;
   }

@@ -17,6 +17,7 @@
 #include "core/encoding.h"
 #include "core/scanner.h"
 #include "core/token_attributes.h"
+#include "export/character_text.h"
 #include "export/line_range.h"
 
 namespace corvane {
@@ -188,9 +189,21 @@ class TCustomExporter : public TComponent {
   // between two tokens whole, with the first token's text (in its
   // formatting), instead of as stray bytes of each.
   void ReencodeCharacters();
-  // With ReencodeCharacters: EncodeDoubleByte also gets this ASCII byte,
-  // on its own (a tab whose output depends on its column).
-  void ReencodeAsciiByte(unsigned char byte);
+  // With ReencodeCharacters: every tab is written as the blanks up to the
+  // next multiple of the tab width (8 unless from 1), counted in the
+  // characters of its line. In a line of ASCII the engine writes them; in
+  // one with characters past it EncodeDoubleByte gets each tab on its own,
+  // to write them from TabColumns().
+  void ExpandTabs(int tabWidth);
+  // For a writer whose EncodeDoubleByte puts together a character the
+  // scanner cut between two tokens itself, from the first of its bytes (the
+  // rest then coming to it on their own): in UTF-8 the text of the tokens
+  // between two markups is escaped as one run in every line, characters
+  // past ASCII handed to it one by one as in any line.
+  void EncodeCharactersInRuns();
+  // Where the columns of the line being exported stand, started at its
+  // first byte; with ExpandTabs.
+  ColumnCounter& TabColumns();
   // For a writer whose markup may come between two tokens: a multi-byte
   // character the scanner cuts between them is written whole with the
   // first token's text, so markup never splits it. Only the bytes that
@@ -346,7 +359,8 @@ class TCustomExporter : public TComponent {
   // Re-encoding writers: the line being exported, and how many bytes at the
   // start of the next token went out with the character that ended the last.
   bool reencode_ = false;
-  bool asciiReencoded_ = false;  // ReencodeAsciiByte: no line is escaped as whole runs
+  bool tabsExpanded_ = false;      // ExpandTabs
+  bool charactersInRuns_ = false;  // EncodeCharactersInRuns
   const char* lineStart_ = nullptr;
   const char* lineEnd_ = nullptr;
   std::size_t carried_ = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "export/byte_buffer.h"
+#include "export/character_text.h"
 #include "export/escaper.h"
 #include "export/exporter.h"
 
@@ -22,9 +23,25 @@ struct TCustomExporter::Output {
   // escaped, a piece of the current line.
   const char* pending = nullptr;
   std::size_t pendingSize = 0;
+  TCustomExporter* owner = nullptr;
+  // Tabs expanded (ExpandTabs): the columns of the line. Whether the text
+  // held back may hold a tab, which the engine then expands, or characters
+  // past ASCII, which go to the writer (EncodeCharactersInRuns); neither.
+  ColumnCounter columns{8};
+  bool tabsInRuns = false;
+  bool charactersInRuns = false;
+  bool plainRuns = true;
 
   // Escapes the text of the tokens held back so far into the buffer.
   void FlushPending();
+  // Escapes n bytes of the line at p into the buffer, each on its own.
+  void EscapeRun(const char* p, std::size_t n) {
+    if (plainRuns)
+      escaper.EscapeBytes(buffer, p, n);
+    else
+      EscapeMarkedRun(p, n);
+  }
+  void EscapeMarkedRun(const char* p, std::size_t n);
   // Appends markup at the buffer position, after the text held back.
   void Append(std::string_view text) {
     if (pendingSize != 0) FlushPending();

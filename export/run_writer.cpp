@@ -9,18 +9,15 @@ namespace corvane {
 
 TRunWriter::TRunWriter(const FormatOptions& options, std::string_view close,
                        std::string_view lineEnd, std::string_view control)
-    : options_(options),
-      close_(close),
-      lineEnd_(lineEnd),
-      control_(control),
-      columns_(options.tabWidth) {
+    : options_(options), close_(close), lineEnd_(lineEnd), control_(control) {
   for (int c = 0; c < 0x20; ++c)
     if (c != '\t') SetReplacement(static_cast<unsigned char>(c), control);
   SetReplacement(0x7F, control);
   // Every character past ASCII is written anew (Shift-JIS becomes UTF-8),
   // and a tab as the blanks to its stop.
   ReencodeCharacters();
-  ReencodeAsciiByte('\t');
+  ExpandTabs(options.tabWidth);
+  EncodeCharactersInRuns();
   TRunWriter::TextEncodingChanged();
   TrackAttributesItself();
 }
@@ -32,7 +29,6 @@ void TRunWriter::ResetRuns() {
   Unsettle();
   lineOpen_ = false;
   lineNumber_ = 0;
-  columns_.EndLine();
   cutUntil_ = nullptr;
 }
 
@@ -73,19 +69,28 @@ void TRunWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute)
   if (Settled(attribute)) return;
   const int index = LookOf(attribute);
   const Look& look = looks_[static_cast<std::size_t>(index)];
+  const Look* open = open_ >= 0 ? &looks_[static_cast<std::size_t>(open_)] : nullptr;
   if (isSpace && !look.paintsBlanks) {
-    // Blanks look the same inside any run that does not paint them.
-    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) CloseRun();
-    Unsettle();
+    // Blanks look the same inside any run that does not paint them; while
+    // no such run is open, more of the attribute's change nothing.
+    if (open && open->paintsBlanks) {
+      CloseRun();
+      Unsettle();
+    }
+    SettleBlanks(attribute);
     return;
   }
-  Settle(attribute);
-  if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].id == look.id) return;
-  if (open_ >= 0) CloseRun();
+  if (open ? open->id == look.id : look.open.empty()) {
+    // The run goes on (or there is none): what shows is for both.
+    SettleToo(attribute);
+    return;
+  }
+  if (open) CloseRun();
   if (!look.open.empty()) {
     Out().Append(look.open);
     open_ = index;
   }
+  Settle(attribute);
 }
 
 void TRunWriter::WriteLineBreak() {
@@ -93,7 +98,6 @@ void TRunWriter::WriteLineBreak() {
   if (open_ >= 0) CloseRun();
   Out().Append(lineEnd_);
   lineOpen_ = false;
-  columns_.EndLine();
   cutUntil_ = nullptr;
   Unsettle();
 }
@@ -108,13 +112,10 @@ void TRunWriter::TextEncodingChanged() {
 
 bool TRunWriter::TakeCodePoint(std::string_view character, std::string& out, char32_t& cp) {
   if (character.size() == 1 && character[0] == '\t') {
-    if (!columns_.Started()) {
-      // The scanner holds the line the tab is in, up to its NUL.
-      TCustomScanner* scanner = Highlighter();
-      columns_.StartLine(scanner->TokenText().data() - scanner->TokenStart());
-    }
-    const long long column = columns_.ColumnAt(character.data(), nullptr, TextEncoding());
-    out.append(static_cast<std::size_t>(columns_.TabSpaces(column)), ' ');
+    // The line goes on to its NUL.
+    ColumnCounter& columns = TabColumns();
+    const long long column = columns.ColumnAt(character.data(), nullptr, TextEncoding());
+    out.append(static_cast<std::size_t>(columns.TabSpaces(column)), ' ');
     return false;
   }
   if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {

@@ -2,7 +2,7 @@
 // (LaTeX, SVG): a run opens where the look changes and closes at the next
 // change or the line's end, so no run crosses a line break; blanks join the
 // run around them unless their look paints them; tabs are expanded to the
-// tab width; every character past ASCII is re-encoded, UTF-8 characters the
+// tab width (by the engine); every character past ASCII is re-encoded, UTF-8 characters the
 // scanner cut between tokens put together first.
 //
 // A writer gives the open text of a look, its run's close text, its line
@@ -70,7 +70,6 @@ class TRunWriter : public TCustomExporter {
   std::string_view close_;
   std::string_view lineEnd_;
   std::string_view control_;
-  ColumnCounter columns_;
   // In UTF-8: the end of a character written whole whose last bytes the
   // scanner put in the next token.
   const char* cutUntil_ = nullptr;
