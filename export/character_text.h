@@ -55,6 +55,7 @@ class ColumnCounter {
     line_ = line;
     at_ = line;
     column_ = 0;
+    blanks_ = 0;
   }
   bool Started() const { return line_ != nullptr; }
   void EndLine() { line_ = nullptr; }
@@ -64,12 +65,20 @@ class ColumnCounter {
   long long ColumnAt(const char* p, const char* end, Encoding encoding);
   // The spaces a tab at column takes.
   int TabSpaces(long long column) const { return tabWidth_ - static_cast<int>(column % tabWidth_); }
+  // The spaces the tab at p takes in a line of ASCII, asked of each of its
+  // tabs in turn (and not mixed with ColumnAt).
+  int AsciiTabSpaces(const char* p) {
+    const int spaces = TabSpaces(p - line_ + blanks_);
+    blanks_ += spaces - 1;
+    return spaces;
+  }
 
  private:
   int tabWidth_;
   const char* line_ = nullptr;
   const char* at_ = nullptr;
   long long column_ = 0;
+  long long blanks_ = 0;  // AsciiTabSpaces: the columns the tabs so far added
 };
 
 // The columns of a whole line, tabs expanded.

@@ -38,6 +38,29 @@ inline bool IsAscii(std::string_view text) {
   return (bits & 0x8080808080808080u) == 0;
 }
 
+// Whether a short text holds a byte from 0x80 on, and whether a tab; eight
+// bytes at a time.
+struct HighAndTab {
+  bool high, tab;
+};
+inline HighAndTab FindHighAndTab(std::string_view text) {
+  const std::size_t n = text.size();
+  std::uint64_t bits = 0, tabs = 0, word;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+    const std::uint64_t x = word ^ 0x0909090909090909u;  // a zero byte where a tab was
+    tabs |= (x - 0x0101010101010101u) & ~x;
+  }
+  bool tab = (tabs & 0x8080808080808080u) != 0;
+  for (; i < n; ++i) {
+    bits |= static_cast<unsigned char>(text[i]);
+    tab = tab || text[i] == '\t';
+  }
+  return {(bits & 0x8080808080808080u) != 0, tab};
+}
+
 }  // namespace
 
 TCustomExporter::TCustomExporter() {
@@ -147,7 +170,11 @@ void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
       escaper.EscapeBytes(buffer, p, static_cast<std::size_t>(tab - p));
     }
     if (tab == end) break;
-    for (int blanks = columns.TabSpaces(columns.ColumnAt(tab, nullptr, owner->TextEncoding()));
+    // In a line of ASCII a tab's column is its offset and the blanks of the
+    // tabs before it.
+    for (int blanks = charactersInRuns ? columns.TabSpaces(columns.ColumnAt(
+                                             tab, nullptr, owner->TextEncoding()))
+                                       : columns.AsciiTabSpaces(tab);
          blanks > 0; blanks -= static_cast<int>(sizeof kBlanks - 1))
       buffer.append(std::string_view(
           kBlanks, std::min<std::size_t>(static_cast<std::size_t>(blanks), sizeof kBlanks - 1)));
@@ -343,16 +370,30 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
   // A writer that puts together the characters the scanner cuts has its
   // lines with characters past ASCII escaped in runs too.
   Output& out = Out();
-  if (tabsExpanded_) out.columns.StartLine(line);
-  const bool ascii = out.escaper.PassesMultiByteThrough() || IsAscii(text);
-  if (ascii || (charactersInRuns_ && !reencode_)) {
-    out.tabsInRuns = tabsExpanded_ && std::memchr(line, '\t', text.size()) != nullptr;
-    out.charactersInRuns = !ascii;
-    out.plainRuns = !out.tabsInRuns && !out.charactersInRuns;
-    ExportRuns(line);
-    out.plainRuns = true;
-    WriteLineBreak();
-    return;
+  if (!tabsExpanded_) {
+    if (out.escaper.PassesMultiByteThrough() || IsAscii(text)) {
+      ExportRuns(line);
+      WriteLineBreak();
+      return;
+    }
+  } else {
+    out.columns.StartLine(line);
+    HighAndTab bytes;
+    if (text.size() < 64) {
+      bytes = FindHighAndTab(text);
+    } else {
+      bytes.high = !IsAscii(text);
+      bytes.tab = std::memchr(line, '\t', text.size()) != nullptr;
+    }
+    if (!bytes.high || (charactersInRuns_ && !reencode_)) {
+      out.tabsInRuns = bytes.tab;
+      out.charactersInRuns = bytes.high;
+      out.plainRuns = !bytes.tab && !bytes.high;
+      ExportRuns(line);
+      out.plainRuns = true;
+      WriteLineBreak();
+      return;
+    }
   }
   while (!s.AtEndOfLine()) {
     const std::size_t n = s.ScanTokens(marks, kMarks);

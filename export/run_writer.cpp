@@ -32,10 +32,8 @@ void TRunWriter::ResetRuns() {
   cutUntil_ = nullptr;
 }
 
-int TRunWriter::LookOf(const TTokenAttributes* attribute) {
-  LookIndex& slot =
-      lookIndex_[(reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58];
-  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
+int TRunWriter::AddLook(const TTokenAttributes* attribute) {
+  LookIndex& slot = lookIndex_[SlotOf(attribute)];
   for (std::size_t i = 0; i < looks_.size(); ++i)
     if (looks_[i].attribute == attribute) {
       slot = {attribute, static_cast<int>(i)};
@@ -70,22 +68,32 @@ void TRunWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute)
   const int index = LookOf(attribute);
   const Look& look = looks_[static_cast<std::size_t>(index)];
   const Look* open = open_ >= 0 ? &looks_[static_cast<std::size_t>(open_)] : nullptr;
-  if (isSpace && !look.paintsBlanks) {
-    // Blanks look the same inside any run that does not paint them; while
-    // no such run is open, more of the attribute's change nothing.
-    if (open && open->paintsBlanks) {
-      CloseRun();
-      Unsettle();
+  // Blanks look the same inside any run that does not paint them.
+  const bool plainBlanks = isSpace && !look.paintsBlanks;
+  if (plainBlanks) {
+    if (!(open && open->paintsBlanks)) {
+      // More of the attribute's change nothing while the run is open.
+      SettleBlanks(attribute);
+      return;
     }
-    SettleBlanks(attribute);
-    return;
-  }
-  if (open ? open->id == look.id : look.open.empty()) {
+  } else if (open ? open->id == look.id : look.open.empty()) {
     // The run goes on (or there is none): what shows is for both.
     SettleToo(attribute);
     return;
   }
-  if (open) CloseRun();
+  ChangeRun(plainBlanks, attribute, index);
+}
+
+void TRunWriter::ChangeRun(bool plainBlanks, const TTokenAttributes* attribute, int index) {
+  const Look& look = looks_[static_cast<std::size_t>(index)];
+  if (plainBlanks) {
+    // Out of a run that paints blanks: no run is open for them.
+    CloseRun();
+    Unsettle();
+    SettleBlanks(attribute);
+    return;
+  }
+  if (open_ >= 0) CloseRun();
   if (!look.open.empty()) {
     Out().Append(look.open);
     open_ = index;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,18 @@ class TRunWriter : public TCustomExporter {
     bool paintsBlanks;
     int id;  // equal for attributes written alike
   };
-  int LookOf(const TTokenAttributes* attribute);
+  // The look of an attribute, found by its address in one step once seen.
+  int LookOf(const TTokenAttributes* attribute) {
+    const LookIndex& slot = lookIndex_[SlotOf(attribute)];
+    if (slot.attribute == attribute && slot.index >= 0) return slot.index;
+    return AddLook(attribute);
+  }
+  static std::size_t SlotOf(const TTokenAttributes* attribute) {
+    return (reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58;
+  }
+  int AddLook(const TTokenAttributes* attribute);
+  // A token the open run does not show as it is: the run changes.
+  void ChangeRun(bool plainBlanks, const TTokenAttributes* attribute, int index);
   void OpenLine();
   void CloseRun();
 
