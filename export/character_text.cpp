@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/text_codec.h"
 
 namespace corvane {
@@ -55,9 +56,7 @@ char32_t CodePointOf(std::string_view character, Encoding encoding) {
     return unit != 0 && (unit < 0xD800 || unit > 0xDFFF) ? unit : 0xFFFD;
   }
   if (n < 2 || ValidUtf8Sequence(p, n) != n) return 0xFFFD;
-  char32_t cp = p[0] & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
-  for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (p[k] & 0x3Fu);
-  return cp;
+  return Utf8CodePoint(p, n);
 }
 
 long long ColumnCounter::ColumnAt(const char* p, const char* end, Encoding encoding) {
@@ -94,6 +93,20 @@ long long ColumnCounter::ColumnAt(const char* p, const char* end, Encoding encod
 }
 
 long long LineColumns(std::string_view line, Encoding encoding, int tabWidth) {
+  if (FastByteScan().findHigh(line.data(), line.size()) == line.size()) {
+    // ASCII: a column a byte, tabs up to their stops.
+    const ColumnCounter stops(tabWidth);
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    long long column = 0;
+    while (const void* found = std::memchr(p, '\t', static_cast<std::size_t>(end - p))) {
+      const auto* tab = static_cast<const char*>(found);
+      column += tab - p;
+      column += stops.TabSpaces(column);
+      p = tab + 1;
+    }
+    return column + (end - p);
+  }
   ColumnCounter counter(tabWidth);
   counter.StartLine(line.data());
   return counter.ColumnAt(line.data() + line.size(), line.data() + line.size(), encoding);

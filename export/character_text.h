@@ -16,6 +16,13 @@ namespace corvane {
 // half-width katakana are U+FF61 to U+FF9F.
 char32_t CodePointOf(std::string_view character, Encoding encoding);
 
+// The code point of a valid UTF-8 sequence of two to four bytes.
+inline char32_t Utf8CodePoint(const unsigned char* p, std::size_t n) {
+  char32_t cp = p[0] & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+  for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (p[k] & 0x3Fu);
+  return cp;
+}
+
 // Appends the UTF-8 bytes of the code point.
 template <class Out>
 void AppendUtf8(char32_t cp, Out& out) {

@@ -161,10 +161,13 @@ void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
       const std::string_view text(p, static_cast<std::size_t>(tab - p));
       std::size_t i = 0;
       while (i < text.size()) {
-        const std::size_t ascii = FastByteScan().findHigh(p + i, text.size() - i);
-        escaper.EscapeBytes(buffer, p + i, ascii);
-        i += ascii;
-        if (i < text.size()) i = owner->EscapeInto(buffer, text, i, i + 1);
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+          const std::size_t ascii = FastByteScan().findHigh(p + i, text.size() - i);
+          escaper.EscapeBytes(buffer, p + i, ascii);
+          i += ascii;
+        } else {
+          i = owner->EscapeInto(buffer, text, i, i + 1);
+        }
       }
     } else {
       escaper.EscapeBytes(buffer, p, static_cast<std::size_t>(tab - p));

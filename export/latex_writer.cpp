@@ -1,6 +1,5 @@
 #include "export/latex_writer.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -82,13 +81,13 @@ std::string Hex(TColor c) {
   return s;
 }
 
-void AppendHex(std::string& out, std::uint32_t value, int minDigits) {
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, 16);
-  (void)ec;
-  const auto n = static_cast<int>(end - digits);
-  for (int i = n; i < minDigits; ++i) out += '0';
-  for (char* p = digits; p != end; ++p) out += *p >= 'a' ? static_cast<char>(*p - 32) : *p;
+// Writes value in upper-case hex, at least four digits, at o; returns the end.
+char* PutHex(char* o, std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  int digits = 4;
+  while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+  for (int k = digits - 1; k >= 0; --k) *o++ = kDigits[(value >> (4 * k)) & 0xF];
+  return o;
 }
 
 bool IsAsciiAlnum(char c) {
@@ -224,20 +223,23 @@ void TLatexWriter::EncodeDoubleByte(std::string_view character, std::string& out
     AppendUtf8(cp, out);
     return;
   }
-  out += "\\CvU{";
+  char text[32] = "\\CvU{";
+  char* o = text + 5;
   // The no-break space shows as a blank and the soft hyphen as a hyphen:
   // as themselves, TeX would treat them as glue and a break.
   const char32_t glyph = cp == 0xA0 ? 0x20 : cp == 0xAD ? 0x2D : cp;
-  AppendHex(out, static_cast<std::uint32_t>(glyph), 4);
-  out += "}{";
+  o = PutHex(o, static_cast<std::uint32_t>(glyph));
+  *o++ = '}';
+  *o++ = '{';
   if (cp > 0xFFFF) {
     const char32_t v = cp - 0x10000;
-    AppendHex(out, static_cast<std::uint32_t>(0xD800 + (v >> 10)), 4);
-    AppendHex(out, static_cast<std::uint32_t>(0xDC00 + (v & 0x3FF)), 4);
+    o = PutHex(o, static_cast<std::uint32_t>(0xD800 + (v >> 10)));
+    o = PutHex(o, static_cast<std::uint32_t>(0xDC00 + (v & 0x3FF)));
   } else {
-    AppendHex(out, static_cast<std::uint32_t>(cp), 4);
+    o = PutHex(o, static_cast<std::uint32_t>(cp));
   }
-  out += "}";
+  *o++ = '}';
+  out.append(text, static_cast<std::size_t>(o - text));
 }
 
 }  // namespace corvane

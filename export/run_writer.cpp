@@ -119,21 +119,25 @@ void TRunWriter::TextEncodingChanged() {
 }
 
 bool TRunWriter::TakeCodePoint(std::string_view character, std::string& out, char32_t& cp) {
-  if (character.size() == 1 && character[0] == '\t') {
+  const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+  const bool utf8 = TextEncoding() == Encoding::Utf8;
+  if (character.size() > 1 && utf8) {
+    // The escaper hands over a character of more than one byte only as a
+    // valid sequence.
+    cp = Utf8CodePoint(p, character.size());
+  } else if (character.size() == 1 && p[0] == '\t') {
     // The line goes on to its NUL.
     ColumnCounter& columns = TabColumns();
     const long long column = columns.ColumnAt(character.data(), nullptr, TextEncoding());
     out.append(static_cast<std::size_t>(columns.TabSpaces(column)), ' ');
     return false;
-  }
-  if (character.size() == 1 && TextEncoding() == Encoding::Utf8) {
+  } else if (character.size() == 1 && utf8) {
     // A byte on its own: the rest of a character already written, or the
     // start of one the scanner cut, which goes out whole here (the line
     // goes on to its NUL).
     if (character.data() < cutUntil_) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
     const std::size_t len = ValidUtf8Sequence(p, 4);
-    cp = CodePointOf(std::string_view(character.data(), len > 1 ? len : 1), Encoding::Utf8);
+    cp = len > 1 ? Utf8CodePoint(p, len) : CodePointOf(character, Encoding::Utf8);
     if (len > 1) cutUntil_ = character.data() + len;
   } else {
     cp = CodePointOf(character, TextEncoding());

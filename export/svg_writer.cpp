@@ -147,7 +147,10 @@ void TSvgWriter::BeginLine() {
 void TSvgWriter::EncodeDoubleByte(std::string_view character, std::string& out) {
   char32_t cp;
   if (!TakeCodePoint(character, out, cp)) return;
-  AppendUtf8(cp, out);
+  if (character.size() > 1 && TextEncoding() == Encoding::Utf8)
+    out.append(character);  // a valid sequence: its own bytes
+  else
+    AppendUtf8(cp, out);
 }
 
 }  // namespace corvane

@@ -43,10 +43,12 @@ struct SvgExtent {
 
  private:
   void Measure(std::string_view line, Encoding encoding, int tabWidth) {
-    // Without a tab a line has no more columns than bytes: most lines are
-    // then known to be no longer than the longest so far.
-    if (static_cast<long long>(line.size()) <= columns &&
-        std::memchr(line.data(), '\t', line.size()) == nullptr)
+    // A byte takes no more columns than a tab, and without a tab one at
+    // most: most lines are then known to be no longer than the longest so
+    // far.
+    const auto bytes = static_cast<long long>(line.size());
+    if (bytes <= columns && (bytes * (tabWidth > 0 ? tabWidth : 8) <= columns ||
+                             std::memchr(line.data(), '\t', line.size()) == nullptr))
       return;
     const long long c = LineColumns(line, encoding, tabWidth);
     if (c > columns) columns = c;
