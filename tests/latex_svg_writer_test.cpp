@@ -134,8 +134,15 @@ TEST(LatexAndSvg, TabsAreExpandedToTheirStops) {
       {"ab\tc", 4, Encoding::Utf8, "ab  c"},
       {"abcd\tc", 4, Encoding::Utf8, "abcd    c"},
       {"\t\tz", 2, Encoding::Utf8, "    z"},
+      // Tabs in runs after markup, and in a line long enough to be searched
+      // many bytes at a time.
+      {"key=\tv\tw", 4, Encoding::Utf8, "key=    v   w"},
+      {"[s]\t\t;\tc", 0, Encoding::Utf8, "[s]             ;       c"},
+      {"k=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\ty", 0,
+       Encoding::Utf8, "xxxxxx        y"},
       // One column per character, whatever its bytes.
       {"\xC3\xA9\tz", 4, Encoding::Utf8, "   z"},
+      {"k=\t\xC3\xA9\t\xC3\xA9\tz", 4, Encoding::Utf8, "k=  \xC3\xA9   \xC3\xA9   z"},
       {"\x83\x41\tz", 4, Encoding::ShiftJis, "   z"},
   };
   for (const Case& c : cases)
@@ -196,14 +203,28 @@ TEST(SvgWriter, NoInputAddsAnElementOrAnAttribute) {
 }
 
 TEST(SvgWriter, SizedFromTheLongestLineAndTheLineCount) {
-  // 9 columns (a tab to 8, then b), 2 lines.
-  const std::string out = Convert("a\tb\nxyz\n", OutputFormat::Svg, "INI");
-  const int width = static_cast<int>(2 * TSvgWriter::kMargin + 9 * TSvgWriter::kCellWidth + 0.999);
-  const int height = 2 * TSvgWriter::kMargin + 2 * TSvgWriter::kLineHeight;
-  EXPECT_NE(
-      out.find("width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\""),
-      std::string::npos)
-      << out;
+  struct Case {
+    std::string_view text;
+    int columns, lines;
+  } cases[] = {
+      {"a\tb\nxyz\n", 9, 2},  // a tab to 8, then b
+      // A short line of tabs longer than a long one before it.
+      {"abcdefghij\n\t\tq\n", 17, 2},
+      // Characters past ASCII, one column each.
+      {"\xE6\xBC\xA2\xE6\xBC\xA2\xE6\xBC\xA2\nab\n", 3, 2},
+      {"ab\n\xE6\xBC\xA2\t\xC3\xA9\n", 9, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Convert(c.text, OutputFormat::Svg, "INI");
+    const int width =
+        static_cast<int>(2 * TSvgWriter::kMargin + c.columns * TSvgWriter::kCellWidth + 0.999);
+    const int height = 2 * TSvgWriter::kMargin + c.lines * TSvgWriter::kLineHeight;
+    EXPECT_NE(out.find("width=\"" + std::to_string(width) + "\" height=\"" +
+                       std::to_string(height) + "\""),
+              std::string::npos)
+        << c.text << "\n"
+        << out;
+  }
 }
 
 TEST(LatexAndSvg, TheLightThemeOfTheDefaultPair) {
