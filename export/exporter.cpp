@@ -115,6 +115,10 @@ void TCustomExporter::EncodeCharactersInRuns() {
   charactersInRuns_ = true;
 }
 
+void TCustomExporter::KeepUtf8Characters(KeepsCharacter keeps) {
+  Out().keepsUtf8 = keeps;
+}
+
 ColumnCounter& TCustomExporter::TabColumns() {
   return Out().columns;
 }
@@ -166,6 +170,15 @@ void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
           escaper.EscapeBytes(buffer, p + i, ascii);
           i += ascii;
         } else {
+          if (keepsUtf8 != nullptr && owner->encoding_ == Encoding::Utf8) {
+            const std::size_t n =
+                keepsUtf8(reinterpret_cast<const unsigned char*>(p + i), text.size() - i);
+            if (n != 0) {
+              buffer.append(text.substr(i, n));
+              i += n;
+              continue;
+            }
+          }
           i = owner->EscapeInto(buffer, text, i, i + 1);
         }
       }
@@ -175,9 +188,9 @@ void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
     if (tab == end) break;
     // In a line of ASCII a tab's column is its offset and the blanks of the
     // tabs before it.
-    for (int blanks = charactersInRuns ? columns.TabSpaces(columns.ColumnAt(
-                                             tab, nullptr, owner->TextEncoding()))
-                                       : columns.AsciiTabSpaces(tab);
+    for (int blanks = charactersInRuns
+                          ? columns.TabSpaces(columns.ColumnAt(tab, nullptr, owner->TextEncoding()))
+                          : columns.AsciiTabSpaces(tab);
          blanks > 0; blanks -= static_cast<int>(sizeof kBlanks - 1))
       buffer.append(std::string_view(
           kBlanks, std::min<std::size_t>(static_cast<std::size_t>(blanks), sizeof kBlanks - 1)));

@@ -201,6 +201,12 @@ class TCustomExporter : public TComponent {
   // between two markups is escaped as one run in every line, characters
   // past ASCII handed to it one by one as in any line.
   void EncodeCharactersInRuns();
+  // With it, in UTF-8: the character at p (avail bytes readable) goes out
+  // as it is, without a call of EncodeDoubleByte (which must then write it
+  // so too), when keeps(p, avail) gives its length, a valid sequence of more
+  // than one byte; 0 otherwise.
+  using KeepsCharacter = std::size_t (*)(const unsigned char* p, std::size_t avail);
+  void KeepUtf8Characters(KeepsCharacter keeps);
   // Where the columns of the line being exported stand, started at its
   // first byte; with ExpandTabs.
   ColumnCounter& TabColumns();

@@ -31,6 +31,7 @@ struct TCustomExporter::Output {
   bool tabsInRuns = false;
   bool charactersInRuns = false;
   bool plainRuns = true;
+  KeepsCharacter keepsUtf8 = nullptr;  // KeepUtf8Characters
 
   // Escapes the text of the tokens held back so far into the buffer.
   void FlushPending();

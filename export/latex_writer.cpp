@@ -131,6 +131,12 @@ TLatexWriter::TLatexWriter(const FormatOptions& options)
   // Straight quotes, not the typographic ones of a text font.
   SetReplacement('\'', "\\CvQ{}");
   SetReplacement('`', "\\CvG{}");
+  // What EncodeDoubleByte writes as it is.
+  KeepUtf8Characters([](const unsigned char* p, std::size_t avail) -> std::size_t {
+    // Those of Latin-1: two bytes, the first C2 or C3.
+    if (avail < 2 || (p[0] != 0xC2 && p[0] != 0xC3) || (p[1] & 0xC0) != 0x80) return 0;
+    return DrawnAsItIs(Utf8CodePoint(p, 2)) ? 2 : 0;
+  });
 }
 
 bool TLatexWriter::Styled(const TTokenAttributes& a) const {

@@ -142,8 +142,7 @@ bool TRunWriter::TakeCodePoint(std::string_view character, std::string& out, cha
   } else {
     cp = CodePointOf(character, TextEncoding());
   }
-  // The C1 controls and the noncharacters are refused like the C0 ones.
-  if ((cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEu) == 0xFFFEu) {
+  if (Refused(cp)) {
     out.append(control_);
     return false;
   }

@@ -48,6 +48,11 @@ class TRunWriter : public TCustomExporter {
   // rest of a character already written whole; false then. Otherwise true,
   // with the character's code point.
   bool TakeCodePoint(std::string_view character, std::string& out, char32_t& cp);
+  // The C1 controls and the noncharacters, refused like the C0 ones.
+  static bool Refused(char32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
+           (cp & 0xFFFEu) == 0xFFFEu;
+  }
   // Writes the text's own number of the line (lines left out counted too),
   // padded with blanks to 4 digits.
   void AppendLineNumber();

@@ -41,6 +41,11 @@ TSvgWriter::TSvgWriter(const FormatOptions& options)
   SetReplacement('&', "&amp;");
   SetReplacement('<', "&lt;");
   SetReplacement('>', "&gt;");
+  // What EncodeDoubleByte writes as it is.
+  KeepUtf8Characters([](const unsigned char* p, std::size_t avail) -> std::size_t {
+    const std::size_t n = ValidUtf8Sequence(p, avail);
+    return n > 1 && !Refused(Utf8CodePoint(p, n)) ? n : 0;
+  });
   // XML takes no C0 control but tab (expanded), line feed and carriage
   // return, which a line does not hold: the base writes U+FFFD for them.
 }
@@ -134,9 +139,17 @@ void TSvgWriter::BeginLine() {
     Out().Append(std::string_view(top, static_cast<std::size_t>(topEnd - top)));
     Out().Append("\"/>");
   }
-  Out().Append("<text x=\"8\" y=\"");
-  Out().Append(std::string_view(yDigits_, yLength_));
-  Out().Append("\">");
+  // The element written in one piece, the baseline's digits copied whole.
+  static constexpr std::string_view kOpen = "<text x=\"8\" y=\"";
+  Output& out = Out();
+  if (out.pendingSize != 0) out.FlushPending();
+  char* const start = out.buffer.ensure(kOpen.size() + sizeof yDigits_ + 2);
+  std::memcpy(start, kOpen.data(), kOpen.size());
+  std::memcpy(start + kOpen.size(), yDigits_, sizeof yDigits_);
+  char* o = start + kOpen.size() + yLength_;
+  *o++ = '"';
+  *o++ = '>';
+  out.buffer.commit(static_cast<std::size_t>(o - start));
   if (!options_.lineNumbers) return;
   if (numberOpen_.empty()) numberOpen_ = "<tspan fill=\"" + Hex(lineNumberColor_) + "\">";
   Out().Append(numberOpen_);
