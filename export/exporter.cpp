@@ -45,20 +45,24 @@ struct HighAndTab {
 };
 inline HighAndTab FindHighAndTab(std::string_view text) {
   const std::size_t n = text.size();
+  if (n < 8) {
+    bool high = false, tab = false;
+    for (const char c : text) {
+      high = high || static_cast<unsigned char>(c) >= 0x80;
+      tab = tab || c == '\t';
+    }
+    return {high, tab};
+  }
   std::uint64_t bits = 0, tabs = 0, word;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::memcpy(&word, text.data() + i, 8);
+  const auto add = [&](const char* p) {
+    std::memcpy(&word, p, 8);
     bits |= word;
     const std::uint64_t x = word ^ 0x0909090909090909u;  // a zero byte where a tab was
     tabs |= (x - 0x0101010101010101u) & ~x;
-  }
-  bool tab = (tabs & 0x8080808080808080u) != 0;
-  for (; i < n; ++i) {
-    bits |= static_cast<unsigned char>(text[i]);
-    tab = tab || text[i] == '\t';
-  }
-  return {(bits & 0x8080808080808080u) != 0, tab};
+  };
+  for (std::size_t i = 0; i + 8 <= n; i += 8) add(text.data() + i);
+  add(text.data() + n - 8);  // the last bytes, some a second time
+  return {(bits & 0x8080808080808080u) != 0, (tabs & 0x8080808080808080u) != 0};
 }
 
 }  // namespace
