@@ -255,6 +255,28 @@ bool LineReader::Next(std::string_view& line) {
   }
 }
 
+bool LineReader::NextLines(std::string_view& lines) {
+  if (mapping_)
+    if (const int err = ReleaseMapping()) FailToRead(err);
+  for (;;) {
+    const char* data = buf_.get() + pos_;
+    const std::size_t avail = size_ - pos_;
+    // A CR at the end of the data may be the first half of CR LF.
+    const std::size_t searched = avail > 0 && data[avail - 1] == '\r' && !eof_ ? avail - 1 : avail;
+    std::size_t end = 0;  // after the last break
+    if (const void* lf = searched ? ::memrchr(data, '\n', searched) : nullptr)
+      end = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    if (const void* cr = end < searched ? ::memrchr(data + end, '\r', searched - end) : nullptr)
+      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    if (end > 0) {
+      lines = std::string_view(data, end);
+      pos_ += end;
+      return true;
+    }
+    if (eof_ || (avail >= options_.longLine && CanMap()) || !Fill()) return false;
+  }
+}
+
 bool LineReader::CanMap() {
   if (mappable_ == Mappable::Unknown) {
     mappable_ = Mappable::No;

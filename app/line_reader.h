@@ -41,6 +41,12 @@ class LineReader {
   // file shrinks under it, the bytes gone read as NUL bytes and Shrank()
   // tells.
   bool Next(std::string_view& line);
+  // The next lines together: every whole line the buffer holds (at least
+  // one), each with its break, valid until the next call, for a reader that
+  // splits them itself at the same breaks. False when no whole line is
+  // held: the last line, or one too long for the buffer, then comes from
+  // Next (or the input is over).
+  bool NextLines(std::string_view& lines);
   // Starts again from the beginning of a seekable file.
   void Rewind();
   // Starts again at that offset of a seekable file, as though the bytes

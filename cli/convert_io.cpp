@@ -111,6 +111,34 @@ bool CheckInput(ConvertInput& input, unsigned jobs) {
   return input.CheckAndDetectUtf8(std::min(jobs, usable));
 }
 
+SvgExtent MeasureInput(ConvertInput& input, Encoding encoding, const FormatOptions& options) {
+  SvgExtent extent;
+  const LineSet written(options.lines);
+  if (!written.Empty()) {
+    ForEachCheckedLine(input, [&](std::string_view line) {
+      extent.Add(line, encoding, options.tabWidth, written);
+    });
+    return extent;
+  }
+  // Every line counts: the buffer's whole lines at a time.
+  if (!input.Checked()) input.CheckAndDetectUtf8();
+  LineReader reader(input.fd(), input.ReaderOptions());
+  reader.Rewind();
+  reader.SetLimit(input.Size());
+  for (;;) {
+    std::string_view text;
+    const bool lines = reader.NextLines(text);
+    if (!lines && !reader.Next(text)) break;
+    if (reader.SawNul()) input.FailChanged();
+    if (lines)
+      extent.AddLines(text, encoding, options.tabWidth);
+    else
+      extent.Add(text, encoding, options.tabWidth);
+  }
+  input.ExpectUnchanged(reader);
+  return extent;
+}
+
 void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const OutputLook& look, Encoding encoding, ConvertInput& input,
                   const std::function<void(std::string_view)>& write, unsigned jobs,
@@ -120,12 +148,7 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
   TCustomExporter& writer = PrepareConversion(catalogue, scanner, look, encoding, own);
   if (auto* svg = dynamic_cast<TSvgWriter*>(&writer)) {
     // The picture's size comes before its lines: a pass of its own.
-    SvgExtent extent;
-    const LineSet written(look.options.lines);
-    ForEachCheckedLine(input, [&](std::string_view line) {
-      extent.Add(line, encoding, look.options.tabWidth, written);
-    });
-    svg->SetExtent(ConversionExtent(extent));
+    svg->SetExtent(ConversionExtent(MeasureInput(input, encoding, look.options)));
   }
   writer.BeginStream(write);
   long long lines = 0;

@@ -85,6 +85,11 @@ void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                   const std::function<void(std::string_view)>& write, unsigned jobs = 1,
                   std::size_t partBytes = ParallelExport::kPartBytes);
 
+// The lines of the input an SVG picture shows (options.lines) and the
+// columns of the longest, tabs expanded: a pass of its own over the bytes
+// the first pass read (run first when it has not been).
+SvgExtent MeasureInput(ConvertInput& input, Encoding encoding, const FormatOptions& options);
+
 // The same into the output.
 inline void ConvertLines(const TScannerCatalogue& catalogue, TCustomScanner& scanner,
                          const OutputLook& look, Encoding encoding, ConvertInput& input,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/line_breaks.h"
 #include "export/exporter_output.h"
 #include "export/html_writer.h"
 
@@ -35,6 +36,18 @@ void AppendNumber(std::string& out, long long n) {
 }
 
 }  // namespace
+
+void SvgExtent::AddLines(std::string_view text, Encoding encoding, int tabWidth) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t end = FindLineBreak(data, i, n);
+    Add(std::string_view(data + i, end - i), encoding, tabWidth);
+    i = end + 1;
+    if (end < n && data[end] == '\r' && i < n && data[i] == '\n') ++i;
+  }
+}
 
 TSvgWriter::TSvgWriter(const FormatOptions& options)
     : TRunWriter(options, "</tspan>", "</text>\n", kReplacement) {

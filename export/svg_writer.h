@@ -39,6 +39,9 @@ struct SvgExtent {
     if (!written.Empty() && !written.Contains(seen)) return;
     Add(line, encoding, tabWidth);
   }
+  // Counts the lines of text, whole lines each with its break (CR LF, LF
+  // or CR), all written.
+  void AddLines(std::string_view text, Encoding encoding, int tabWidth);
   long long seen = 0;  // the text's lines so far, written or not
 
  private:

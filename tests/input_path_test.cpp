@@ -250,10 +250,33 @@ TEST(InputPath, LineReaderSplitsAsTheSplitterDoes) {
           EXPECT_FALSE(reader.SawNul());
           EXPECT_FALSE(reader.Shrank());
         }
-        ::close(fd);
         EXPECT_TRUE(std::equal(lines.begin(), lines.end(), expected.begin(), expected.end()))
             << text.size() << " bytes, chunk " << o.chunk << ", long line " << o.longLine
             << ", limit " << limit;
+        // The same lines when whole lines are taken together where they can be.
+        lines.clear();
+        {
+          LineReader reader(fd, o);
+          reader.Rewind();
+          reader.SetLimit(limit);
+          std::string_view piece;
+          for (;;) {
+            if (reader.NextLines(piece)) {
+              ASSERT_FALSE(piece.empty());
+              ASSERT_TRUE(piece.back() == '\n' || piece.back() == '\r');
+              for (const std::string_view line : SplitLines(piece)) lines.emplace_back(line);
+            } else if (reader.Next(piece)) {
+              lines.emplace_back(piece);
+            } else {
+              break;
+            }
+          }
+          EXPECT_EQ(reader.BytesRead(), limit);
+        }
+        ::close(fd);
+        EXPECT_TRUE(std::equal(lines.begin(), lines.end(), expected.begin(), expected.end()))
+            << "in pieces: " << text.size() << " bytes, chunk " << o.chunk << ", long line "
+            << o.longLine << ", limit " << limit;
       }
   }
 }
