@@ -64,8 +64,6 @@ class ColumnCounter {
     column_ = 0;
     blanks_ = 0;
   }
-  bool Started() const { return line_ != nullptr; }
-  void EndLine() { line_ = nullptr; }
   // The column of the byte at p, which lies in the line at or after the
   // last place asked about; end is the end of the line, or null for a line
   // that ends at a NUL.

@@ -151,7 +151,7 @@ void TCustomExporter::ResetBuffer() {
 void TCustomExporter::Output::FlushPending() {
   const std::size_t n = pendingSize;
   pendingSize = 0;
-  EscapeRun(pending, n);
+  EscapeHeld(pending, n);
 }
 
 void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
@@ -175,11 +175,11 @@ void TCustomExporter::Output::EscapeMarkedRun(const char* p, std::size_t n) {
           i += ascii;
         } else {
           if (keepsUtf8 != nullptr && owner->encoding_ == Encoding::Utf8) {
-            const std::size_t n =
+            const std::size_t kept =
                 keepsUtf8(reinterpret_cast<const unsigned char*>(p + i), text.size() - i);
-            if (n != 0) {
-              buffer.append(text.substr(i, n));
-              i += n;
+            if (kept != 0) {
+              buffer.append(text.substr(i, kept));
+              i += kept;
               continue;
             }
           }
@@ -385,10 +385,9 @@ void TCustomExporter::ExportLine(std::string_view text, long long lineNumber, bo
     StartLine();
   }
   // Without multi-byte characters every byte is escaped on its own, so the
-  // text of tokens with no markup between them is escaped as one run (tabs
-  // expanded as they come, where they are).
-  // A writer that puts together the characters the scanner cuts has its
-  // lines with characters past ASCII escaped in runs too.
+  // text of tokens with no markup between them is escaped as one run, tabs
+  // expanded where they are. So are lines with such characters for a
+  // writer that puts together the characters the scanner cuts.
   Output& out = Out();
   if (!tabsExpanded_) {
     if (out.escaper.PassesMultiByteThrough() || IsAscii(text)) {
@@ -625,13 +624,13 @@ void TCustomExporter::FlushWithinLine() {
   // pending text gives the same bytes.
   Output& out = Out();
   while (out.pendingSize > streamChunk_) {
-    out.EscapeRun(out.pending, streamChunk_);
+    out.EscapeHeld(out.pending, streamChunk_);
     out.pending += streamChunk_;
     out.pendingSize -= streamChunk_;
     FlushIfLarge();
   }
   if (out.pendingSize != 0) {
-    out.EscapeRun(out.pending, out.pendingSize);
+    out.EscapeHeld(out.pending, out.pendingSize);
     out.pending += out.pendingSize;
     out.pendingSize = 0;
   }

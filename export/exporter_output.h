@@ -35,8 +35,9 @@ struct TCustomExporter::Output {
 
   // Escapes the text of the tokens held back so far into the buffer.
   void FlushPending();
-  // Escapes n bytes of the line at p into the buffer, each on its own.
-  void EscapeRun(const char* p, std::size_t n) {
+  // Escapes n bytes of the line at p into the buffer, each on its own
+  // (EscapeMarkedRun: tabs or characters past ASCII among them).
+  void EscapeHeld(const char* p, std::size_t n) {
     if (plainRuns)
       escaper.EscapeBytes(buffer, p, n);
     else

@@ -2,8 +2,9 @@
 // (LaTeX, SVG): a run opens where the look changes and closes at the next
 // change or the line's end, so no run crosses a line break; blanks join the
 // run around them unless their look paints them; tabs are expanded to the
-// tab width (by the engine); every character past ASCII is re-encoded, UTF-8 characters the
-// scanner cut between tokens put together first.
+// tab width (by the engine, ExpandTabs); every character past ASCII is
+// re-encoded, UTF-8 characters the scanner cut between tokens put together
+// first.
 //
 // A writer gives the open text of a look, its run's close text, its line
 // end text, what starts a line and what a code point becomes.
