@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/line_breaks.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "export/exporter_output.h"
 #include "export/html_writer.h"
 
@@ -40,13 +43,29 @@ void AppendNumber(std::string& out, long long n) {
 void SvgExtent::AddLines(std::string_view text, Encoding encoding, int tabWidth) {
   const char* const data = text.data();
   const std::size_t n = text.size();
+  std::size_t start = 0;  // the line's first byte
+  // A CR or LF at end: a line ends there, but for the LF of CR LF.
+  const auto lineBreak = [&](std::size_t end) {
+    if (!(end == start && end > 0 && data[end] == '\n' && data[end - 1] == '\r'))
+      Add(std::string_view(data + start, end - start), encoding, tabWidth);
+    start = end + 1;
+  };
   std::size_t i = 0;
-  while (i < n) {
-    const std::size_t end = FindLineBreak(data, i, n);
-    Add(std::string_view(data + i, end - i), encoding, tabWidth);
-    i = end + 1;
-    if (end < n && data[end] == '\r' && i < n && data[i] == '\n') ++i;
+#if defined(__SSE2__)
+  // The breaks of sixteen bytes at a time, taken one by one from a mask.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    for (; mask != 0; mask &= mask - 1)
+      lineBreak(i + static_cast<std::size_t>(__builtin_ctz(mask)));
   }
+#endif
+  for (; i < n; ++i)
+    if (data[i] == '\n' || data[i] == '\r') lineBreak(i);
+  if (start < n) Add(std::string_view(data + start, n - start), encoding, tabWidth);
 }
 
 TSvgWriter::TSvgWriter(const FormatOptions& options)
@@ -122,24 +141,8 @@ void TSvgWriter::DescribeLook(const TTokenAttributes& attribute, std::string& op
 void TSvgWriter::BeginLine() {
   // A highlighted line's band (a rectangle behind the text) goes here.
   static_assert(kMargin == 8, "the line's x below");
-  // The baseline: one line height below the last one's, counted on in
-  // decimal rather than converted afresh.
+  // The baseline.
   const long long y = kMargin + lineNumber_ * kLineHeight - 5;
-  if (y == y_ + kLineHeight && yLength_ > 0) {
-    int carry = kLineHeight;
-    for (std::size_t k = yLength_; k-- > 0 && carry != 0;) {
-      const int v = yDigits_[k] - '0' + carry;
-      yDigits_[k] = static_cast<char>('0' + v % 10);
-      carry = v / 10;
-    }
-    for (; carry != 0; carry /= 10) {
-      std::memmove(yDigits_ + 1, yDigits_, yLength_++);
-      yDigits_[0] = static_cast<char>('0' + carry % 10);
-    }
-  } else {
-    yLength_ = static_cast<std::size_t>(std::to_chars(yDigits_, yDigits_ + 24, y).ptr - yDigits_);
-  }
-  y_ = y;
   if (LineHighlighted()) {
     // The line's band, behind its text, the picture's width.
     if (highlightOpen_.empty())
@@ -152,14 +155,13 @@ void TSvgWriter::BeginLine() {
     Out().Append(std::string_view(top, static_cast<std::size_t>(topEnd - top)));
     Out().Append("\"/>");
   }
-  // The element written in one piece, the baseline's digits copied whole.
+  // The element written in one piece.
   static constexpr std::string_view kOpen = "<text x=\"8\" y=\"";
   Output& out = Out();
   if (out.pendingSize != 0) out.FlushPending();
-  char* const start = out.buffer.ensure(kOpen.size() + sizeof yDigits_ + 2);
+  char* const start = out.buffer.ensure(kOpen.size() + 24);
   std::memcpy(start, kOpen.data(), kOpen.size());
-  std::memcpy(start + kOpen.size(), yDigits_, sizeof yDigits_);
-  char* o = start + kOpen.size() + yLength_;
+  char* o = std::to_chars(start + kOpen.size(), start + kOpen.size() + 20, y).ptr;
   *o++ = '"';
   *o++ = '>';
   out.buffer.commit(static_cast<std::size_t>(o - start));

@@ -95,9 +95,6 @@ class TSvgWriter : public TRunWriter {
   std::string highlightOpen_;  // a highlighted line's band, up to its y
   TColor lineNumberColor_ = clGray;
   std::string numberOpen_;  // the line number's tspan, made once a document
-  long long y_ = 0;         // the last line's baseline, and its digits
-  char yDigits_[32] = {};
-  std::size_t yLength_ = 0;
 };
 
 }  // namespace corvane

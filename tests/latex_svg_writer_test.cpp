@@ -2,11 +2,15 @@
 // document, tabs, characters past ASCII, line numbers and the picture's size.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/convert.h"
+#include "app/token_dump.h"
 #include "cli_run.h"
+#include "export/svg_writer.h"
 #include "themes/builtin_themes.h"
 
 namespace corvane {
@@ -225,6 +229,29 @@ TEST(SvgWriter, SizedFromTheLongestLineAndTheLineCount) {
         << c.text << "\n"
         << out;
   }
+}
+
+// Whole lines measured together, as the command line reads them, count as
+// they do one by one: CR LF, LF and CR, across every place in a block.
+TEST(SvgWriter, ExtentOfWholeLinesIsThatOfItsLines) {
+  std::vector<std::string> texts = {"a\r\nbb\rccc\n\n\r\r\n", "\t\tq\nabcdefghij\r",
+                                    "\xE6\xBC\xA2\t\xC3\xA9\r\n\r\n"};
+  std::mt19937 random(5);
+  const std::string_view pieces[] = {"x", "\t", "\r", "\n", "\r\n", "\xC3\xA9", "yyyyyyyyyyy"};
+  for (int i = 0; i < 200; ++i) {
+    std::string t;
+    for (std::size_t n = random() % 40; n > 0; --n) t += pieces[random() % std::size(pieces)];
+    texts.push_back(t + "\n");
+  }
+  for (const std::string& text : texts)
+    for (const int tabWidth : {0, 3}) {
+      SvgExtent whole, byLine;
+      whole.AddLines(text, Encoding::Utf8, tabWidth);
+      for (const std::string_view line : SplitLines(text))
+        byLine.Add(line, Encoding::Utf8, tabWidth);
+      EXPECT_EQ(whole.lines, byLine.lines) << text;
+      EXPECT_EQ(whole.columns, byLine.columns) << text;
+    }
 }
 
 TEST(LatexAndSvg, TheLightThemeOfTheDefaultPair) {
