@@ -445,10 +445,14 @@ void TCustomExporter::ExportRuns(const char* line) {
   while (!s.AtEndOfLine()) {
     const std::size_t n = s.ScanTokens(marks, kMarks);
     if (line + marks[0].start != at) {
-      // Bytes left between tokens are not written.
+      // Bytes left between tokens are not written; a tab among them still
+      // takes its columns.
       holdBack(at);
       if (out.pendingSize != 0) out.FlushPending();
       run = line + marks[0].start;
+      if (out.tabsInRuns && !out.charactersInRuns)
+        for (const char* p = at; p < run; ++p)
+          if (*p == '\t') out.columns.AsciiTabSpaces(p);
     }
     for (std::size_t i = 0; i < n; ++i) {
       const TTokenAttributes* attribute = marks[i].attribute;
