@@ -104,9 +104,10 @@ struct EscapeRun {
   };
 
   // From p[i] on, sixteen bytes at a time; the last ones as the sixteen
-  // that end the run, without the bits of those already done.
-  static char* Sse2From(const TEscaper& e, char* o, const char* p, std::size_t i, std::size_t n) {
-    const Sse2Candidates s(e);
+  // that end the run, without the bits of those already done. n >= 16.
+  template <class Candidates>
+  static char* From16(const TEscaper& e, const Candidates& s, char* o, const char* p, std::size_t i,
+                      std::size_t n) {
     while (i + 16 <= n) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room: n - i >= 16
@@ -133,6 +134,9 @@ struct EscapeRun {
       bits &= bits - 1;
     }
     return Copy(o, p + i + done, left - done);
+  }
+  static char* Sse2From(const TEscaper& e, char* o, const char* p, std::size_t i, std::size_t n) {
+    return From16(e, Sse2Candidates(e), o, p, i, n);
   }
 
   static char* Sse2(const TEscaper& e, char* o, const char* p, std::size_t n) {
@@ -173,11 +177,33 @@ struct EscapeRun {
     }
   };
 
-  // A table with more bytes than Sse2Candidates seeks: 32 bytes at a time,
-  // then 16, then the last ones as the sixteen that end the run.
-  __attribute__((target("avx2"))) static char* Avx2Table(const TEscaper& e, char* o, const char* p,
-                                                         std::size_t n) {
-    const TableCandidates s(e);
+  // Sse2Candidates 32 bytes at a time.
+  struct Avx2Candidates {
+    __m256i n0, n1, n2, n3, top;
+    bool controls, high;
+    __attribute__((target("avx2"))) explicit Avx2Candidates(const TEscaper& e)
+        : n0(_mm256_set1_epi8(static_cast<char>(e.others_[0]))),
+          n1(_mm256_set1_epi8(static_cast<char>(e.others_[1]))),
+          n2(_mm256_set1_epi8(static_cast<char>(e.others_[2]))),
+          n3(_mm256_set1_epi8(static_cast<char>(e.others_[3]))),
+          top(_mm256_set1_epi8(0x1F)),
+          controls(e.controls_),
+          high(e.high_) {}
+    __attribute__((target("avx2"))) unsigned Mask(__m256i v) const {
+      __m256i hit =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, n0), _mm256_cmpeq_epi8(v, n1)),
+                          _mm256_or_si256(_mm256_cmpeq_epi8(v, n2), _mm256_cmpeq_epi8(v, n3)));
+      if (controls) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v));
+      if (high) hit = _mm256_or_si256(hit, v);
+      return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    }
+  };
+
+  // 32 bytes at a time, then as From16 does with the candidates of sixteen.
+  template <class Candidates32, class Candidates16>
+  __attribute__((target("avx2"))) static char* From32(const TEscaper& e, const Candidates32& s,
+                                                      const Candidates16& s16, char* o,
+                                                      const char* p, std::size_t n) {
     std::size_t i = 0;
     while (i + 32 <= n) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -192,63 +218,19 @@ struct EscapeRun {
       o = Byte(e, o + plain, static_cast<unsigned char>(p[i + plain]));
       i += plain + 1;
     }
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);  // room: n - i >= 16
-      const unsigned mask = s.Mask(v);
-      if (mask == 0) {
-        o += 16;
-        i += 16;
-        continue;
-      }
-      const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
-      o = Byte(e, o + plain, static_cast<unsigned char>(p[i + plain]));
-      i += plain + 1;
-    }
-    if (i == n) return o;
-    const std::size_t left = n - i;
-    unsigned bits =
-        s.Mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >> (16 - left);
-    std::size_t done = 0;
-    while (bits != 0) {
-      const auto k = static_cast<std::size_t>(__builtin_ctz(bits));
-      o = Copy(o, p + i + done, k - done);
-      o = Byte(e, o, static_cast<unsigned char>(p[i + k]));
-      done = k + 1;
-      bits &= bits - 1;
-    }
-    return Copy(o, p + i + done, left - done);
+    return From16(e, s16, o, p, i, n);
   }
 
   __attribute__((target("avx2"))) static char* Avx2(const TEscaper& e, char* o, const char* p,
                                                     std::size_t n) {
-    if (n >= 16 && !e.searchable_) return Avx2Table(e, o, p, n);
-    if (n < 32 || !e.searchable_) return Sse2(e, o, p, n);
-    const __m256i n0 = _mm256_set1_epi8(static_cast<char>(e.others_[0]));
-    const __m256i n1 = _mm256_set1_epi8(static_cast<char>(e.others_[1]));
-    const __m256i n2 = _mm256_set1_epi8(static_cast<char>(e.others_[2]));
-    const __m256i n3 = _mm256_set1_epi8(static_cast<char>(e.others_[3]));
-    const __m256i top = _mm256_set1_epi8(0x1F);
-    std::size_t i = 0;
-    while (i + 32 <= n) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);  // room: n - i >= 32
-      __m256i hit =
-          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, n0), _mm256_cmpeq_epi8(v, n1)),
-                          _mm256_or_si256(_mm256_cmpeq_epi8(v, n2), _mm256_cmpeq_epi8(v, n3)));
-      if (e.controls_) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v));
-      if (e.high_) hit = _mm256_or_si256(hit, v);
-      const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-      if (mask == 0) {
-        o += 32;
-        i += 32;
-        continue;
-      }
-      const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
-      o = Byte(e, o + plain, static_cast<unsigned char>(p[i + plain]));
-      i += plain + 1;
+    if (!e.searchable_) {
+      // A table of more bytes than four: by their halves.
+      if (n < 16) return Portable(e, o, p, n);
+      const TableCandidates table(e);
+      return From32(e, table, table, o, p, n);
     }
-    return Sse2From(e, o, p, i, n);
+    if (n < 32) return Sse2(e, o, p, n);
+    return From32(e, Avx2Candidates(e), Sse2Candidates(e), o, p, n);
   }
 #endif
 };

@@ -108,9 +108,10 @@ namespace corvane {
 namespace {
 
 // Escaping tables shaped like the writers' ones: four bytes; control bytes
-// and four; control and high bytes; more bytes than a search can seek.
+// and four; control and high bytes; more bytes than a search can seek,
+// without and with control and high bytes.
 std::vector<TEscaper> Tables() {
-  std::vector<TEscaper> tables(4);
+  std::vector<TEscaper> tables(5);
   for (const char c : std::string_view("&<>\""))
     tables[0].SetReplacement(static_cast<unsigned char>(c), "&x;");
   for (int c = 0; c < 0x20; ++c)
@@ -122,6 +123,9 @@ std::vector<TEscaper> Tables() {
     tables[2].SetReplacement(static_cast<unsigned char>(c), "~~~~~~");
   for (const char c : std::string_view("ab{}\\"))
     tables[3].SetReplacement(static_cast<unsigned char>(c), "\\\\");
+  for (const char c : std::string_view("&'`{}\\\x01\x1f\x7f"))
+    tables[4].SetReplacement(static_cast<unsigned char>(c), "\\x{}");
+  for (int c = 0x80; c < 0xA0; ++c) tables[4].SetReplacement(static_cast<unsigned char>(c), "~");
   for (TEscaper& t : tables) t.PassMultiByteThrough();
   return tables;
 }
