@@ -11,27 +11,6 @@ namespace corvane {
 
 namespace {
 
-// The code point of every double-byte Shift-JIS character the code page
-// maps to one unit, by lead byte * 256 + trail byte; 0 for the others.
-// Read off the codec once, so a character costs a lookup.
-const std::vector<char16_t>& ShiftJisTable() {
-  static const std::vector<char16_t> table = [] {
-    std::vector<char16_t> t(0x10000);
-    const TextCodec codec(Encoding::ShiftJis);
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsShiftJisLead(static_cast<unsigned char>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const std::u16string units = codec.Decode(std::string_view(pair, 2));
-        if (units.size() == 1 && units[0] != 0xFFFD)
-          t[static_cast<std::size_t>(lead << 8 | trail)] = units[0];
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
 // The bytes of the character at p (n readable), as the writers see them.
 std::size_t CharacterLength(const unsigned char* p, std::size_t n, Encoding encoding) {
   if (p[0] < 0x80 || n < 2) return 1;
@@ -45,6 +24,25 @@ std::size_t CharacterLength(const unsigned char* p, std::size_t n, Encoding enco
 
 }  // namespace
 
+char16_t ShiftJisUnit(unsigned char lead, unsigned char trail) {
+  // Read off the codec once, so a character costs a lookup.
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> t(0x10000);
+    const TextCodec codec(Encoding::ShiftJis);
+    for (int first = 0x81; first <= 0xFC; ++first) {
+      if (!IsShiftJisLead(static_cast<unsigned char>(first))) continue;
+      for (int second = 0x40; second <= 0xFC; ++second) {
+        const char pair[] = {static_cast<char>(first), static_cast<char>(second)};
+        const std::u16string units = codec.Decode(std::string_view(pair, 2));
+        if (units.size() == 1 && units[0] != 0xFFFD)
+          t[static_cast<std::size_t>(first << 8 | second)] = units[0];
+      }
+    }
+    return t;
+  }();
+  return table[static_cast<std::size_t>(lead << 8 | trail)];
+}
+
 char32_t CodePointOf(std::string_view character, Encoding encoding) {
   const auto* p = reinterpret_cast<const unsigned char*>(character.data());
   const std::size_t n = character.size();
@@ -52,7 +50,7 @@ char32_t CodePointOf(std::string_view character, Encoding encoding) {
   if (p[0] < 0x80) return p[0];
   if (encoding == Encoding::ShiftJis) {
     if (n == 1) return p[0] >= 0xA1 && p[0] <= 0xDF ? 0xFF61 + (p[0] - 0xA1) : 0xFFFD;
-    const char16_t unit = ShiftJisTable()[static_cast<std::size_t>(p[0] << 8 | p[1])];
+    const char16_t unit = ShiftJisUnit(p[0], p[1]);
     return unit != 0 && (unit < 0xD800 || unit > 0xDFFF) ? unit : 0xFFFD;
   }
   if (n < 2 || ValidUtf8Sequence(p, n) != n) return 0xFFFD;

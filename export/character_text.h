@@ -16,6 +16,11 @@ namespace corvane {
 // half-width katakana are U+FF61 to U+FF9F.
 char32_t CodePointOf(std::string_view character, Encoding encoding);
 
+// The UTF-16 unit of a double-byte Shift-JIS character that the code page
+// maps to one unit, 0 for the other pairs. The first call reads the table
+// off the code page (and throws where it is missing); then a lookup.
+char16_t ShiftJisUnit(unsigned char lead, unsigned char trail);
+
 // The code point of a valid UTF-8 sequence of two to four bytes.
 inline char32_t Utf8CodePoint(const unsigned char* p, std::size_t n) {
   char32_t cp = p[0] & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text_codec.h"
+#include "export/character_text.h"
 #include "export/exporter_output.h"
 #include "export/html_writer.h"
 
@@ -45,27 +46,6 @@ std::string FontTableName(std::string_view name) {
 
 void AppendNumber(std::string& out, long n) {
   out += std::to_string(n);
-}
-
-// The UTF-16 unit of every double-byte Shift-JIS character the code page
-// maps to one, indexed by lead byte * 256 + trail byte; 0 for the others.
-// Read off the codec once, so a character costs a lookup.
-const std::vector<char16_t>& ShiftJisUnits() {
-  static const std::vector<char16_t> table = [] {
-    std::vector<char16_t> t(0x10000);
-    const TextCodec codec(Encoding::ShiftJis);
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsShiftJisLead(static_cast<unsigned char>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const std::u16string units = codec.Decode(std::string_view(pair, 2));
-        if (units.size() == 1 && units[0] != 0xFFFD)
-          t[static_cast<std::size_t>(lead << 8 | trail)] = units[0];
-      }
-    }
-    return t;
-  }();
-  return table;
 }
 
 // The title is text of the command line or a file name: UTF-8 whatever the
@@ -140,7 +120,7 @@ void TRtfWriter::Prepare() {
   // Shift-JIS needs the code page: one missing fails the export before
   // anything is written.
   if (TextEncoding() == Encoding::ShiftJis && !shiftJis_) {
-    ShiftJisUnits();
+    ShiftJisUnit(0x81, 0x40);
     shiftJis_ = std::make_unique<TextCodec>(Encoding::ShiftJis);
   }
 
@@ -221,7 +201,7 @@ void TRtfWriter::EncodeDoubleByte(std::string_view character, std::string& out) 
     return;
   }
   if (character.size() == 2) {
-    if (const char16_t unit = ShiftJisUnits()[static_cast<std::size_t>(p[0] << 8 | p[1])]) {
+    if (const char16_t unit = ShiftJisUnit(p[0], p[1])) {
       AppendRtfUnicode(unit, out);
       return;
     }
