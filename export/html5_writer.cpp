@@ -95,8 +95,7 @@ THtml5Writer::THtml5Writer(const FormatOptions& options) : options_(options) {
 }
 
 void THtml5Writer::Reset() {
-  looks_.clear();
-  lookIndex_ = {};
+  looks_.Clear();
   open_ = -1;
   Unsettle();
   lineOpen_ = false;
@@ -343,43 +342,27 @@ std::string THtml5Writer::Footer() {
 }
 
 inline int THtml5Writer::LookOf(const TTokenAttributes* attribute) {
-  const LookIndex& slot = lookIndex_[LookSlot(attribute)];
-  if (slot.index >= 0 && slot.attribute == attribute) return slot.index;
-  return FindLook(attribute);
+  // Attributes written alike share one span.
+  return looks_.IndexOf(attribute,
+                        [this](const TTokenAttributes& a, std::string& open, bool& paintsBlanks) {
+                          DescribeLook(a, open, paintsBlanks);
+                        });
 }
 
-int THtml5Writer::FindLook(const TTokenAttributes* attribute) {
-  LookIndex& slot = lookIndex_[LookSlot(attribute)];
-  for (std::size_t i = 0; i < looks_.size(); ++i)
-    if (looks_[i].attribute == attribute) {
-      slot = {attribute, static_cast<int>(i)};
-      return slot.index;
-    }
-  Look look{attribute, {}, static_cast<int>(looks_.size()), false};
-  if (attribute) {
-    const std::string declarations = AttributeDeclarations(*attribute);
-    const Html5Scheme::Style dark = DarkStyleOf(attribute);
-    const bool styledInDark = Dual() && (dark.foreground != clNone || dark.style != 0 ||
-                                         (UseBackground() && dark.background != clNone));
-    if (!declarations.empty() || styledInDark)
-      look.open = options_.inlineStyles
-                      ? "<span style=\"" + declarations + "\">"
-                      : "<span class=\"" + Html5ClassName(attribute->Name()) + "\">";
-    const auto paints = [this](TColor background, TFontStyles style) {
-      return (UseBackground() && background != clNone) || (style & (fsUnderline | fsStrikeOut));
-    };
-    look.paintsBlanks = paints(attribute->Background(), attribute->Style()) ||
-                        (Dual() && paints(dark.background, dark.style));
-  }
-  // Attributes written alike share one span.
-  for (const Look& other : looks_)
-    if (other.open == look.open) {
-      look.id = other.id;
-      break;
-    }
-  looks_.push_back(std::move(look));
-  slot = {attribute, static_cast<int>(looks_.size() - 1)};
-  return slot.index;
+void THtml5Writer::DescribeLook(const TTokenAttributes& attribute, std::string& open,
+                                bool& paintsBlanks) const {
+  const std::string declarations = AttributeDeclarations(attribute);
+  const Html5Scheme::Style dark = DarkStyleOf(&attribute);
+  const bool styledInDark = Dual() && (dark.foreground != clNone || dark.style != 0 ||
+                                       (UseBackground() && dark.background != clNone));
+  if (!declarations.empty() || styledInDark)
+    open = options_.inlineStyles ? "<span style=\"" + declarations + "\">"
+                                 : "<span class=\"" + Html5ClassName(attribute.Name()) + "\">";
+  const auto paints = [this](TColor background, TFontStyles style) {
+    return (UseBackground() && background != clNone) || (style & (fsUnderline | fsStrikeOut));
+  };
+  paintsBlanks = paints(attribute.Background(), attribute.Style()) ||
+                 (Dual() && paints(dark.background, dark.style));
 }
 
 // Lets through, unseen by EncodeDoubleByte, every byte from 0x80 that starts
@@ -464,10 +447,10 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
   // for changes nothing.
   if (Settled(attribute)) return;
   const int index = LookOf(attribute);
-  const Look& look = looks_[static_cast<std::size_t>(index)];
+  const Look& look = looks_[index];
   if (isSpace && !look.paintsBlanks) {
     // Blanks look the same inside any span that does not paint them.
-    if (open_ >= 0 && looks_[static_cast<std::size_t>(open_)].paintsBlanks) {
+    if (open_ >= 0 && looks_[open_].paintsBlanks) {
       CloseSpan();
       Unsettle();
     } else {
@@ -475,8 +458,7 @@ void THtml5Writer::TrackAttribute(bool isSpace, const TTokenAttributes* attribut
     }
     return;
   }
-  if (open_ >= 0 ? looks_[static_cast<std::size_t>(open_)].id == look.id : look.open.empty())
-    return SettleToo(attribute);
+  if (open_ >= 0 ? looks_[open_].id == look.id : look.open.empty()) return SettleToo(attribute);
   if (open_ >= 0) CloseSpan();
   if (!look.open.empty()) {
     Out().Append(look.open);

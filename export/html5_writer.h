@@ -30,8 +30,6 @@
 // box at least as wide as the block, so its background fills the line.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +37,7 @@
 
 #include "export/exporter.h"
 #include "export/formats.h"
+#include "export/look_table.h"
 
 namespace corvane {
 
@@ -99,13 +98,6 @@ class THtml5Writer : public TCustomExporter {
   void OpenFirstAttribute(bool, bool, TFontStyles) override {}
 
  private:
-  // How the tokens of one attribute are written.
-  struct Look {
-    const TTokenAttributes* attribute;
-    std::string open;  // the opening tag; empty: no span
-    int id;            // equal for attributes written alike
-    bool paintsBlanks;
-  };
   // The block's own declarations (background, colour, font, tab size).
   std::string BlockDeclarations() const;
   std::string AttributeDeclarations(const TTokenAttributes& attribute) const;
@@ -118,11 +110,9 @@ class THtml5Writer : public TCustomExporter {
   bool Dual() const { return dark_.has_value() && !options_.inlineStyles; }
   // The index in looks_ of the attribute's look.
   int LookOf(const TTokenAttributes* attribute);
-  // LookOf for an attribute not in its slot of lookIndex_.
-  int FindLook(const TTokenAttributes* attribute);
-  static std::size_t LookSlot(const TTokenAttributes* attribute) {
-    return (reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58;
-  }
+  // How the tokens of an attribute are written: the span's opening tag
+  // (empty: no span) and whether the span paints blanks.
+  void DescribeLook(const TTokenAttributes& attribute, std::string& open, bool& paintsBlanks) const;
   void BeginLine();
   void CloseSpan();
   // Back to the state before a document: no span, no line, number 1.
@@ -135,14 +125,8 @@ class THtml5Writer : public TCustomExporter {
   std::optional<Html5Scheme> dark_;
   std::string numberOpen_;     // the inline number's opening tag, for the document
   std::string highlightOpen_;  // the inline highlighted line's opening tag
-  std::vector<Look> looks_;    // one per attribute met, built on first use
-  // Where recent attributes' looks are in looks_; index -1: none.
-  struct LookIndex {
-    const TTokenAttributes* attribute = nullptr;
-    int index = -1;
-  };
-  std::array<LookIndex, 64> lookIndex_{};
-  int open_ = -1;  // the look of the open span; -1: none
+  LookTable looks_;            // one per attribute met, built on first use
+  int open_ = -1;              // the look of the open span; -1: none
   bool lineOpen_ = false;
   bool lineSpan_ = false;  // the line is a span of its own
 };

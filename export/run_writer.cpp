@@ -23,32 +23,12 @@ TRunWriter::TRunWriter(const FormatOptions& options, std::string_view close,
 }
 
 void TRunWriter::ResetRuns() {
-  looks_.clear();
-  lookIndex_ = {};
+  looks_.Clear();
   open_ = -1;
   Unsettle();
   lineOpen_ = false;
   lineNumber_ = 0;
   cutUntil_ = nullptr;
-}
-
-int TRunWriter::AddLook(const TTokenAttributes* attribute) {
-  LookIndex& slot = lookIndex_[SlotOf(attribute)];
-  for (std::size_t i = 0; i < looks_.size(); ++i)
-    if (looks_[i].attribute == attribute) {
-      slot = {attribute, static_cast<int>(i)};
-      return slot.index;
-    }
-  Look look{attribute, {}, false, static_cast<int>(looks_.size())};
-  if (attribute) DescribeLook(*attribute, look.open, look.paintsBlanks);
-  for (const Look& other : looks_)
-    if (other.open == look.open) {
-      look.id = other.id;
-      break;
-    }
-  looks_.push_back(std::move(look));
-  slot = {attribute, static_cast<int>(looks_.size() - 1)};
-  return slot.index;
 }
 
 void TRunWriter::OpenLine() {
@@ -66,8 +46,8 @@ void TRunWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute)
   if (!lineOpen_) OpenLine();
   if (Settled(attribute)) return;
   const int index = LookOf(attribute);
-  const Look& look = looks_[static_cast<std::size_t>(index)];
-  const Look* open = open_ >= 0 ? &looks_[static_cast<std::size_t>(open_)] : nullptr;
+  const Look& look = looks_[index];
+  const Look* open = open_ >= 0 ? &looks_[open_] : nullptr;
   // Blanks look the same inside any run that does not paint them.
   const bool plainBlanks = isSpace && !look.paintsBlanks;
   if (plainBlanks) {
@@ -85,7 +65,7 @@ void TRunWriter::TrackAttribute(bool isSpace, const TTokenAttributes* attribute)
 }
 
 void TRunWriter::ChangeRun(bool plainBlanks, const TTokenAttributes* attribute, int index) {
-  const Look& look = looks_[static_cast<std::size_t>(index)];
+  const Look& look = looks_[index];
   if (plainBlanks) {
     // Out of a run that paints blanks: no run is open for them.
     CloseRun();

@@ -10,15 +10,13 @@
 // end text, what starts a line and what a code point becomes.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "export/character_text.h"
 #include "export/exporter.h"
 #include "export/formats.h"
+#include "export/look_table.h"
 
 namespace corvane {
 
@@ -64,22 +62,12 @@ class TRunWriter : public TCustomExporter {
   long long lineNumber_ = 0;  // the lines begun
 
  private:
-  struct Look {
-    const TTokenAttributes* attribute;
-    std::string open;  // empty: no markup
-    bool paintsBlanks;
-    int id;  // equal for attributes written alike
-  };
-  // The look of an attribute, found by its address in one step once seen.
   int LookOf(const TTokenAttributes* attribute) {
-    const LookIndex& slot = lookIndex_[SlotOf(attribute)];
-    if (slot.attribute == attribute && slot.index >= 0) return slot.index;
-    return AddLook(attribute);
+    return looks_.IndexOf(attribute,
+                          [this](const TTokenAttributes& a, std::string& open, bool& paintsBlanks) {
+                            DescribeLook(a, open, paintsBlanks);
+                          });
   }
-  static std::size_t SlotOf(const TTokenAttributes* attribute) {
-    return (reinterpret_cast<std::uintptr_t>(attribute) >> 4) * 0x9E3779B97F4A7C15u >> 58;
-  }
-  int AddLook(const TTokenAttributes* attribute);
   // A token the open run does not show as it is: the run changes.
   void ChangeRun(bool plainBlanks, const TTokenAttributes* attribute, int index);
   void OpenLine();
@@ -91,12 +79,7 @@ class TRunWriter : public TCustomExporter {
   // In UTF-8: the end of a character written whole whose last bytes the
   // scanner put in the next token.
   const char* cutUntil_ = nullptr;
-  std::vector<Look> looks_;
-  struct LookIndex {
-    const TTokenAttributes* attribute = nullptr;
-    int index = -1;
-  };
-  std::array<LookIndex, 64> lookIndex_{};
+  LookTable looks_;
   int open_ = -1;  // the look of the open run; -1: none
   bool lineOpen_ = false;
 };
