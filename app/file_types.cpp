@@ -123,17 +123,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string_view NameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The extension of a file name with its dot; empty when it has none.
-std::string_view ExtensionOf(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
 std::optional<std::string_view> ByMode(std::string_view word) {
   for (const Rule& r : kModes)
     if (EqualNoCase(r.pattern, word)) return r.instance;
@@ -157,7 +146,7 @@ std::string_view Interpreter(std::string_view line) {
     while (end < line.size() && !IsBlank(line[end])) ++end;
     std::string_view w = line.substr(0, end);
     line.remove_prefix(end);
-    return NameOf(w);
+    return FileNameOf(w);
   };
   std::string_view program = word();
   if (program != "env") return program;
@@ -255,7 +244,7 @@ std::string AddExtensionMapping(FileTypeMap& map, std::string_view text,
 
 std::optional<std::string_view> LanguageByName(const TScannerCatalogue& catalogue,
                                                std::string_view path, const FileTypeMap& userMap) {
-  const std::string_view name = NameOf(path);
+  const std::string_view name = FileNameOf(path);
   const std::string_view ext = ExtensionOf(name);
   if (!ext.empty())
     if (const std::string* mapped = userMap.Find(ext))
@@ -271,7 +260,7 @@ std::optional<std::string_view> LanguageByName(const TScannerCatalogue& catalogu
   }
   // A unit's drop-in folder ("foo.service.d/x.conf") holds pieces of the unit.
   if (EqualNoCase(ext, ".conf") && name.size() < path.size()) {
-    const std::string_view folder = NameOf(path.substr(0, path.size() - name.size() - 1));
+    const std::string_view folder = FileNameOf(path.substr(0, path.size() - name.size() - 1));
     if (folder.size() > 2 && folder.ends_with(".d"))
       if (const auto unit = LanguageByName(catalogue, folder.substr(0, folder.size() - 2), {});
           unit && *unit == "INI")
@@ -350,6 +339,17 @@ std::string NamePatternsOf(const TCustomScanner& scanner) {
       out += r.pattern;
     }
   return out;
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view ExtensionOf(std::string_view path) {
+  const std::string_view name = FileNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 std::string ContentRulesOf(std::string_view instance) {

@@ -55,4 +55,10 @@ std::optional<std::string_view> LanguageForFile(const TScannerCatalogue& catalog
 std::string NamePatternsOf(const TCustomScanner& scanner);
 std::string ContentRulesOf(std::string_view instance);
 
+// A path's last part, after its last "/".
+std::string_view FileNameOf(std::string_view path);
+// The extension of a file name with its dot, as the last "." after the last
+// "/"; empty when it has none.
+std::string_view ExtensionOf(std::string_view path);
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/catalogue.h"
+#include "app/file_types.h"
 #include "app/languages.h"
 #include "app/process_limits.h"
 #include "app/settings_location.h"
@@ -130,13 +131,6 @@ bool IsFolderPath(const std::string& path) {
 }
 
 }  // namespace
-
-std::string_view ExtensionOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
 
 std::string TitleOfInput(std::string_view file) {
   while (file.size() > 1 && file.back() == '/') file.remove_suffix(1);

@@ -123,7 +123,4 @@ ResolvedConversion ResolveConversion(const ConversionRequest& request,
 // without folders; "Untitled" for standard input or no name.
 std::string TitleOfInput(std::string_view file);
 
-// The extension of a file name with its dot, as the last "." after the last "/".
-std::string_view ExtensionOf(std::string_view path);
-
 }  // namespace corvane

@@ -38,17 +38,6 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-std::string_view NameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The extension of a file name with its dot; empty when it has none.
-std::string_view ExtensionOf(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -67,7 +56,7 @@ std::string Normal(const std::string& path) {
 // with "." and ".." taken against the current folder; empty for the root.
 std::string FolderName(const std::string& path) {
   const std::string normal = Normal(path);
-  return normal == "/" ? std::string() : std::string(NameOf(normal));
+  return normal == "/" ? std::string() : std::string(FileNameOf(normal));
 }
 
 // The folder's path with every link resolved, or its normal form when it
@@ -109,7 +98,7 @@ class Planner {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return AddFailure(path, OpenFailure(path, errno));
     const std::string clean = WithoutTrailingSlashes(path);
-    if (!S_ISDIR(st.st_mode)) return AddFile(path, std::string(NameOf(clean)), st);
+    if (!S_ISDIR(st.st_mode)) return AddFile(path, std::string(FileNameOf(clean)), st);
     if (IsOutDir(st)) {
       plan.notes.push_back(
           Format("\"%s\" is the output folder, so nothing in it is converted", {path}));
@@ -149,7 +138,7 @@ class Planner {
     const std::string folder = slash == std::string::npos ? "." : clean.substr(0, slash + 1);
     auto [it, fresh] = realFolders_.try_emplace(folder);
     if (fresh) it->second = RealFolder(folder);
-    return Join(it->second, NameOf(clean));
+    return Join(it->second, FileNameOf(clean));
   }
 
   void Walk(const std::string& folder, const std::string& relative, bool insideOutDir) {
@@ -196,7 +185,7 @@ class Planner {
   }
 
   void AddFile(const std::string& path, const std::string& below, const struct stat& st) {
-    const std::string_view ext = ExtensionOf(NameOf(below));
+    const std::string_view ext = ExtensionOf(below);
     std::string instance;
     if (instance_) {
       instance = *instance_;
