@@ -11,13 +11,14 @@ Exit 77 (skipped) when pandoc is missing.
 """
 import html
 import html.parser
-import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+from headless_page import page_result
 
 MARKDOWN = """# Notes
 
@@ -118,17 +119,7 @@ document.body.setAttribute("data-result", JSON.stringify(out));
 </script>"""
     with open(probe, "w", encoding="utf-8") as f:
         f.write(text.replace("</body>", script + "</body>"))
-    profile = tempfile.mkdtemp(dir=work)
-    out = subprocess.run(
-        [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--user-data-dir=" + profile, "--blink-settings=preferredColorScheme=1",
-         "--dump-dom", "file://" + probe],
-        capture_output=True, timeout=120, check=True).stdout.decode("utf-8")
-    m = re.search(r'data-result="([^"]*)"', out)
-    if not m:
-        raise SystemExit("no result in the page:\n" + out[-2000:])
-    return json.loads(html.unescape(m.group(1)))
+    return page_result(chromium, probe, work, flags=["--blink-settings=preferredColorScheme=1"])
 
 
 def main():

@@ -11,10 +11,11 @@ back to a proportional font and the columns drift.
     browser_columns.py CORVANE CHROMIUM
 """
 import os
-import re
 import subprocess
 import sys
 import tempfile
+
+from headless_page import page_result
 
 SOURCE = (
     "iiii := 1;\n"
@@ -72,18 +73,7 @@ def render(chromium, page, work, fontconfig):
     env = dict(os.environ)
     if fontconfig:
         env["FONTCONFIG_FILE"] = fontconfig
-    profile = tempfile.mkdtemp(dir=work)
-    out = subprocess.run(
-        [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-         "--no-first-run", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-        capture_output=True, env=env, timeout=120, check=True).stdout.decode("utf-8")
-    m = re.search(r'data-columns="([^"]*)"', out)
-    if not m:
-        raise SystemExit("no measurement in the page:\n" + out[-2000:])
-    import html
-    import json
-    return json.loads(html.unescape(m.group(1)))
+    return page_result(chromium, page, work, "data-columns", env=env)
 
 
 def main():

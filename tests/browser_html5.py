@@ -8,13 +8,13 @@ shows that they would be seen).
 
     browser_html5.py CORVANE CHROMIUM
 """
-import html
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
+
+from headless_page import page_result
 
 SOURCE = "begin { note }\n  x := 42;\nend.\n"
 # Settings: colours are 0x00BBGGRR; styles 1 bold, 2 italic, 4 underline.
@@ -56,16 +56,7 @@ document.body.setAttribute("data-result", JSON.stringify(result));
 
 
 def render(chromium, page, work):
-    profile = tempfile.mkdtemp(dir=work)
-    out = subprocess.run(
-        [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-         "--no-first-run", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-        capture_output=True, timeout=120, check=True).stdout.decode("utf-8")
-    m = re.search(r'data-result="([^"]*)"', out)
-    if not m:
-        raise SystemExit("no result in the page:\n" + out[-2000:])
-    return json.loads(html.unescape(m.group(1)))
+    return page_result(chromium, page, work)
 
 
 def main():

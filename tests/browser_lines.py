@@ -8,13 +8,13 @@ the block's right edge; after --lines the numbers are the file's own.
 
     browser_lines.py CORVANE CHROMIUM
 """
-import html
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
+
+from headless_page import page_result
 
 # Tab-aligned comments: every "#" is at column 16 with tabs of 8.
 SOURCE = (
@@ -82,16 +82,7 @@ document.body.setAttribute("data-result", JSON.stringify(result));
 
 
 def render(chromium, page, work):
-    profile = tempfile.mkdtemp(dir=work)
-    out = subprocess.run(
-        [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-         "--no-first-run", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-        capture_output=True, timeout=120, check=True).stdout.decode("utf-8")
-    m = re.search(r'data-result="([^"]*)"', out)
-    if not m:
-        raise SystemExit("no measurement in the page:\n" + out[-2000:])
-    return json.loads(html.unescape(m.group(1)))
+    return page_result(chromium, page, work)
 
 
 def convert(corvane, src, work, name, options, lines, first="m"):

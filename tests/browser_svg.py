@@ -6,13 +6,13 @@ and the picture is as wide and as tall as its root says it is.
 
     browser_svg.py CORVANE CHROMIUM
 """
-import html
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
+
+from headless_page import page_result
 
 SOURCE = "begin { note }\n\tx := 42;\nend.\n"
 # Settings: colours are 0x00BBGGRR; styles 1 bold, 2 italic, 4 underline.
@@ -66,17 +66,7 @@ def main():
         script = SCRIPT.replace("WANTED", json.dumps(list(EXPECTED)))
         with open(page, "w", encoding="utf-8") as f:
             f.write(svg.replace("</svg>", script + "</svg>"))
-        profile = tempfile.mkdtemp(dir=work)
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-             "--no-first-run", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-            capture_output=True, timeout=120, check=True).stdout.decode("utf-8")
-        m = re.search(r'data-result="([^"]*)"', out)
-        if not m:
-            print(out[-2000:])
-            return 1
-        got = json.loads(html.unescape(m.group(1)))
+        got = page_result(chromium, page, work)
         for text, want in EXPECTED.items():
             style = got["styles"].get(text)
             if style is None:

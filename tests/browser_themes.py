@@ -11,13 +11,14 @@ example of each language, a real file, is checked the same way by class.
 
     browser_themes.py CORVANE CHROMIUM
 """
-import html
 import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+from headless_page import page_result
 
 # language: (file name, source, {token text: theme class})
 SAMPLES = {
@@ -101,19 +102,9 @@ document.body.setAttribute("data-result", JSON.stringify(result));
 
 
 def render(chromium, page, work, scheme):
-    profile = tempfile.mkdtemp(dir=work)
     # Blink's preferred colour scheme: 0 dark, 1 light.
-    out = subprocess.run(
-        [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-         "--no-first-run", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--user-data-dir=" + profile,
-         "--blink-settings=preferredColorScheme=%d" % (0 if scheme == "dark" else 1),
-         "--dump-dom", "file://" + page],
-        capture_output=True, timeout=120, check=True).stdout.decode("utf-8")
-    m = re.search(r'data-result="([^"]*)"', out)
-    if not m:
-        raise SystemExit("no result in the page:\n" + out[-2000:])
-    return json.loads(html.unescape(m.group(1)))
+    return page_result(chromium, page, work,
+                       flags=["--blink-settings=preferredColorScheme=%d" % (0 if scheme == "dark" else 1)])
 
 
 def theme(corvane, name):
