@@ -30,6 +30,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from svg_read_back import ALLOWED as SVG_ALLOWED
+
 SEED = 20240611
 RANDOM_FILES = 4  # per language
 LINES = 60  # per random file
@@ -345,14 +347,6 @@ def main():
     return 1 if failures else 0
 
 
-SVG_ALLOWED = {
-    "svg": {"width", "height", "viewBox", "font-family", "font-size", "fill",
-            "{http://www.w3.org/XML/1998/namespace}space"},
-    "style": set(),
-    "rect": {"width", "height", "fill"},
-    "text": {"x", "y"},
-    "tspan": {"fill", "font-weight", "font-style", "text-decoration"},
-}
 
 
 def check_svg(out):
